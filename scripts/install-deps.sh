@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing, benchmarking and running need.
+# Idempotent and non-interactive; works as root or through sudo; skips what is installed.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config git
+  clang llvm libclang-rt-14-dev
+  qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins libgl1-mesa-dev
+  libsqlite3-dev sqlite3
+  libzip-dev zipcmp
+  libexpat1-dev
+  nlohmann-json3-dev
+  libicu-dev
+  libssl-dev
+  libgif-dev libimagequant-dev
+  libswscale-dev libavutil-dev
+  ffmpeg
+  xvfb xauth x11-apps imagemagick
+  fonts-dejavu-core fonts-liberation fontconfig
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  python3 python3-pandas python3-openpyxl
+  time
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: alles installiert."
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+
+echo "install-deps: installiere ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,78 @@
+#include "core/table.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace brivano::core {
+
+namespace {
+constexpr size_t MIN_BLOCK = 64 * 1024;
+}
+
+Table::Table(std::vector<std::string> fields) : fields_(std::move(fields)) {}
+
+void Table::set_fields(std::vector<std::string> fields) {
+    cells_.clear();
+    fields_ = std::move(fields);
+}
+
+std::optional<size_t> Table::field_index(std::string_view name) const {
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i] == name) return i;
+    return std::nullopt;
+}
+
+std::span<Cell> Table::append_row() {
+    size_t start = cells_.size();
+    cells_.resize(start + width());
+    return {cells_.data() + start, width()};
+}
+
+void Table::append_row(std::span<const Cell> cells) {
+    size_t start = cells_.size();
+    cells_.resize(start + width());
+    std::copy_n(cells.begin(), std::min(cells.size(), width()), cells_.begin() + static_cast<std::ptrdiff_t>(start));
+}
+
+std::string_view Table::store(std::string_view bytes) {
+    if (bytes.empty()) return std::string_view("", 0);
+    if (blocks_.empty() || block_used_ + bytes.size() > block_size_) {
+        // Blocks grow with the table so that big tables need few of them; old blocks never move.
+        size_t size = std::max({MIN_BLOCK, bytes.size(), block_size_ * 2});
+        size = std::min(size, std::max<size_t>(bytes.size(), 16 * 1024 * 1024));
+        blocks_.push_back(std::make_unique<char[]>(size));
+        block_size_ = size;
+        block_used_ = 0;
+    }
+    char* target = blocks_.back().get() + block_used_;
+    std::memcpy(target, bytes.data(), bytes.size());
+    block_used_ += bytes.size();
+    return {target, bytes.size()};
+}
+
+std::string_view Table::adopt(std::string buffer) {
+    adopted_.push_back(std::make_unique<std::string>(std::move(buffer)));
+    return *adopted_.back();
+}
+
+const Cell& Table::null_cell() {
+    static const Cell cell;
+    return cell;
+}
+
+const Cell& Row::get(std::string_view field) const {
+    auto index = table_->field_index(field);
+    return index ? table_->cell(index_, *index) : Table::null_cell();
+}
+
+const std::vector<std::string>& DataSource::fields() const {
+    static const std::vector<std::string> none;
+    return rows ? rows->fields() : none;
+}
+
+void _report(const ProgressCallback& progress, const std::string& action, std::optional<int64_t> current,
+             std::optional<int64_t> total) {
+    if (progress) progress(action, current, total);
+}
+
+}  // namespace brivano::core

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brivano::core {
+
+// Progress report: action text, optional current count, optional total.
+using ProgressCallback =
+    std::function<void(const std::string& action, std::optional<int64_t> current, std::optional<int64_t> total)>;
+
+enum class CellType : uint8_t { Null, Integer, Real, Text, Blob };
+
+// One cell, 16 bytes. Text and binary cells point into storage owned by their Table.
+// A cell missing at the end of a short CSV line is a Null cell.
+struct Cell {
+    CellType type = CellType::Null;
+    uint32_t size = 0;  // bytes of text or binary
+    union {
+        int64_t integer;
+        double real;
+        const char* data;
+    };
+
+    Cell() : integer(0) {}
+    static Cell null() { return Cell(); }
+    static Cell from_integer(int64_t v) { Cell c; c.type = CellType::Integer; c.integer = v; return c; }
+    static Cell from_real(double v) { Cell c; c.type = CellType::Real; c.real = v; return c; }
+    // `text` must live as long as the table the cell is put into (see Table::store).
+    static Cell from_text(std::string_view text) {
+        Cell c; c.type = CellType::Text; c.size = static_cast<uint32_t>(text.size()); c.data = text.data(); return c;
+    }
+    static Cell from_blob(std::string_view bytes) {
+        Cell c; c.type = CellType::Blob; c.size = static_cast<uint32_t>(bytes.size()); c.data = bytes.data(); return c;
+    }
+
+    bool is_null() const { return type == CellType::Null; }
+    bool is_text() const { return type == CellType::Text; }
+    std::string_view text() const { return (type == CellType::Text || type == CellType::Blob) ? std::string_view(data, size) : std::string_view(); }
+};
+static_assert(sizeof(Cell) == 16);
+
+class Table;
+
+// A read-only view of one row: cells in field order.
+class Row {
+public:
+    Row(const Table* table, size_t index) : table_(table), index_(index) {}
+    size_t index() const { return index_; }
+    size_t size() const;
+    const Cell& operator[](size_t column) const;
+    // The cell of a field by name; a Null cell when the table has no such field.
+    const Cell& get(std::string_view field) const;
+    const std::vector<std::string>& fields() const;
+
+private:
+    const Table* table_;
+    size_t index_;
+};
+
+// The rows of a loaded table: field names once, cells row-major, text in an arena owned here.
+// Not copyable, because cells point into the arena; share it through std::shared_ptr<const Table>.
+class Table {
+public:
+    Table() = default;
+    explicit Table(std::vector<std::string> fields);
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+    Table(Table&&) noexcept = default;
+    Table& operator=(Table&&) noexcept = default;
+
+    const std::vector<std::string>& fields() const { return fields_; }
+    size_t width() const { return fields_.size(); }
+    size_t row_count() const { return width() == 0 ? 0 : cells_.size() / width(); }
+    bool empty() const { return row_count() == 0; }
+    std::optional<size_t> field_index(std::string_view name) const;
+
+    Row row(size_t index) const { return Row(this, index); }
+    const Cell& cell(size_t row, size_t column) const { return cells_[row * width() + column]; }
+    std::span<const Cell> cells_of(size_t row) const { return {cells_.data() + row * width(), width()}; }
+
+    // --- building (only before the table is shared) ---
+    void set_fields(std::vector<std::string> fields);
+    void reserve_rows(size_t rows) { cells_.reserve(rows * width()); }
+    // Appends one row of width() Null cells and returns them for filling.
+    std::span<Cell> append_row();
+    void append_row(std::span<const Cell> cells);
+    // Copies bytes into the arena; the view stays valid for the table's lifetime.
+    std::string_view store(std::string_view bytes);
+    // Takes ownership of a buffer that cells may point into directly (e.g. a whole file).
+    std::string_view adopt(std::string buffer);
+    void shrink_to_fit() { cells_.shrink_to_fit(); }
+
+    static const Cell& null_cell();
+
+private:
+    std::vector<std::string> fields_;
+    std::vector<Cell> cells_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<std::unique_ptr<std::string>> adopted_;
+    size_t block_used_ = 0;
+    size_t block_size_ = 0;
+};
+
+inline size_t Row::size() const { return table_->width(); }
+inline const Cell& Row::operator[](size_t column) const { return table_->cell(index_, column); }
+inline const std::vector<std::string>& Row::fields() const { return table_->fields(); }
+
+// An immutable loaded table.
+struct DataSource {
+    std::string kind;     // "SQLite", "CSV", "Excel" or "ODS"
+    std::string path;     // the file as it was opened
+    std::string dataset;  // table/view name for SQLite, file name with extension otherwise
+    std::shared_ptr<const Table> rows;
+
+    const std::vector<std::string>& fields() const;
+    size_t row_count() const { return rows ? rows->row_count() : 0; }
+};
+
+using DataSourcePtr = std::shared_ptr<const DataSource>;
+
+// Calls the callback when there is one.
+void _report(const ProgressCallback& progress, const std::string& action, std::optional<int64_t> current = std::nullopt,
+             std::optional<int64_t> total = std::nullopt);
+
+}  // namespace brivano::core

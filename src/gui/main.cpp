@@ -1,0 +1,81 @@
+#include "core/paths.h"
+#include "gui/args.h"
+#include "gui/brivano_app.h"
+#include "gui/startup.h"
+#include "runtime/folders.h"
+#include "runtime/identity.h"
+#include "runtime/single_instance.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMessageBox>
+
+#include <exception>
+#include <iostream>
+
+namespace {
+
+// An error that ends start-up: on standard error, and in a box when there is a screen to show it.
+int fail_start(int argc, char** argv, const std::string& message) {
+    std::cerr << message << std::endl;
+    QApplication app(argc, argv);
+    if (QGuiApplication::platformName() != QLatin1String("offscreen") &&
+        QGuiApplication::platformName() != QLatin1String("minimal"))
+        QMessageBox::critical(nullptr, QString::fromUtf8(brivano::gui::APP_NAME), QString::fromStdString(message));
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace brivano;
+    // The working folder exists before anything else happens, also for --version and a second start.
+    try {
+        core::paths();
+    } catch (const std::exception& e) {
+        return fail_start(argc, argv, e.what());
+    }
+
+    std::vector<std::string> args(argv + 1, argv + argc);
+    gui::ParsedArgs parsed = gui::parse_args(args);
+    if (parsed.exit_status) {
+        std::cout << parsed.out << std::flush;
+        std::cerr << parsed.err << std::flush;
+        return *parsed.exit_status;
+    }
+
+    std::unique_ptr<runtime::SingleInstance> guard;
+    try {
+        guard = std::make_unique<runtime::SingleInstance>();
+    } catch (const std::exception& e) {
+        return fail_start(argc, argv, e.what());
+    }
+    if (guard->already_running()) {
+        guard->close();
+        return 0;
+    }
+
+    try {
+        runtime::ensure_installation_identity();
+    } catch (const std::exception&) {
+        // The identity is not needed to work; an unwritable identity folder must not stop the start.
+    }
+
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QString::fromUtf8(gui::APP_NAME));
+        QApplication::setApplicationVersion(QString::fromUtf8(gui::APP_VERSION));
+        QMainWindow root;
+        gui::schedule_temp_warning(&root);
+        gui::configure_fonts(&root);
+        gui::configure_theme();
+        gui::BrivanoApp brivano(&root);
+        root.show();
+        status = QApplication::exec();
+    }
+    guard->close();
+    (void)status;
+    return 0;
+}

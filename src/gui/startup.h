@@ -1,0 +1,17 @@
+#pragma once
+
+class QWidget;
+
+namespace brivano::gui {
+
+// Default font of all widgets at BASE_FONT_SIZE points, with the standard fonts of menus,
+// headings and entries at the same size. Missing families fall back silently.
+void configure_fonts(QWidget* root);
+
+// Native look where there is one; a neutral cross-platform style elsewhere. Best effort.
+void configure_theme();
+
+// Schedules the warning about unwritable temporary folders on the event loop, if any fails.
+void schedule_temp_warning(QWidget* root);
+
+}  // namespace brivano::gui

@@ -1,0 +1,103 @@
+#include "video/external_programs.h"
+
+#include <QDesktopServices>
+#include <QProcess>
+#include <QStringList>
+#include <QStandardPaths>
+#include <QString>
+#include <QUrl>
+
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+namespace brivano::video {
+
+namespace fs = std::filesystem;
+
+std::string output_path_argument(const fs::path& path) { return fs::absolute(path).lexically_normal().string(); }
+
+std::string input_path_argument(const fs::path& path) { return "file:" + output_path_argument(path); }
+
+std::string three_decimals(double value) {
+    if (!std::isfinite(value)) value = 0.0;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.3f", value);
+    return buffer;
+}
+
+CommandLine ffmpeg_encode_command(int width, int height, int fps, const std::string& crf, const fs::path& output) {
+    return {"ffmpeg",
+            {"-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", std::to_string(width) + "x" + std::to_string(height),
+             "-r", std::to_string(fps), "-i", "pipe:0", "-vf", "format=yuv420p", "-c:v", "libx264", "-preset",
+             "veryfast", "-crf", crf.empty() ? "23" : crf, output_path_argument(output)}};
+}
+
+CommandLine ffmpeg_background_frames_command(const fs::path& video, int width, int height, int fps, int frames,
+                                             const fs::path& folder) {
+    const std::string w = std::to_string(width), h = std::to_string(height);
+    return {"ffmpeg",
+            {"-y", "-stream_loop", "-1", "-i", input_path_argument(video), "-vf",
+             "scale=" + w + ":" + h + ":force_original_aspect_ratio=increase,crop=" + w + ":" + h, "-r",
+             std::to_string(fps), "-frames:v", std::to_string(frames), output_path_argument(folder / "bg_%05d.jpg")}};
+}
+
+CommandLine ffmpeg_mix_music_command(const fs::path& silent_video, const fs::path& audio, double seconds,
+                                     double volume, const std::string& licence_text, const fs::path& output) {
+    CommandLine command{"ffmpeg",
+                        {"-y", "-i", output_path_argument(silent_video), "-stream_loop", "-1", "-i",
+                         input_path_argument(audio), "-t", three_decimals(seconds), "-map", "0:v:0", "-map", "1:a:0",
+                         "-c:v", "copy", "-c:a", "aac", "-b:a", "160k", "-filter:a",
+                         "volume=" + three_decimals(volume), "-shortest"}};
+    if (!licence_text.empty()) {
+        command.args.push_back("-metadata");
+        command.args.push_back("comment=" + licence_text);
+    }
+    command.args.push_back(output_path_argument(output));
+    return command;
+}
+
+CommandLine ffplay_preview_command(const fs::path& audio, double volume) {
+    return {"ffplay",
+            {"-nodisp", "-autoexit", "-loglevel", "quiet", "-af", "volume=" + three_decimals(volume),
+             input_path_argument(audio)}};
+}
+
+CommandLine ffmpeg_install_command() {
+#ifdef _WIN32
+    return {"choco", {"install", "ffmpeg", "-y"}};
+#else
+    // The desktop's privilege prompt in front of the system package manager.
+    return {"pkexec", {"apt-get", "install", "-y", "ffmpeg"}};
+#endif
+}
+
+std::optional<fs::path> find_program(const std::string& name) {
+    QString found = QStandardPaths::findExecutable(QString::fromStdString(name));
+    if (found.isEmpty()) return std::nullopt;
+    return fs::path(found.toStdString());
+}
+
+void start_detached(const CommandLine& command) {
+    auto program = find_program(command.program);
+    if (!program) throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory), command.program);
+    QProcess process;
+    process.setProgram(QString::fromStdString(program->string()));
+    QStringList args;
+    for (const std::string& a : command.args) args << QString::fromStdString(a);
+    process.setArguments(args);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (!process.startDetached())
+        throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory), command.program);
+}
+
+void open_with_associated_application(const fs::path& file) {
+    QUrl url = QUrl::fromLocalFile(QString::fromStdString(fs::absolute(file).string()));
+    if (!QDesktopServices::openUrl(url))
+        throw std::system_error(std::make_error_code(std::errc::operation_not_supported),
+                                "Datei kann nicht geöffnet werden: " + file.string());
+}
+
+}  // namespace brivano::video

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brivano::video {
+
+// A program name and its arguments, passed as a list (never through a shell).
+struct CommandLine {
+    std::string program;
+    std::vector<std::string> args;
+    bool operator==(const CommandLine&) const = default;
+};
+
+// Paths handed to ffmpeg/ffplay are made absolute, so that a name starting with "-" can never be
+// read as an option; inputs that come from outside (music library, user-chosen videos) also get the
+// "file:" protocol, so that a stored text like "http://..." or "concat:..." stays a local file name.
+std::string output_path_argument(const std::filesystem::path& path);
+std::string input_path_argument(const std::filesystem::path& path);
+
+// Three decimals, "." as decimal sign, as ffmpeg expects ("1.000", "12.346").
+std::string three_decimals(double value);
+
+CommandLine ffmpeg_encode_command(int width, int height, int fps, const std::string& crf,
+                                  const std::filesystem::path& output);
+CommandLine ffmpeg_background_frames_command(const std::filesystem::path& video, int width, int height, int fps,
+                                             int frames, const std::filesystem::path& folder);
+CommandLine ffmpeg_mix_music_command(const std::filesystem::path& silent_video, const std::filesystem::path& audio,
+                                     double seconds, double volume, const std::string& licence_text,
+                                     const std::filesystem::path& output);
+CommandLine ffplay_preview_command(const std::filesystem::path& audio, double volume);
+// The package manager's command that installs ffmpeg on this platform.
+CommandLine ffmpeg_install_command();
+
+// The full path of a program on the search path right now, or nothing.
+std::optional<std::filesystem::path> find_program(const std::string& name);
+
+// Starts the program detached, without console window and with its output discarded; does not
+// wait. Throws std::system_error when it cannot be started.
+void start_detached(const CommandLine& command);
+
+// Opens a file with the application the desktop associates with it; throws std::system_error
+// when the desktop refuses.
+void open_with_associated_application(const std::filesystem::path& file);
+
+}  // namespace brivano::video

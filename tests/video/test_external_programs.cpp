@@ -1,0 +1,105 @@
+#include "support/temp_dir.h"
+#include "video/external_programs.h"
+#include "video/subprocess.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace brivano::video;
+using brivano::test::ScopedEnv;
+using brivano::test::TempDir;
+using brivano::test::write_file;
+
+using Args = std::vector<std::string>;
+
+TEST(CommandLines, EncodeFramesThroughAPipe) {
+    CommandLine c = ffmpeg_encode_command(1280, 720, 24, "18", "/v/out.mp4");
+    EXPECT_EQ(c.program, "ffmpeg");
+    EXPECT_EQ(c.args, (Args{"-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "1280x720", "-r", "24", "-i", "pipe:0",
+                            "-vf", "format=yuv420p", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
+                            "/v/out.mp4"}));
+    EXPECT_EQ(ffmpeg_encode_command(2, 2, 30, "", "/v/o.mp4").args.at(18), "23");
+}
+
+TEST(CommandLines, BackgroundFramesAndMusicMixing) {
+    EXPECT_EQ(ffmpeg_background_frames_command("/m/bg.mp4", 1280, 720, 30, 900, "/tmp/f").args,
+              (Args{"-y", "-stream_loop", "-1", "-i", "file:/m/bg.mp4", "-vf",
+                    "scale=1280:720:force_original_aspect_ratio=increase,crop=1280:720", "-r", "30", "-frames:v", "900",
+                    "/tmp/f/bg_%05d.jpg"}));
+    EXPECT_EQ(ffmpeg_mix_music_command("/v/silent.mp4", "/m/lied.mp3", 12.3456, 0.8, "CC BY 4.0 – Künstlerin",
+                                       "/v/out.mp4")
+                  .args,
+              (Args{"-y", "-i", "/v/silent.mp4", "-stream_loop", "-1", "-i", "file:/m/lied.mp3", "-t", "12.346", "-map",
+                    "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac", "-b:a", "160k", "-filter:a",
+                    "volume=0.800", "-shortest", "-metadata", "comment=CC BY 4.0 – Künstlerin", "/v/out.mp4"}));
+    Args without = ffmpeg_mix_music_command("/v/s.mp4", "/m/a.mp3", 1, 1, "", "/v/o.mp4").args;
+    EXPECT_EQ(std::count(without.begin(), without.end(), "-metadata"), 0);
+    EXPECT_EQ(without.back(), "/v/o.mp4");
+    EXPECT_EQ(ffplay_preview_command("/m/a.mp3", 0.5),
+              (CommandLine{"ffplay", {"-nodisp", "-autoexit", "-loglevel", "quiet", "-af", "volume=0.500",
+                                      "file:/m/a.mp3"}}));
+}
+
+TEST(CommandLines, PathsNeverReadAsOptionsOrProtocols) {
+    TempDir dir;
+    fs::current_path(dir.path());
+    EXPECT_EQ(output_path_argument("-y.mp4"), (dir / "-y.mp4").string());
+    EXPECT_EQ(input_path_argument("http://example.org/a.mp3"),
+              "file:" + (dir / "http:" / "example.org" / "a.mp3").string());
+}
+
+TEST(FindProgram, LooksUpThePathAtTheMomentOfUse) {
+    TempDir dir;
+    write_file(dir / "ffmpeg", "#!/bin/sh\nexit 0\n");
+    fs::permissions(dir / "ffmpeg", fs::perms::owner_all);
+    {
+        ScopedEnv path("PATH", dir.path().string());
+        auto found = find_program("ffmpeg");
+        ASSERT_TRUE(found);
+        EXPECT_EQ(*found, dir / "ffmpeg");
+        EXPECT_FALSE(find_program("ffplay"));
+    }
+    ScopedEnv path("PATH", (dir / "leer").string());
+    EXPECT_FALSE(find_program("ffmpeg"));
+    EXPECT_THROW(start_detached({"ffmpeg", {}}), std::system_error);
+}
+
+TEST(Subprocess, RealEncoderWritesAnMp4FromPipedFrames) {
+    auto ffmpeg = find_program("ffmpeg");
+    ASSERT_TRUE(ffmpeg) << "ffmpeg is installed by scripts/install-deps.sh";
+    TempDir dir;
+    CommandLine c = ffmpeg_encode_command(32, 16, 10, "23", dir / "out.mp4");
+    Subprocess encoder(*ffmpeg, c.args, true);
+    std::string frame(32 * 16 * 3, '\0');
+    for (int i = 0; i < 10; ++i) {
+        for (size_t p = 0; p < frame.size(); p += 3) frame[p] = static_cast<char>(i * 20);
+        ASSERT_TRUE(encoder.write(frame));
+    }
+    encoder.close_stdin();
+    EXPECT_EQ(encoder.wait(), 0);
+    ASSERT_TRUE(fs::exists(dir / "out.mp4"));
+    EXPECT_GT(fs::file_size(dir / "out.mp4"), 100u);
+}
+
+TEST(Subprocess, TerminateFromAnotherThreadEndsTheWriter) {
+    auto ffmpeg = find_program("ffmpeg");
+    ASSERT_TRUE(ffmpeg);
+    TempDir dir;
+    Subprocess encoder(*ffmpeg, ffmpeg_encode_command(64, 64, 25, "23", dir / "x.mp4").args, true);
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        encoder.terminate();
+    });
+    std::string frame(64 * 64 * 3, '\x40');
+    bool writes_failed = false;
+    for (int i = 0; i < 100000 && !writes_failed; ++i) writes_failed = !encoder.write(frame);
+    canceller.join();
+    EXPECT_TRUE(writes_failed);
+    EXPECT_NE(encoder.wait(), 0);
+}
+
+TEST(Subprocess, MissingProgramRaises) {
+    EXPECT_THROW(Subprocess("/nicht/da/ffmpeg", {}, true), std::system_error);
+}

@@ -1,10 +1,23 @@
 #include "gui/brivano_app.h"
 
 #include "gui/args.h"
+#include "gui/charts/chart_canvas.h"
+#include "gui/resources.h"
+#include "gui/workbench/about_window.h"
+#include "gui/workbench/main_window.h"
+#include "video/cancel.h"
+#include "video/external_programs.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <exception>
+#include <thread>
 
 namespace brivano::gui {
 
@@ -12,8 +25,161 @@ BrivanoApp::BrivanoApp(QMainWindow* root) : QObject(root), root_(root) {
     root_->setWindowTitle(QString::fromUtf8(APP_NAME));
     root_->resize(1080, 640);
     root_->setMinimumSize(760, 440);
-    const QString icon = QStringLiteral(BRIVANO_RESOURCE_DIR "/assets/brivano.ico");
+    const QString icon = app_icon_path();
     if (QFileInfo::exists(icon)) root_->setWindowIcon(QIcon(icon));
+
+    present_message_ = [this](MessageKind kind, const QString& title, const QString& text) {
+        switch (kind) {
+        case MessageKind::Information: QMessageBox::information(root_, title, text); break;
+        case MessageKind::Warning: QMessageBox::warning(root_, title, text); break;
+        case MessageKind::Error: QMessageBox::critical(root_, title, text); break;
+        }
+    };
+
+    ui_ = new MainWindow(root_, &status_);
+    ui_->_build_menu();
+    ui_->_build_ui();
+    clear_charts(QString::fromUtf8(INITIAL_CHART_MESSAGE));
+    connect(ui_->help_pdf_action, &QAction::triggered, this, &BrivanoApp::open_help_pdf);
+    connect(ui_->about_action, &QAction::triggered, this, &BrivanoApp::show_about);
+
+    install_keyboard_bindings();
+    QTimer::singleShot(150, this, &BrivanoApp::bring_to_front);
+}
+
+BrivanoApp::~BrivanoApp() { qApp->removeEventFilter(this); }
+
+// --- background work ---
+
+void BrivanoApp::post(std::function<void(BrivanoApp&)> callback) {
+    QPointer<BrivanoApp> self(this);
+    // The application object is the context because it outlives every window and worker result.
+    QMetaObject::invokeMethod(
+        qApp,
+        [self, callback = std::move(callback)] {
+            if (self) callback(*self);
+        },
+        Qt::QueuedConnection);
+}
+
+void BrivanoApp::_run_async(std::function<void()> task) {
+    QPointer<BrivanoApp> self(this);
+    std::thread([this, task = std::move(task)] {
+        try {
+            task();
+        } catch (const video::VideoCancelled&) {
+            post([](BrivanoApp& app) { app.video_cancelled(); });
+        } catch (const std::exception& e) {
+            QString message = QString::fromUtf8(e.what());
+            post([message](BrivanoApp& app) { app._show_error(message); });
+        } catch (...) {
+            post([](BrivanoApp& app) { app._show_error(QStringLiteral("Unbekannter Fehler.")); });
+        }
+    }).detach();
+}
+
+void BrivanoApp::progress_callback(const std::string& action, std::optional<int64_t> current,
+                                   std::optional<int64_t> total) {
+    QString text = QString::fromStdString(action);
+    post([text, current, total](BrivanoApp& app) { app.status_.update_progress(text, current, total); });
+}
+
+void BrivanoApp::_show_error(const QString& message) {
+    status_.stop_analysis_blink(true);
+    status_.video_running = false;
+    status_.video_started_at.reset();
+    set_inputs_enabled(true);
+    status_.finish_progress(QStringLiteral("Fehler."));
+    status_.status_var.set(QStringLiteral("Fehler."));
+    show_message(MessageKind::Error, message);
+}
+
+void BrivanoApp::video_cancelled() {
+    status_.video_running = false;
+    status_.video_started_at.reset();
+    status_.stop_analysis_blink(true);
+    set_inputs_enabled(true);
+    status_.finish_progress(QStringLiteral("Video abgebrochen."));
+    status_.video_status_var.set(QStringLiteral("Videoerzeugung abgebrochen."));
+}
+
+void BrivanoApp::show_message(MessageKind kind, const QString& text) {
+    if (present_message_) present_message_(kind, QString::fromUtf8(APP_NAME), text);
+}
+
+// --- window ---
+
+void BrivanoApp::set_inputs_enabled(bool enabled) {
+    QList<QWidget*> targets{root_};
+    for (const QPointer<QWidget>& window : secondary_windows)
+        if (window) targets.append(window.data());
+    _input_state_cache.set_inputs_enabled(enabled, targets);
+}
+
+void BrivanoApp::bring_to_front() {
+    if (root_->isMinimized()) root_->showNormal();
+    root_->raise();
+    root_->activateWindow();
+    // Topmost for a moment, so that the window is seen above the one that started it.
+    root_->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    root_->show();
+    QTimer::singleShot(1500, this, [this] {
+        root_->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        root_->show();
+    });
+}
+
+void BrivanoApp::install_keyboard_bindings() { qApp->installEventFilter(this); }
+
+bool BrivanoApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    // Only the key's first receiver counts (a key event also travels up to the parents), and only
+    // inside the main window; the control's own handling of the key goes on as usual.
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* receiver = focus ? focus : root_;
+    if (watched != receiver || receiver->window() != root_) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->isAutoRepeat() && key->key() == Qt::Key_Z) return false;
+    switch (key->key()) {
+    case Qt::Key_Left: emit step_preview_frame_requested(-1); break;
+    case Qt::Key_Right: emit step_preview_frame_requested(1); break;
+    case Qt::Key_Delete: emit delete_current_preview_frame_requested(); break;
+    case Qt::Key_Z:
+        if (key->modifiers() & Qt::ControlModifier) emit restore_deleted_preview_frame_requested();
+        break;
+    default: break;
+    }
+    return false;
+}
+
+void BrivanoApp::clear_charts(const QString& message) {
+    ui_->period_scale->setRange(0, 0);
+    ui_->period_scale->setValue(0);
+    ui_->period_label->setText(QStringLiteral("Keine Vorschau"));
+    ui_->preview_summary_label->setText(message);
+    ui_->preview->clear();
+    ui_->pie_canvas->show_message(message);
+    ui_->hist_canvas->show_message(message);
+    ui_->tick_canvas->clear();
+}
+
+void BrivanoApp::open_help_pdf() {
+    const QString path = help_pdf_path();
+    if (!QFileInfo::exists(path)) {
+        show_message(MessageKind::Information, QStringLiteral("Die Hilfe-PDF wurde noch nicht erzeugt:\n") + path);
+        return;
+    }
+    try {
+        video::open_with_associated_application(path.toStdString());
+    } catch (const std::exception& e) {
+        show_message(MessageKind::Error, QStringLiteral("Hilfe-PDF konnte nicht geöffnet werden:\n") + QString::fromUtf8(e.what()));
+    }
+}
+
+void BrivanoApp::show_about() {
+    auto* window = new AboutWindow(root_);
+    about_window_ = window;
+    window->show();
 }
 
 }  // namespace brivano::gui

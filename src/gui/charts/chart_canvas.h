@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+namespace brivano::gui {
+
+// A white drawing surface with a thin grey border; buttons can sit on its corners. While it has
+// no chart it shows a grey message centred in it.
+class ChartCanvas : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChartCanvas(QWidget* parent = nullptr);
+
+    // Places a button 8 px in from the bottom-left or bottom-right edge.
+    void place_bottom_left(QPushButton* button);
+    void place_bottom_right(QPushButton* button);
+
+    void show_message(const QString& text);
+    const QString& message() const { return message_; }
+
+    static constexpr const char* BORDER_COLOUR = "#9ca3af";
+    static constexpr const char* MESSAGE_COLOUR = "#6b7280";
+
+signals:
+    void resized();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void place_buttons();
+    QPushButton* bottom_left_ = nullptr;
+    QPushButton* bottom_right_ = nullptr;
+    QString message_;
+};
+
+// The strip under the period slider on which the real periods are marked.
+class TickCanvas : public QWidget {
+    Q_OBJECT
+public:
+    explicit TickCanvas(QWidget* parent = nullptr);
+    void clear();
+
+signals:
+    void resized();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+}  // namespace brivano::gui

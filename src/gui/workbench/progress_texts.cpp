@@ -1,0 +1,56 @@
+#include "gui/workbench/progress_texts.h"
+
+#include "video/duration_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+namespace brivano::gui {
+
+std::string estimate_remaining_text(int64_t current, int64_t total, double elapsed_seconds) {
+    if (current <= 0 || total <= 0) return "Restzeit: ...";
+    double elapsed = std::max(0.001, elapsed_seconds);
+    double remaining = std::max(0.0, static_cast<double>(total - current) * elapsed / static_cast<double>(current));
+    char buffer[64];
+    if (remaining >= 60) std::snprintf(buffer, sizeof buffer, "Restzeit: %.1f min", remaining / 60.0);
+    else std::snprintf(buffer, sizeof buffer, "Restzeit: %llds", static_cast<long long>(std::floor(remaining)));
+    return buffer;
+}
+
+std::string running_since_text(double elapsed_seconds) {
+    return "läuft " + std::to_string(static_cast<long long>(std::max(0.0, elapsed_seconds))) + "s";
+}
+
+int load_estimate_seconds(const std::filesystem::path& path) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (ec) size = 0;
+    int64_t chunks = static_cast<int64_t>((size + 4999999) / 5000000);
+    return static_cast<int>(std::clamp<int64_t>(chunks + 4, 3, 120));
+}
+
+int inspect_estimate_seconds(int64_t rows) {
+    int64_t chunks = (std::max<int64_t>(rows, 0) + 24999) / 25000;
+    return static_cast<int>(std::clamp<int64_t>(chunks + 3, 3, 120));
+}
+
+std::string video_generation_status_text(int64_t current, int64_t total, double elapsed_seconds,
+                                         double estimate_seconds) {
+    if (current <= 0 || total <= 0) return {};
+    double elapsed = std::max(0.001, elapsed_seconds);
+    double remaining = std::max(0.0, static_cast<double>(total - current) * elapsed / static_cast<double>(current));
+    double overall = std::max(elapsed + remaining, estimate_seconds);
+    return "Video wird erzeugt: Restzeit " + video::format_duration_estimate(std::ceil(remaining)) + " / Gesamtzeit " +
+           video::format_duration_estimate(std::ceil(overall)) + " (" + std::to_string(std::min(current, total)) + "/" +
+           std::to_string(total) + " Frames)";
+}
+
+int chart_canvas_height(int viewport_height) {
+    return std::max(240, std::min(360, static_cast<int>(0.36 * viewport_height)));
+}
+
+int wheel_units(int delta) { return -(delta / 120); }
+
+}  // namespace brivano::gui

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace brivano::gui {
+
+// "Restzeit: ..." before anything is done, then seconds below a minute and minutes above.
+std::string estimate_remaining_text(int64_t current, int64_t total, double elapsed_seconds);
+
+// "läuft 7s": whole seconds since the run started.
+std::string running_since_text(double elapsed_seconds);
+
+// Up-front estimates of a load and of a field analysis, in whole seconds (3 to 120).
+int load_estimate_seconds(const std::filesystem::path& path);
+int inspect_estimate_seconds(int64_t rows);
+
+// The video status line while frames are drawn; empty when nothing can be said yet.
+std::string video_generation_status_text(int64_t current, int64_t total, double elapsed_seconds,
+                                         double estimate_seconds);
+
+// Height of both chart canvases for a visible content height.
+int chart_canvas_height(int viewport_height);
+
+// Scroll units of one wheel event: delta / 120, negated, cut toward zero.
+int wheel_units(int delta);
+
+}  // namespace brivano::gui

@@ -4,7 +4,7 @@
 #include "gui/charts/chart_canvas.h"
 #include "gui/workbench/hover_hint.h"
 #include "gui/workbench/progress_status.h"
-#include "gui/workbench/progress_texts.h"
+#include "gui/workbench/layout_rules.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

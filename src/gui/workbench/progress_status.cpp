@@ -1,6 +1,6 @@
 #include "gui/workbench/progress_status.h"
 
-#include "gui/workbench/progress_texts.h"
+#include "video/progress_texts.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -53,7 +53,7 @@ void ProgressStatus::update_progress(const QString& action, std::optional<int64_
         progress_eta_var.set(estimate_remaining(*current, *total));
         if (video_running && action.contains(QStringLiteral("Frames"))) update_video_generation_status(*current, *total);
     } else {
-        progress_eta_var.set(QString::fromStdString(running_since_text(clock() - progress_started_at_)));
+        progress_eta_var.set(QString::fromStdString(video::running_since_text(clock() - progress_started_at_)));
     }
 }
 
@@ -68,12 +68,12 @@ void ProgressStatus::finish_progress(const QString& action) {
 }
 
 QString ProgressStatus::estimate_remaining(int64_t current, int64_t total) const {
-    return QString::fromStdString(estimate_remaining_text(current, total, clock() - progress_started_at_));
+    return QString::fromStdString(video::estimate_remaining_text(current, total, clock() - progress_started_at_));
 }
 
 void ProgressStatus::update_video_generation_status(int64_t current, int64_t total) {
     if (!video_started_at) return;
-    std::string text = video_generation_status_text(current, total, clock() - *video_started_at, video_estimate_seconds);
+    std::string text = video::video_generation_status_text(current, total, clock() - *video_started_at, video_estimate_seconds);
     if (!text.empty()) video_status_var.set(QString::fromStdString(text));
 }
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-namespace brivano::gui {
+namespace brivano::video {
 
 // "Restzeit: ..." before anything is done, then seconds below a minute and minutes above.
 std::string estimate_remaining_text(int64_t current, int64_t total, double elapsed_seconds);
@@ -20,10 +20,4 @@ int inspect_estimate_seconds(int64_t rows);
 std::string video_generation_status_text(int64_t current, int64_t total, double elapsed_seconds,
                                          double estimate_seconds);
 
-// Height of both chart canvases for a visible content height.
-int chart_canvas_height(int viewport_height);
-
-// Scroll units of one wheel event: delta / 120, negated, cut toward zero.
-int wheel_units(int delta);
-
-}  // namespace brivano::gui
+}  // namespace brivano::video

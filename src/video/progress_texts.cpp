@@ -1,4 +1,4 @@
-#include "gui/workbench/progress_texts.h"
+#include "video/progress_texts.h"
 
 #include "video/duration_text.h"
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <system_error>
 
-namespace brivano::gui {
+namespace brivano::video {
 
 std::string estimate_remaining_text(int64_t current, int64_t total, double elapsed_seconds) {
     if (current <= 0 || total <= 0) return "Restzeit: ...";
@@ -42,15 +42,9 @@ std::string video_generation_status_text(int64_t current, int64_t total, double 
     double elapsed = std::max(0.001, elapsed_seconds);
     double remaining = std::max(0.0, static_cast<double>(total - current) * elapsed / static_cast<double>(current));
     double overall = std::max(elapsed + remaining, estimate_seconds);
-    return "Video wird erzeugt: Restzeit " + video::format_duration_estimate(std::ceil(remaining)) + " / Gesamtzeit " +
-           video::format_duration_estimate(std::ceil(overall)) + " (" + std::to_string(std::min(current, total)) + "/" +
+    return "Video wird erzeugt: Restzeit " + format_duration_estimate(std::ceil(remaining)) + " / Gesamtzeit " +
+           format_duration_estimate(std::ceil(overall)) + " (" + std::to_string(std::min(current, total)) + "/" +
            std::to_string(total) + " Frames)";
 }
 
-int chart_canvas_height(int viewport_height) {
-    return std::max(240, std::min(360, static_cast<int>(0.36 * viewport_height)));
-}
-
-int wheel_units(int delta) { return -(delta / 120); }
-
-}  // namespace brivano::gui
+}  // namespace brivano::video

@@ -1,0 +1,95 @@
+#include "cli/cli_args.h"
+#include "cli/progress_printer.h"
+
+#include <gtest/gtest.h>
+
+using namespace brivano::cli;
+using Args = std::vector<std::string>;
+
+TEST(CliArgs, CommandsAndOptions) {
+    auto parsed = parse_command_line({"csv", "--dataset", "v_poll", "--time=Datum", "--category", "Partei", "--value",
+                                      "Prozent", "--aggregation", "auto", "--no-accumulate", "--out", "/tmp/x", "--json",
+                                      "daten.sqlite"});
+    ASSERT_TRUE(parsed.options) << parsed.err;
+    const CliOptions& o = *parsed.options;
+    EXPECT_EQ(o.command, "csv");
+    EXPECT_EQ(o.file, "daten.sqlite");
+    EXPECT_EQ(o.dataset, "v_poll");
+    EXPECT_EQ(o.time_field, "Datum");
+    EXPECT_EQ(o.category_field, "Partei");
+    EXPECT_EQ(o.value_field, "Prozent");
+    EXPECT_EQ(o.aggregation, "auto");
+    EXPECT_EQ(o.accumulate, false);
+    EXPECT_EQ(o.out_dir, "/tmp/x");
+    EXPECT_TRUE(o.json);
+
+    auto inspect = parse_command_line({"inspect", "-", "--json"});
+    ASSERT_TRUE(inspect.options);
+    EXPECT_EQ(inspect.options->file, "-");
+    EXPECT_FALSE(inspect.options->accumulate.has_value());
+    EXPECT_EQ(parse_command_line({"inspect", "--", "--seltsam.csv"}).options->file, "--seltsam.csv");
+}
+
+TEST(CliArgs, HelpVersionAndUsageErrors) {
+    struct Case {
+        Args args;
+        int status;
+        std::string out_start;
+        std::string err_end;
+    } cases[] = {
+        {{"--version"}, 0, "Brivano Kavunde 0.9.7\n", ""},
+        {{"--help"}, 0, "usage: brivano_export [-h] [--version] {inspect,csv} ...\n", ""},
+        {{"inspect", "-h"}, 0, "usage: brivano_export inspect", ""},
+        {{"csv", "--help"}, 0, "usage: brivano_export csv", ""},
+        {{}, 2, "", "Fehler: kein Befehl angegeben (inspect oder csv)\n"},
+        {{"render", "x.csv"}, 2, "", "Fehler: unbekannter Befehl: render (inspect oder csv)\n"},
+        {{"inspect"}, 2, "", "Fehler: keine Datei angegeben\n"},
+        {{"inspect", "a.csv", "b.csv"}, 2, "", "Fehler: mehr als eine Datei angegeben: b.csv\n"},
+        {{"inspect", "--time", "Datum", "a.csv"}, 2, "", "Fehler: unbekannte Option: --time\n"},
+        {{"csv", "--aggregation", "median", "a.csv"}, 2, "",
+         "Fehler: ungültige Zusammenführung: median (erlaubt: none, average, sum, latest, auto)\n"},
+        {{"csv", "--time", "Datum", "a.csv"}, 2, "", "Fehler: --time, --category und --value nur zusammen angeben\n"},
+        {{"csv", "--accumulate", "--no-accumulate", "a.csv"}, 2, "",
+         "Fehler: --accumulate und --no-accumulate schließen sich aus\n"},
+        {{"csv", "a.csv", "--out"}, 2, "", "Fehler: Option --out erwartet einen Wert\n"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parse_command_line(c.args);
+        EXPECT_FALSE(parsed.options.has_value());
+        EXPECT_EQ(parsed.exit_status, c.status);
+        EXPECT_EQ(parsed.out.substr(0, c.out_start.size()), c.out_start);
+        ASSERT_GE(parsed.err.size(), c.err_end.size());
+        EXPECT_EQ(parsed.err.substr(parsed.err.size() - c.err_end.size()), c.err_end);
+        if (c.status == 2) {
+            EXPECT_EQ(parsed.err.rfind("usage: brivano_export", 0), 0u);
+        }
+    }
+}
+
+TEST(ProgressPrinter, BarLineAndSilenceOffTerminal) {
+    EXPECT_EQ(ProgressPrinter::render("CSV/Text-Zeilen laden", 50, 100, 30, 10),
+              "CSV/Text-Zeilen laden [#####.....] 50% Restzeit: 30s");
+    EXPECT_EQ(ProgressPrinter::render("SQLite-Tabellen lesen", 0, std::nullopt, 7.5, 10), "SQLite-Tabellen lesen ... 7s");
+    EXPECT_EQ(ProgressPrinter::render("x", 250, 100, 1, 4), "x [####] 100% Restzeit: 0s");
+
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* stream = open_memstream(&buffer, &size);
+    {
+        ProgressPrinter off(stream, false);
+        off.report("a", 1, 2);
+    }
+    std::fflush(stream);
+    EXPECT_EQ(size, 0u);
+    {
+        ProgressPrinter on(stream, true);
+        on.report("Lade", 1, 2);
+        on.report("Lade", 2, 2);
+    }
+    std::fclose(stream);
+    std::string written(buffer, size);
+    std::free(buffer);
+    EXPECT_EQ(written.front(), '\r');
+    EXPECT_EQ(written.back(), '\n');
+    EXPECT_NE(written.find("100%"), std::string::npos);
+}

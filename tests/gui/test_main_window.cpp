@@ -73,6 +73,7 @@ TEST(MainWindow, TitleSizeAndInitialTexts) {
     EXPECT_EQ(wb.root.windowTitle(), QStringLiteral("Brivano Kavunde"));
     EXPECT_EQ(wb.root.minimumSize(), QSize(760, 440));
     EXPECT_EQ(wb.root.size(), QSize(1080, 640));
+    EXPECT_FALSE(wb.root.windowIcon().availableSizes().isEmpty());
     MainWindow& ui = wb.app->ui();
     EXPECT_EQ(wb.status(), QStringLiteral("Bereit."));
     EXPECT_EQ(ui.status_label->text(), QStringLiteral("Bereit."));

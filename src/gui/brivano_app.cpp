@@ -1,6 +1,11 @@
 #include "gui/brivano_app.h"
 
+#include "core/paths.h"
 #include "gui/args.h"
+#include "gui/settings/font_database.h"
+#include "gui/settings/setting_binding.h"
+#include "gui/settings/settings_model.h"
+#include "workbench/settings_records.h"
 #include "gui/charts/chart_canvas.h"
 #include "gui/resources.h"
 #include "gui/workbench/about_window.h"
@@ -16,33 +21,62 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <exception>
 #include <thread>
 
 namespace brivano::gui {
 
-BrivanoApp::BrivanoApp(QMainWindow* root) : QObject(root), root_(root) {
+BrivanoApp::BrivanoApp(QMainWindow* root) : BrivanoApp(root, core::paths().SETTINGS_PATH) {}
+
+BrivanoApp::BrivanoApp(QMainWindow* root, std::filesystem::path settings_path) : QObject(root), root_(root) {
     root_->setWindowTitle(QString::fromUtf8(APP_NAME));
     root_->resize(1080, 640);
     root_->setMinimumSize(760, 440);
     const QString icon = app_icon_path();
     if (QFileInfo::exists(icon)) root_->setWindowIcon(QIcon(icon));
 
+    // Non-blocking boxes: a failure reported from a timer or a worker result must not stop the
+    // event loop that delivered it.
     present_message_ = [this](MessageKind kind, const QString& title, const QString& text) {
-        switch (kind) {
-        case MessageKind::Information: QMessageBox::information(root_, title, text); break;
-        case MessageKind::Warning: QMessageBox::warning(root_, title, text); break;
-        case MessageKind::Error: QMessageBox::critical(root_, title, text); break;
-        }
+        QMessageBox::Icon icon_kind = kind == MessageKind::Error     ? QMessageBox::Critical
+                                      : kind == MessageKind::Warning ? QMessageBox::Warning
+                                                                     : QMessageBox::Information;
+        auto* box = new QMessageBox(icon_kind, title, text, QMessageBox::Ok, root_);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
     };
+
+    settings_document_ = core::load_settings(settings_path);
+    std::vector<std::string> families = detect_font_families();
+    auto ui_record = settings_document_.find("ui");
+    workbench::Settings initial =
+        workbench::read_settings(ui_record == settings_document_.end() ? core::Json() : *ui_record, families);
+    settings_model_ = new SettingsModel(std::move(initial), std::move(families), this);
+    settings_persistence_ = new SettingsPersistence(settings_document_, *settings_model_, std::move(settings_path), this);
+    settings_persistence_->set_source_provider([this]() -> const SourceRef* {
+        return current_source ? &*current_source : nullptr;
+    });
+    settings_persistence_->set_status_sink([this](const QString& text) { status_.status_var.set(text); });
+    connect(settings_persistence_, &SettingsPersistence::deferred_save_failed, this, &BrivanoApp::_show_error);
 
     ui_ = new MainWindow(root_, &status_);
     ui_->_build_menu();
     ui_->_build_ui();
+    bind_chart_surface_controls();
     clear_charts(QString::fromUtf8(INITIAL_CHART_MESSAGE));
     connect(ui_->help_pdf_action, &QAction::triggered, this, &BrivanoApp::open_help_pdf);
     connect(ui_->about_action, &QAction::triggered, this, &BrivanoApp::show_about);
+    ui_->save_settings_action->setEnabled(true);
+    connect(ui_->save_settings_action, &QAction::triggered, this, &BrivanoApp::remember_settings_now_from_menu);
 
+    install_settings_traces();
     install_keyboard_bindings();
     QTimer::singleShot(150, this, &BrivanoApp::bring_to_front);
 }
@@ -161,6 +195,48 @@ void BrivanoApp::clear_charts(const QString& message) {
     ui_->pie_canvas->show_message(message);
     ui_->hist_canvas->show_message(message);
     ui_->tick_canvas->clear();
+}
+
+core::Json BrivanoApp::ui_settings() const { return settings_model_->ui_settings(); }
+
+void BrivanoApp::remember_settings_now_from_menu() {
+    try {
+        remember_settings_now();
+    } catch (const std::exception& e) {
+        _show_error(QString::fromUtf8(e.what()));
+    }
+}
+
+void BrivanoApp::bind_chart_surface_controls() {
+    MainWindow& ui = *ui_;
+    bind_line_edit(*settings_model_, "video_duration_seconds", ui.duration_entry);
+    bind_radio_button(*settings_model_, "render_mode", ui.mode_2d_radio, QStringLiteral("2D"));
+    bind_radio_button(*settings_model_, "render_mode", ui.mode_3d_radio, QStringLiteral("3D"));
+    for (QRadioButton* radio : {ui.mode_2d_radio, ui.mode_3d_radio})
+        connect(radio, &QRadioButton::clicked, this, &BrivanoApp::on_render_mode_changed);
+
+    // The speed slider works in hundredths; the setting holds the speed itself.
+    auto show_speed = [this] {
+        double speed = settings_model_->number("animation_speed");
+        const QSignalBlocker block(ui_->speed_scale);
+        ui_->speed_scale->setValue(static_cast<int>(std::lround(speed * 100)));
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1fx", speed);  // exact halves to even, as the settings write them
+        ui_->speed_label->setText(QString::fromLatin1(text));
+    };
+    show_speed();
+    observe(*settings_model_, "animation_speed", ui.speed_scale, show_speed);
+    connect(ui.speed_scale, &QSlider::valueChanged, this,
+            [this](int hundredths) { on_animation_speed_changed(hundredths / 100.0); });
+}
+
+void BrivanoApp::on_animation_speed_changed(double speed) {
+    settings_model_->set_number("animation_speed", std::clamp(speed, 0.25, 10.0));
+}
+
+void BrivanoApp::on_render_mode_changed() {
+    remember_settings_now_from_menu();
+    emit redraw_requested();
 }
 
 void BrivanoApp::open_help_pdf() {

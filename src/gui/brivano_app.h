@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/settings_file.h"
+#include "gui/settings/settings_persistence.h"
 #include "gui/workbench/input_states.h"
 #include "gui/workbench/progress_status.h"
 
@@ -8,8 +10,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,17 +20,37 @@ class QMainWindow;
 namespace brivano::gui {
 
 class MainWindow;
+class SettingsModel;
 
 // The application object: owns the workbench state and wires the main window.
 class BrivanoApp : public QObject {
     Q_OBJECT
 public:
+    // Reads the settings file of the working folder.
     explicit BrivanoApp(QMainWindow* root);
+    // Reads and writes the given settings file instead (tests, other working folders).
+    BrivanoApp(QMainWindow* root, std::filesystem::path settings_path);
     ~BrivanoApp() override;
 
     QMainWindow* root() const { return root_; }
     MainWindow& ui() { return *ui_; }
     ProgressStatus& status() { return status_; }
+
+    // --- settings ---
+    // The settings document as loaded, changed in memory and written back whole.
+    core::Json& settings_document() { return settings_document_; }
+    SettingsModel& settings() { return *settings_model_; }
+    SettingsPersistence& settings_persistence() { return *settings_persistence_; }
+
+    core::Json ui_settings() const;
+    void install_settings_traces() { settings_persistence_->install_settings_traces(); }
+    void remember_settings_later() { settings_persistence_->remember_settings_later(); }
+    void remember_settings_now() { settings_persistence_->remember_settings_now(); }
+    void _remember_current_source() { settings_persistence_->_remember_current_source(); }
+    void mark_settings_dialog_dirty() { settings_persistence_->mark_settings_dialog_dirty(); }
+
+    // The loaded source as far as saving needs it; none at start. Opening a source sets it.
+    std::optional<SourceRef> current_source;
 
     // --- background work ---
     // Runs the task on a worker thread; a failure ends in _show_error, a cancelled render in
@@ -47,10 +69,12 @@ public:
     void bring_to_front();
     void install_keyboard_bindings();
     void clear_charts(const QString& message);
+    void on_render_mode_changed();
+    void on_animation_speed_changed(double speed);
     void open_help_pdf();
     void show_about();
 
-    // Message boxes go through here, so tests can watch them without a modal loop.
+    // Message boxes go through here, so tests can watch them; the default boxes do not block.
     enum class MessageKind { Information, Warning, Error };
     using MessagePresenter = std::function<void(MessageKind, const QString& title, const QString& text)>;
     void set_message_presenter(MessagePresenter presenter) { present_message_ = std::move(presenter); }
@@ -67,13 +91,21 @@ signals:
     void step_preview_frame_requested(int delta);
     void delete_current_preview_frame_requested();
     void restore_deleted_preview_frame_requested();
+    // The charts need drawing again (a display setting changed).
+    void redraw_requested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void bind_chart_surface_controls();
+    void remember_settings_now_from_menu();
+
     QMainWindow* root_;
     ProgressStatus status_;
+    core::Json settings_document_;
+    SettingsModel* settings_model_ = nullptr;
+    SettingsPersistence* settings_persistence_ = nullptr;
     MainWindow* ui_ = nullptr;
     InputStates _input_state_cache;
     MessagePresenter present_message_;

@@ -1,4 +1,6 @@
 #include "gui/brivano_app.h"
+#include "gui/settings/settings_model.h"
+#include "support/temp_dir.h"
 #include "gui/charts/chart_canvas.h"
 #include "gui/workbench/hover_hint.h"
 #include "gui/workbench/main_window.h"
@@ -124,7 +126,7 @@ TEST(MainWindow, MenusWithEntriesAndEnabledStates) {
     EXPECT_EQ(entries(ui.settings_menu),
               (QStringList{"·Daten...", "·Felder und Filter...", "·Zahlen...", "·Video...", "·Schrift...", "-",
                            "·Hintergrundbild wählen...", "·Hintergrundbild entfernen", "-",
-                           "·Einstellungen sofort speichern"}));
+                           "+Einstellungen sofort speichern"}));
     EXPECT_EQ(entries(ui.filter_menu),
               (QStringList{"·Einzelwerte ausschließen...", "·Zeitpunkte ausschließen...",
                            "·Erkannte Summen/Aggregate ausschließen [x]", "·Summen/Aggregate automatisch ausblenden [x]",
@@ -348,4 +350,39 @@ TEST(Scrolling, CanvasHeightFollowsTheViewportAndContentStaysWide) {
     QTest::qWait(50);
     EXPECT_GE(ui.content->width(), 420);
     EXPECT_GT(ui.scroll_area->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST(ChartSurface, ControlsWorkOnTheirSettings) {
+    brivano::test::TempDir dir;
+    const auto file = dir / "cache" / "brivano_settings.json";
+    QMainWindow root;
+    BrivanoApp app(&root, file);
+    MainWindow& ui = app.ui();
+    QSignalSpy redraw(&app, &BrivanoApp::redraw_requested);
+
+    // Speed: slider and label follow the setting both ways.
+    app.settings().set_number("animation_speed", 2.5);
+    EXPECT_EQ(ui.speed_scale->value(), 250);
+    EXPECT_EQ(ui.speed_label->text(), QStringLiteral("2.5x"));
+    ui.speed_scale->setValue(25);
+    EXPECT_DOUBLE_EQ(app.settings().number("animation_speed"), 0.25);
+    EXPECT_EQ(ui.speed_label->text(), QStringLiteral("0.2x"));
+
+    // Duration entry writes its text.
+    ui.duration_entry->clear();
+    QTest::keyClicks(ui.duration_entry, QStringLiteral("45"));
+    EXPECT_EQ(app.settings().text("video_duration_seconds"), "45");
+
+    // A new bar style is saved at once and redraws the charts.
+    EXPECT_FALSE(std::filesystem::exists(file));
+    ui.mode_3d_radio->click();
+    EXPECT_EQ(app.settings().text("render_mode"), "3D");
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_NE(brivano::test::read_file(file).find("\"render_mode\": \"3D\""), std::string::npos);
+    EXPECT_EQ(redraw.size(), 1);
+
+    // The menu's immediate save writes the current state.
+    app.settings().set_text("video_duration_seconds", "12");
+    ui.save_settings_action->trigger();
+    EXPECT_NE(brivano::test::read_file(file).find("\"video_duration_seconds\": 12"), std::string::npos);
 }

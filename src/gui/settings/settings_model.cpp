@@ -1,0 +1,84 @@
+#include "gui/settings/settings_model.h"
+
+#include "gui/settings/font_database.h"
+#include "workbench/settings_records.h"
+
+#include <stdexcept>
+
+namespace brivano::gui {
+
+namespace wb = workbench;
+
+SettingHolder::SettingHolder(std::string key, QObject* parent) : QObject(parent), key_(std::move(key)) {}
+
+SettingsModel::SettingsModel(wb::Settings initial, std::vector<std::string> font_families, QObject* parent)
+    : QObject(parent), values_(std::move(initial)), font_families_(std::move(font_families)) {
+    for (auto key : wb::setting_keys()) holders_.emplace(std::string(key), new SettingHolder(std::string(key), this));
+}
+
+wb::SettingValue SettingsModel::value(std::string_view key) const { return wb::get_setting(values_, key); }
+
+std::string SettingsModel::text(std::string_view key) const { return std::get<std::string>(value(key)); }
+bool SettingsModel::flag(std::string_view key) const { return std::get<bool>(value(key)); }
+double SettingsModel::number(std::string_view key) const { return std::get<double>(value(key)); }
+std::vector<std::string> SettingsModel::list(std::string_view key) const {
+    return std::get<std::vector<std::string>>(value(key));
+}
+
+void SettingsModel::set(std::string_view key, wb::SettingValue value) {
+    SettingHolder* h = holder(key);
+    wb::set_setting(values_, key, std::move(value));
+    emit h->changed();
+    emit setting_changed(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
+}
+
+SettingHolder* SettingsModel::holder(std::string_view key) const {
+    auto it = holders_.find(key);
+    if (it == holders_.end()) throw std::out_of_range("unknown setting: " + std::string(key));
+    return it->second;
+}
+
+core::Json SettingsModel::ui_settings() const { return wb::ui_settings(values_); }
+core::Json SettingsModel::selection_record() const { return wb::selection_record(values_); }
+double SettingsModel::hist_text_margin_percent() const { return wb::hist_text_margin_percent(values_); }
+double SettingsModel::hist_bar_start_percent() const { return wb::hist_bar_start_percent(values_); }
+double SettingsModel::hist_bar_gap_percent() const { return wb::hist_bar_gap_percent(values_); }
+double SettingsModel::background_strength_percent() const { return wb::background_strength_percent(values_); }
+double SettingsModel::music_volume_percent() const { return wb::music_volume_percent(values_); }
+
+void SettingsModel::add_font_family(std::string_view family) {
+    if (wb::add_font_family(font_families_, family)) emit font_families_changed();
+}
+
+core::Json SettingsModel::font_settings_state() const { return wb::font_settings_state(values_); }
+core::Json SettingsModel::font_profile_state() const { return wb::font_profile_state(values_); }
+int SettingsModel::font_size(std::string_view key, int offset) const { return wb::font_size(values_, key, offset); }
+std::vector<std::string> SettingsModel::font_style_parts(std::string_view key) const {
+    return wb::font_style_parts(values_, key);
+}
+wb::ChartFont SettingsModel::chart_tk_font(std::string_view key, int offset) const {
+    return wb::chart_tk_font(values_, key, offset);
+}
+QFont SettingsModel::chart_font(std::string_view key, int offset) const { return to_qfont(chart_tk_font(key, offset)); }
+
+void SettingsModel::restore_font_profile_state(const core::Json& profile) {
+    wb::Settings next = values_;
+    std::vector<std::string> families = font_families_;
+    auto keys = wb::restore_font_profile_state(next, families, profile);
+    if (families != font_families_) {
+        font_families_ = std::move(families);
+        emit font_families_changed();
+    }
+    write_all(next, keys);
+}
+
+void SettingsModel::reset_font_settings() {
+    wb::Settings next = values_;
+    write_all(next, wb::reset_font_settings(next));
+}
+
+void SettingsModel::write_all(const wb::Settings& next, const std::vector<std::string>& keys) {
+    for (const auto& key : keys) set(key, wb::get_setting(next, key));
+}
+
+}  // namespace brivano::gui

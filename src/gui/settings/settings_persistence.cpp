@@ -1,0 +1,112 @@
+#include "gui/settings/settings_persistence.h"
+
+#include "core/error.h"
+#include "gui/settings/settings_model.h"
+#include "workbench/settings.h"
+
+namespace brivano::gui {
+
+using core::Json;
+
+SettingsPersistence::SettingsPersistence(Json& document, SettingsModel& model, std::filesystem::path file,
+                                         QObject* parent)
+    : QObject(parent), document_(document), model_(model), file_(std::move(file)) {
+    if (!document_.is_object()) document_ = Json::object();
+}
+
+void SettingsPersistence::install_settings_traces() {
+    for (auto key : workbench::watched_setting_keys())
+        connect(model_.holder(key), &SettingHolder::changed, this, &SettingsPersistence::on_setting_variable_changed,
+                Qt::UniqueConnection);
+}
+
+void SettingsPersistence::on_setting_variable_changed() {
+    if (_settings_dialog_restoring) return;
+    if (_settings_save_deferred) {
+        mark_settings_dialog_dirty();
+        return;
+    }
+    remember_settings_later();
+}
+
+void SettingsPersistence::remember_settings_later() {
+    if (_settings_save_deferred) {
+        mark_settings_dialog_dirty();
+        return;
+    }
+    if (_settings_save_after_id) {
+        _settings_save_after_id->stop();
+        _settings_save_after_id->deleteLater();
+    }
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    // A coarse timer may fire a little early; the delay is a promise to the user who is typing.
+    timer->setTimerType(Qt::PreciseTimer);
+    connect(timer, &QTimer::timeout, this, [this, timer] {
+        timer->deleteLater();
+        run_deferred_save();
+    });
+    timer->start(SETTINGS_SAVE_DELAY_MS);
+    _settings_save_after_id = timer;
+}
+
+void SettingsPersistence::run_deferred_save() {
+    // The event loop is the caller here; a failure goes to whoever shows errors.
+    try {
+        remember_settings_now();
+    } catch (const std::exception& e) {
+        emit deferred_save_failed(QString::fromUtf8(e.what()));
+    }
+}
+
+void SettingsPersistence::remember_settings_now() {
+    // Forgotten, not cancelled: a deferred save that fires later simply writes again.
+    _settings_save_after_id = nullptr;
+    if (_settings_save_deferred) {
+        mark_settings_dialog_dirty();
+        return;
+    }
+    _remember_current_source();
+}
+
+void SettingsPersistence::_remember_current_source() {
+    if (_settings_save_deferred) {
+        mark_settings_dialog_dirty();
+        return;
+    }
+    document_["ui"] = model_.ui_settings();
+    const SourceRef* source = source_provider_ ? source_provider_() : nullptr;
+    if (source) {
+        Json selection = model_.selection_record();
+        Json last = Json::object();
+        last["path"] = source->path;
+        last["dataset"] = source->dataset;
+        last["selection"] = selection;
+        document_["last_source"] = std::move(last);
+        if (!source->key.empty()) {
+            if (!document_.contains("settings_by_source")) document_["settings_by_source"] = Json::object();
+            Json& by_source = document_["settings_by_source"];
+            // Somebody else's value under that name is left alone.
+            if (by_source.is_object()) by_source[source->key] = std::move(selection);
+        }
+    }
+    write_document();
+}
+
+void SettingsPersistence::write_document() {
+    try {
+        core::save_settings(document_, file_);
+    } catch (const std::exception& e) {
+        throw core::Error("Die Einstellungen konnten nicht gespeichert werden:\n" + file_.string() + "\n" + e.what());
+    }
+    emit settings_written();
+}
+
+void SettingsPersistence::mark_settings_dialog_dirty() {
+    _settings_dialog_dirty = true;
+    // QPointer is null once the window (and with it the button) is gone.
+    if (settings_save_button) settings_save_button->setText(QStringLiteral("Speichern *"));
+    if (status_sink_) status_sink_(QString::fromUtf8(SETTINGS_DIRTY_STATUS));
+}
+
+}  // namespace brivano::gui

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/settings_file.h"
+
+#include <QAbstractButton>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace brivano::gui {
+
+class SettingsModel;
+
+// The loaded source as the save step needs it: the path as opened, the data set name and the
+// source key (empty when the source has none).
+struct SourceRef {
+    std::string path;
+    std::string dataset;
+    std::string key;
+};
+
+// Delay between the last change of a burst and the write of the settings file.
+inline constexpr int SETTINGS_SAVE_DELAY_MS = 250;
+
+inline constexpr const char* SETTINGS_DIRTY_STATUS = "Einstellungen geändert, noch nicht gespeichert.";
+
+// Writes the settings document shortly after changes, or at once, and holds every write back
+// while the settings window is open. Runs on the event loop thread only.
+class SettingsPersistence : public QObject {
+    Q_OBJECT
+public:
+    SettingsPersistence(core::Json& document, SettingsModel& model, std::filesystem::path file,
+                        QObject* parent = nullptr);
+
+    // The loaded source, or null when none is loaded.
+    void set_source_provider(std::function<const SourceRef*()> provider) { source_provider_ = std::move(provider); }
+    // Where status texts go (the status line).
+    void set_status_sink(std::function<void(const QString&)> sink) { status_sink_ = std::move(sink); }
+
+    // Attaches on_setting_variable_changed to every watched holder, in their order, fonts last.
+    void install_settings_traces();
+    void on_setting_variable_changed();
+    // One write SETTINGS_SAVE_DELAY_MS after the last of a burst of calls.
+    void remember_settings_later();
+    // Writes now (unless the settings window is open). A failing write throws core::Error.
+    void remember_settings_now();
+    // The save step: `ui`, and with a loaded source `last_source` and its `settings_by_source`
+    // entry, into the document; then the whole document into the file.
+    void _remember_current_source();
+    void mark_settings_dialog_dirty();
+
+    const std::filesystem::path& file() const { return file_; }
+
+    // The pending deferred save, or null.
+    QPointer<QTimer> _settings_save_after_id;
+    // True while the settings window is open: nothing is written, changes mark the window.
+    bool _settings_save_deferred = false;
+    bool _settings_dialog_dirty = false;
+    // True while the settings window writes back a remembered state: changes are ignored.
+    bool _settings_dialog_restoring = false;
+    core::Json _settings_dialog_snapshot;
+    // The settings window's save button while the window exists.
+    QPointer<QAbstractButton> settings_save_button;
+
+signals:
+    // After every successful write of the settings file.
+    void settings_written();
+    // A deferred save failed; nobody else could be told, since the event loop ran it.
+    void deferred_save_failed(const QString& message);
+
+private:
+    void run_deferred_save();
+    void write_document();
+
+    core::Json& document_;
+    SettingsModel& model_;
+    std::filesystem::path file_;
+    std::function<const SourceRef*()> source_provider_;
+    std::function<void(const QString&)> status_sink_;
+};
+
+}  // namespace brivano::gui

@@ -100,8 +100,16 @@ std::string plain_period(std::basic_string_view<C> label) {
     return out;
 }
 
+// Whether the byte-wise rules apply to the text as they stand (see unicode::is_plain_utf8).
+bool bytewise(std::string_view text) { return is_ascii(text) || unicode::is_plain_utf8(text); }
+
 std::string plain_period_of(std::string_view label) {
     if (is_ascii(label)) return plain_period(label);
+    if (unicode::is_plain_utf8(label)) {
+        // Dates and years are found byte-wise; only the cut to 32 characters counts characters.
+        if (find_year(label, false) != label.npos) return plain_period(label);
+        return std::string(label.substr(0, unicode::prefix_bytes(label, 32)));
+    }
     std::u32string points = unicode::decode(label);
     return plain_period(std::u32string_view(points));
 }
@@ -321,7 +329,7 @@ std::optional<double> number_of(std::basic_string_view<C> t) {
 // ---------------------------------------------------------------------------------------------
 
 std::string normalize_label(std::string_view text) {
-    if (is_ascii(text)) return label_of(text);
+    if (bytewise(text)) return label_of(text);
     std::u32string points = unicode::decode(text);
     return label_of(std::u32string_view(points));
 }
@@ -344,8 +352,35 @@ std::string normalize_period(std::string_view text) { return period_of_label(nor
 
 std::string normalize_period(const Cell& value) { return period_of_label(normalize_label(value)); }
 
+std::optional<double> _simple_number(std::string_view text) {
+    static constexpr double POWERS[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    size_t i = 0, n = text.size();
+    bool negative = false;
+    if (i < n && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    uint64_t mantissa = 0;
+    size_t digits = 0, fraction = 0;
+    for (; i < n && unicode::is_ascii_digit(static_cast<unsigned char>(text[i])); ++i, ++digits)
+        mantissa = mantissa * 10 + static_cast<uint64_t>(text[i] - '0');
+    if (digits == 0) return std::nullopt;
+    if (i < n && (text[i] == ',' || text[i] == '.')) {
+        ++i;
+        for (; i < n && unicode::is_ascii_digit(static_cast<unsigned char>(text[i])); ++i, ++fraction)
+            mantissa = mantissa * 10 + static_cast<uint64_t>(text[i] - '0');
+        if (fraction == 0) return std::nullopt;
+    }
+    if (i != n || digits + fraction > 15) return std::nullopt;
+    // Both operands are exact doubles (below 2^53 and a power of ten up to 1e15), so the one
+    // correctly rounded division gives exactly the value the full decimal reading gives.
+    double value = static_cast<double>(mantissa) / POWERS[fraction];
+    return negative ? -value : value;
+}
+
 std::optional<double> to_number(std::string_view text) {
-    if (is_ascii(text)) return number_of(text);
+    if (auto simple = _simple_number(text)) return simple;
+    if (bytewise(text)) return number_of(text);
     std::u32string points = unicode::decode(text);
     return number_of(std::u32string_view(points));
 }
@@ -365,7 +400,7 @@ std::optional<double> to_number(const Cell& value) {
 }
 
 bool contains_year(std::string_view text) {
-    if (is_ascii(text)) return find_year(text, false) != text.npos;
+    if (bytewise(text)) return find_year(text, false) != text.npos;
     std::u32string points = unicode::decode(text);
     return find_year(std::u32string_view(points), false) != std::u32string_view::npos;
 }

@@ -29,6 +29,11 @@ std::string normalize_period(const Cell& value);
 std::optional<double> to_number(std::string_view text);
 std::optional<double> to_number(const Cell& value);
 
+// The number of a text that is nothing but [sign] digits [one "," or "." and digits] with at
+// most 15 digits, read exactly as to_number reads it; nothing for any other text (which
+// to_number then reads the long way).
+std::optional<double> _simple_number(std::string_view text);
+
 // Sort key of a period: valid ISO dates and numbers in class 0 (dates by their day number), all
 // other texts in class 1 by their case-folded text. Compare with <; equal keys keep their order
 // in a stable sort.

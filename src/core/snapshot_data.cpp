@@ -5,29 +5,6 @@
 
 namespace brivano::core {
 
-namespace {
-inline size_t slot_hash(uint32_t category, size_t mask) {
-    return static_cast<size_t>((static_cast<uint64_t>(category) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-}
-}  // namespace
-
-size_t Snapshot::probe(uint32_t category) const {
-    size_t mask = index_.size() - 1;
-    size_t slot = slot_hash(category, mask);
-    while (index_[slot] != 0 && entries_[index_[slot] - 1].category != category) slot = (slot + 1) & mask;
-    return slot;
-}
-
-const double* Snapshot::find(uint32_t category) const {
-    if (index_.empty()) {
-        for (const SnapshotEntry& entry : entries_)
-            if (entry.category == category) return &entry.value;
-        return nullptr;
-    }
-    uint32_t position = index_[probe(category)];
-    return position ? &entries_[position - 1].value : nullptr;
-}
-
 void Snapshot::rebuild_index(size_t capacity) {
     index_.assign(capacity, 0);
     size_t mask = capacity - 1;
@@ -38,65 +15,72 @@ void Snapshot::rebuild_index(size_t capacity) {
     }
 }
 
-size_t Snapshot::insert(uint32_t category, double initial, bool* inserted) {
-    if (index_.empty()) {
-        for (size_t i = 0; i < entries_.size(); ++i)
-            if (entries_[i].category == category) {
-                if (inserted) *inserted = false;
-                return i;
-            }
-    } else {
-        size_t slot = probe(category);
-        if (index_[slot] != 0) {
-            if (inserted) *inserted = false;
-            return index_[slot] - 1;
-        }
-    }
-    if (inserted) *inserted = true;
+size_t Snapshot::append(uint32_t category, double initial) {
     entries_.push_back({category, initial});
     size_t count = entries_.size();
     if (count > LINEAR_LIMIT && count * 2 > index_.size())
-        rebuild_index(std::bit_ceil(count * 4));
-    else if (!index_.empty()) {
-        size_t slot = probe(category);
-        index_[slot] = static_cast<uint32_t>(count);
-    }
+        rebuild_index(std::bit_ceil(count * 2 + 1));
+    else if (!index_.empty())
+        index_[probe(category)] = static_cast<uint32_t>(count);
     return count - 1;
 }
 
-void Snapshot::add(uint32_t category, double value) {
-    bool inserted = false;
-    size_t position = insert(category, 0.0, &inserted);
-    // A new category starts from 0, so its first value passes through 0.0 + value as well.
-    entries_[position].value += value;
+void Snapshot::renumber(const std::vector<uint32_t>& new_numbers) {
+    for (SnapshotEntry& entry : entries_) entry.category = new_numbers[entry.category];
+    if (!index_.empty()) rebuild_index(index_.size());
 }
 
-SnapshotData::SnapshotData(std::vector<std::string> periods, std::vector<Snapshot> snapshots,
+void Snapshot::reserve(size_t entries) {
+    entries_.reserve(entries);
+    if (entries > LINEAR_LIMIT && entries * 2 > index_.size()) rebuild_index(std::bit_ceil(entries * 2 + 1));
+}
+
+void NameIndex::build(const std::vector<std::string>& names) {
+    slots_.assign(std::bit_ceil(names.size() * 2 + 1), 0);
+    size_t mask = slots_.size() - 1;
+    for (size_t i = 0; i < names.size(); ++i) {
+        size_t slot = std::hash<std::string_view>{}(names[i]) & mask;
+        while (slots_[slot] != 0 && names[slots_[slot] - 1] != names[i]) slot = (slot + 1) & mask;
+        if (slots_[slot] == 0) slots_[slot] = static_cast<uint32_t>(i + 1);
+    }
+}
+
+std::optional<size_t> NameIndex::find(std::string_view name, const std::vector<std::string>& names) const {
+    if (slots_.empty()) return std::nullopt;
+    size_t mask = slots_.size() - 1;
+    size_t slot = std::hash<std::string_view>{}(name) & mask;
+    while (slots_[slot] != 0) {
+        if (names[slots_[slot] - 1] == name) return slots_[slot] - 1;
+        slot = (slot + 1) & mask;
+    }
+    return std::nullopt;
+}
+
+SnapshotData::SnapshotData(Unchecked, std::vector<std::string> periods, std::vector<Snapshot> snapshots,
                            std::vector<std::string> categories, std::string aggregation)
     : periods_(std::move(periods)),
       snapshots_(std::move(snapshots)),
       categories_(std::move(categories)),
       aggregation_(std::move(aggregation)) {
+    period_index_.build(periods_);
+    category_index_.build(categories_);
+}
+
+SnapshotData::SnapshotData(std::vector<std::string> periods, std::vector<Snapshot> snapshots,
+                           std::vector<std::string> categories, std::string aggregation)
+    : SnapshotData(Unchecked{}, std::move(periods), std::move(snapshots), std::move(categories), std::move(aggregation)) {
     if (snapshots_.size() != periods_.size()) throw std::invalid_argument("one snapshot per period expected");
     for (const Snapshot& snapshot : snapshots_)
         for (const SnapshotEntry& entry : snapshot)
             if (entry.category >= categories_.size()) throw std::invalid_argument("snapshot category out of range");
-    period_index_.reserve(periods_.size());
-    for (size_t i = 0; i < periods_.size(); ++i) period_index_.emplace(periods_[i], static_cast<uint32_t>(i));
-    category_index_.reserve(categories_.size());
-    for (size_t i = 0; i < categories_.size(); ++i) category_index_.emplace(categories_[i], static_cast<uint32_t>(i));
 }
 
 std::optional<size_t> SnapshotData::period_index(std::string_view period) const {
-    auto found = period_index_.find(period);
-    if (found == period_index_.end()) return std::nullopt;
-    return found->second;
+    return period_index_.find(period, periods_);
 }
 
 std::optional<size_t> SnapshotData::category_index(std::string_view category) const {
-    auto found = category_index_.find(category);
-    if (found == category_index_.end()) return std::nullopt;
-    return found->second;
+    return category_index_.find(category, categories_);
 }
 
 double SnapshotData::value(size_t period, size_t category) const {

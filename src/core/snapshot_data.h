@@ -27,7 +27,10 @@ public:
     bool empty() const { return entries_.empty(); }
 
     // The stored value, or nullptr when the category has no entry.
-    const double* find(uint32_t category) const;
+    const double* find(uint32_t category) const {
+        size_t position = position_of(category);
+        return position == NONE ? nullptr : &entries_[position].value;
+    }
     bool contains(uint32_t category) const { return find(category) != nullptr; }
     double value(uint32_t category) const {
         const double* found = find(category);
@@ -36,16 +39,49 @@ public:
 
     // --- building (before the snapshot is shared) ---
     // The position of the category's entry; a missing entry is appended with `initial`.
-    size_t insert(uint32_t category, double initial, bool* inserted = nullptr);
+    size_t insert(uint32_t category, double initial, bool* inserted = nullptr) {
+        size_t position = position_of(category);
+        if (position != NONE) {
+            if (inserted) *inserted = false;
+            return position;
+        }
+        if (inserted) *inserted = true;
+        return append(category, initial);
+    }
     void set(uint32_t category, double value) { entries_[insert(category, value)].value = value; }
-    // A missing category starts from 0.
-    void add(uint32_t category, double value);
+    // A missing category starts from 0, so its first value passes through 0.0 + value as well.
+    void add(uint32_t category, double value) { entries_[insert(category, 0.0)].value += value; }
     double& value_at(size_t position) { return entries_[position].value; }
-    void reserve(size_t entries) { entries_.reserve(entries); }
+    // Room for this many entries without growing again.
+    void reserve(size_t entries);
+    // Gives every entry the category new_numbers[category], keeping the entries' order; the new
+    // numbers must be distinct.
+    void renumber(const std::vector<uint32_t>& new_numbers);
 
 private:
     static constexpr size_t LINEAR_LIMIT = 8;  // below this many entries a scan beats hashing
-    size_t probe(uint32_t category) const;
+    static constexpr size_t NONE = ~size_t{0};
+
+    static size_t slot_hash(uint32_t category, size_t mask) {
+        return static_cast<size_t>((static_cast<uint64_t>(category) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    }
+    // The index slot that holds the category or the free slot where it would go.
+    size_t probe(uint32_t category) const {
+        size_t mask = index_.size() - 1;
+        size_t slot = slot_hash(category, mask);
+        while (index_[slot] != 0 && entries_[index_[slot] - 1].category != category) slot = (slot + 1) & mask;
+        return slot;
+    }
+    size_t position_of(uint32_t category) const {
+        if (index_.empty()) {
+            for (size_t i = 0; i < entries_.size(); ++i)
+                if (entries_[i].category == category) return i;
+            return NONE;
+        }
+        uint32_t stored = index_[probe(category)];
+        return stored ? stored - 1 : NONE;
+    }
+    size_t append(uint32_t category, double initial);
     void rebuild_index(size_t capacity);
 
     std::vector<SnapshotEntry> entries_;
@@ -58,6 +94,17 @@ struct TextHash {
 };
 using TextIndex = std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>>;
 
+// Finds a text's position in a list of texts that its owner keeps beside it (the first position
+// when a text occurs twice); one flat table, no copies of the texts.
+class NameIndex {
+public:
+    void build(const std::vector<std::string>& names);
+    std::optional<size_t> find(std::string_view name, const std::vector<std::string>& names) const;
+
+private:
+    std::vector<uint32_t> slots_;  // position + 1, 0 for a free slot
+};
+
 // The snapshots of one selection: ordered periods, one snapshot per period, every category label
 // that occurs in any snapshot (sorted by case-folded text) and the method that merged the values
 // ("none", "sum", "average" or "latest"). Immutable once made; share it freely between threads.
@@ -68,6 +115,10 @@ public:
     // std::invalid_argument when they do not fit together.
     SnapshotData(std::vector<std::string> periods, std::vector<Snapshot> snapshots, std::vector<std::string> categories,
                  std::string aggregation);
+    // For builders whose parts fit together by construction: no check.
+    struct Unchecked {};
+    SnapshotData(Unchecked, std::vector<std::string> periods, std::vector<Snapshot> snapshots,
+                 std::vector<std::string> categories, std::string aggregation);
 
     const std::vector<std::string>& periods() const { return periods_; }
     const std::vector<Snapshot>& snapshots() const { return snapshots_; }
@@ -89,8 +140,8 @@ private:
     std::vector<Snapshot> snapshots_;
     std::vector<std::string> categories_;
     std::string aggregation_ = "none";
-    TextIndex period_index_;
-    TextIndex category_index_;
+    NameIndex period_index_;
+    NameIndex category_index_;
 };
 
 // Per period, in the order of first occurrence in the rows, the values of its categories;

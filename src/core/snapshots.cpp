@@ -8,10 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <numeric>
-#include <unordered_map>
 
 namespace brivano::core {
 
@@ -52,9 +50,9 @@ public:
         if (!source_text(cell, buffer, text)) return NO_ID;
         bool own_bytes = cell.type == CellType::Text || cell.type == CellType::Blob;
         if (own_bytes && last_data_ && text.size() == last_size_ &&
-            (text.data() == last_data_ || std::memcmp(text.data(), last_data_, last_size_) == 0))
+            TextCache<uint32_t>::same_bytes(text.data(), last_data_, last_size_))
             return last_id_;
-        uint64_t hash = TextCache<uint32_t>::hash(text);
+        uint64_t hash = 0;
         uint32_t id;
         if (const uint32_t* found = cache_.find(text, hash)) {
             id = *found;
@@ -76,18 +74,18 @@ public:
 private:
     uint32_t intern(std::string key) {
         if (key.empty()) return NO_ID;
-        auto found = ids_.find(std::string_view(key));
-        if (found != ids_.end()) return found->second;
+        uint64_t hash = 0;
+        if (const uint32_t* found = ids_.find(key, hash)) return *found;
         auto id = static_cast<uint32_t>(keys_.size());
-        keys_.push_back(std::move(key));  // a deque never moves its elements, so views stay valid
-        ids_.emplace(std::string_view(keys_.back()), id);
+        ids_.insert(key, hash, id);
+        keys_.push_back(std::move(key));
         return id;
     }
 
     Normalise normalise_;
     TextCache<uint32_t> cache_;
-    std::deque<std::string> keys_;
-    std::unordered_map<std::string_view, uint32_t> ids_;
+    std::vector<std::string> keys_;
+    TextCache<uint32_t> ids_{TextCache<uint32_t>::UNLIMITED};
     const char* last_data_ = nullptr;
     size_t last_size_ = 0;
     uint32_t last_id_ = NO_ID;
@@ -109,9 +107,11 @@ public:
             break;
         }
         std::string_view text = cell.text();
-        if (last_data_ && text.size() == last_size_ && std::memcmp(text.data(), last_data_, last_size_) == 0)
+        if (last_data_ && text.size() == last_size_ && TextCache<double>::same_bytes(text.data(), last_data_, last_size_))
             return last_value_;
-        uint64_t hash = TextCache<double>::hash(text);
+        // Plain numbers such as "23,4" are read directly; that is cheaper than looking them up.
+        if (auto simple = _simple_number(text)) return *simple;
+        uint64_t hash = 0;
         double value;
         if (const double* found = cache_.find(text, hash)) {
             value = *found;
@@ -180,7 +180,11 @@ void read_rows(const RowSet& rows, const Cell* columns[3], size_t offsets[3], Re
         if (bucket == NO_ID) {
             bucket = bucket_of_key[key] = static_cast<uint32_t>(buckets.periods.size());
             buckets.periods.push_back(periods.key(key));
+            // Periods tend to hold as many categories as the one before; room for that many
+            // saves growing the new one step by step.
+            size_t expected = buckets.values.empty() ? 0 : buckets.values.back().size();
             buckets.values.emplace_back();
+            buckets.values.back().reserve(expected);
             if constexpr (M == Method::Average) out.counts.emplace_back();
         }
         if (label >= category_of_label.size()) category_of_label.resize(labels.size(), NO_ID);
@@ -299,15 +303,14 @@ SnapshotData build_snapshot_data(const RowSet& rows, std::string_view time_field
         if (accumulate) {
             for (const SnapshotEntry& entry : bucket) running.add(renumber[entry.category], entry.value);
             snapshots.push_back(running);
+            bucket = Snapshot();
         } else {
-            Snapshot snapshot;
-            snapshot.reserve(bucket.size());
-            for (const SnapshotEntry& entry : bucket) snapshot.set(renumber[entry.category], entry.value);
-            snapshots.push_back(std::move(snapshot));
+            bucket.renumber(renumber);
+            snapshots.push_back(std::move(bucket));
         }
-        bucket = Snapshot();
     }
-    return SnapshotData(std::move(periods), std::move(snapshots), std::move(categories), std::move(method));
+    return SnapshotData(SnapshotData::Unchecked{}, std::move(periods), std::move(snapshots), std::move(categories),
+                        std::move(method));
 }
 
 Buckets build_unmerged_buckets(const RowSet& rows, std::string_view time_field, std::string_view category_field,

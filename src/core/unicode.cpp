@@ -77,6 +77,27 @@ bool is_valid_utf8(std::string_view text) {
     return true;
 }
 
+bool is_plain_utf8(std::string_view text) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        size_t start = pos;
+        char32_t c = next_code_point(text, pos);
+        if (c == REPLACEMENT && text.substr(start, pos - start) != "\xEF\xBF\xBD") return false;
+        if (is_white_space(c) || digit_value(c) >= 0) return false;
+    }
+    return true;
+}
+
+size_t prefix_bytes(std::string_view text, size_t count) {
+    size_t pos = 0;
+    for (size_t n = 0; n < count && pos < text.size(); ++n) next_code_point(text, pos);
+    return pos;
+}
+
 std::string repair_utf8(std::string_view text) {
     if (is_valid_utf8(text)) return std::string(text);
     return encode(decode(text));

@@ -39,6 +39,14 @@ std::string repair_utf8(std::string_view text);
 // The text without White_Space characters at either end (invalid UTF-8 repaired).
 std::string trim(std::string_view text);
 
+// Whether the text is valid UTF-8 whose non-ASCII characters are neither white space nor
+// digits. Rules that look only for white space and digits may then treat its bytes one by one,
+// as they would an ASCII text, without decoding it.
+bool is_plain_utf8(std::string_view text);
+
+// Byte length of the first `count` characters of valid UTF-8 text (all of it when shorter).
+size_t prefix_bytes(std::string_view text, size_t count);
+
 // Full case folding.
 std::string case_fold(std::string_view text);
 // Lower case mapping of the root locale (as Python's str.lower).

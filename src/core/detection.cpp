@@ -150,10 +150,10 @@ std::vector<FieldSuggestion> inspect_source(const DataSource& source, ProgressCa
     _report(progress, "Zeitfelder prüfen", 1, 4);
     std::vector<size_t> categories = candidates(&Scores::category);
     _report(progress, "Kategoriefelder prüfen", 2, 4);
-    std::vector<size_t> values_ = candidates(&Scores::value);
+    std::vector<size_t> value_fields = candidates(&Scores::value);
     _report(progress, "Wertfelder prüfen", 3, 4);
 
-    int64_t total = std::max<int64_t>(1, static_cast<int64_t>(times.size() * categories.size() * values_.size()));
+    int64_t total = std::max<int64_t>(1, static_cast<int64_t>(times.size() * categories.size() * value_fields.size()));
     struct Triple {
         size_t time, category, value;
         double score;
@@ -163,7 +163,7 @@ std::vector<FieldSuggestion> inspect_source(const DataSource& source, ProgressCa
     for (size_t t : times) {
         for (size_t c : categories) {
             if (c == t) continue;
-            for (size_t v : values_) {
+            for (size_t v : value_fields) {
                 ++count;
                 if (count == 1 || count % 50 == 0) _report(progress, "Kombinationen bewerten", count, total);
                 if (v == t || v == c) continue;
@@ -174,9 +174,10 @@ std::vector<FieldSuggestion> inspect_source(const DataSource& source, ProgressCa
     _report(progress, "Auswertung abgeschlossen", total, total);
 
     std::stable_sort(triples.begin(), triples.end(), [](const Triple& a, const Triple& b) { return a.score > b.score; });
+    // Only the suggestions handed out get their texts.
+    auto field = [&](size_t index) -> const std::string& { return table.fields()[columns[index]]; };
     std::vector<FieldSuggestion> suggestions;
     for (size_t i = 0; i < triples.size() && i < MAX_SUGGESTIONS; ++i) {
-        const auto& field = [&](size_t index) -> const std::string& { return table.fields()[columns[index]]; };
         const Triple& triple = triples[i];
         suggestions.push_back({field(triple.time), field(triple.category), field(triple.value), triple.score,
                                _reason_for(field(triple.time), field(triple.category), field(triple.value))});

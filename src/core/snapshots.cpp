@@ -258,8 +258,8 @@ std::vector<uint32_t> stable_order(const std::vector<Key>& keys) {
 }  // namespace
 
 std::string resolve_aggregation(std::string_view aggregation, std::string_view value_field) {
-    if (aggregation.empty()) return "none";
     std::string token = unicode::to_lower(unicode::trim(aggregation));
+    if (token.empty()) return "none";
     if (token == "sum" || token == "none" || token == "latest" || token == "average") return token;
     std::string field = unicode::to_lower(value_field);
     for (std::string_view part : {"percent", "prozent", "share", "anteil", "rate", "quote"})

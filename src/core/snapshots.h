@@ -16,7 +16,8 @@ namespace brivano::core {
 inline constexpr int64_t SNAPSHOT_PROGRESS_ROWS = 5000;
 
 // "none", "sum", "average" or "latest"; any other token (in practice "auto") becomes "average"
-// for share-like value fields and "sum" otherwise. An empty token counts as "none".
+// for share-like value fields and "sum" otherwise. A token that is empty once trimmed counts as
+// "none".
 std::string resolve_aggregation(std::string_view aggregation, std::string_view value_field);
 
 // One pass over the rows; no row is copied. Progress "Einzelwerte lesen" (method none) or

@@ -12,7 +12,8 @@ namespace brivano::core {
 // Remembers one result per distinct cell text, so that a column with few distinct texts (dates,
 // party names, rounded shares) is normalised once per text rather than once per row. Keys are
 // copied in; when `limit` texts are held the cache starts afresh, which bounds its memory on
-// columns whose texts are all different. Without a limit it serves as an interning table.
+// columns whose texts are all different. Without a limit it never forgets a text and serves as an
+// interning table.
 //
 // A small direct-mapped front table, addressed by a cheap hash of a text's length and its first
 // and last eight bytes, finds the texts of a typical column (a few hundred labels) without the
@@ -26,9 +27,9 @@ public:
 
     // The stored value or nullptr; `hash` receives the full hash for a following insert.
     const V* find(std::string_view text, uint64_t& hash) {
-        if (text.size() >= EMPTY) return nullptr;
         Front& front = fronts_[front_index(text)];
-        if (front.length == text.size() && same_bytes(keys_.data() + front.offset, text.data(), text.size()))
+        if (front.length == text.size() && text.size() < FRONT_EMPTY &&
+            same_bytes(keys_.data() + front.offset, text.data(), text.size()))
             return &front.value;
         hash = full_hash(text);
         size_t slot = hash & mask_;
@@ -36,7 +37,7 @@ public:
             const Slot& s = slots_[slot];
             if (s.length == EMPTY) return nullptr;
             if (s.hash == hash && s.length == text.size() && same_bytes(keys_.data() + s.offset, text.data(), text.size())) {
-                front = {s.offset, s.length, s.value};
+                remember(front, s);
                 return &s.value;
             }
             slot = (slot + 1) & mask_;
@@ -44,14 +45,13 @@ public:
     }
 
     void insert(std::string_view text, uint64_t hash, V value) {
-        if (text.size() >= EMPTY) return;
-        if (count_ >= limit_ || keys_.size() + text.size() >= EMPTY) reset();
+        if (count_ >= limit_) reset();
         if ((count_ + 1) * 2 > slots_.size()) grow();
-        Slot entry{hash, static_cast<uint32_t>(keys_.size()), static_cast<uint32_t>(text.size()), value};
+        Slot entry{hash, keys_.size(), text.size(), value};
         place(entry);
         keys_.append(text);
         ++count_;
-        fronts_[front_index(text)] = {entry.offset, entry.length, value};
+        remember(fronts_[front_index(text)], entry);
     }
 
     static uint64_t full_hash(std::string_view text) {
@@ -85,20 +85,27 @@ public:
     }
 
 private:
-    static constexpr uint32_t EMPTY = 0xFFFFFFFFu;
+    static constexpr uint64_t EMPTY = ~uint64_t{0};
+    static constexpr uint32_t FRONT_EMPTY = ~uint32_t{0};
     static constexpr int FRONT_BITS = 10;
     struct Slot {
         uint64_t hash = 0;
-        uint32_t offset = 0;
-        uint32_t length = EMPTY;
+        uint64_t offset = 0;
+        uint64_t length = EMPTY;
         V value{};
     };
-    // A copy of a slot's key position and value: one load finds a hit.
+    // A compact copy of a slot's key position and value, so that one load finds a hit; keys
+    // beyond 32-bit offsets are only found through the slots.
     struct Front {
         uint32_t offset = 0;
-        uint32_t length = EMPTY;
+        uint32_t length = FRONT_EMPTY;
         V value{};
     };
+
+    static void remember(Front& front, const Slot& slot) {
+        if (slot.offset < FRONT_EMPTY && slot.length < FRONT_EMPTY)
+            front = {static_cast<uint32_t>(slot.offset), static_cast<uint32_t>(slot.length), slot.value};
+    }
 
     static uint64_t load64(const char* p) {
         uint64_t word;

@@ -103,7 +103,7 @@ TEST(Aggregation, ResolveTokens) {
         {"", "Anteil", "none"},               {"auto", "Anteil_Prozent", "average"},
         {"auto", "Stimmen", "sum"},           {"auto", "Wahlbeteiligungsquote", "average"},
         {"auto", "generated", "average"},     {"auto", "Market SHARE", "average"},
-        {"irgendwas", "Sitze", "sum"},        {"  ", "Prozent", "average"},
+        {"irgendwas", "Sitze", "sum"},        {"  ", "Prozent", "none"},
     };
     for (const Case& c : cases) EXPECT_EQ(resolve_aggregation(c.token, c.field), c.method) << c.token << c.field;
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Pure-Python reference of the data core's loops, written the plain way the rules read.
+"""Pure-Python reference of the data core's loops, written plainly.
 
 bench_core.sh measures the same work here and in the C++ benchmark on the same files:
     core_reference.py snapshot LONG.csv      build_snapshot_data (sum, no accumulation)

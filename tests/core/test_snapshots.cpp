@@ -23,7 +23,7 @@ std::shared_ptr<Table> table_of(const std::vector<std::vector<V>>& rows) {
     return make_table({"Jahr", "Partei", "Wert"}, rows);
 }
 
-// The loop as the rules state it, one normalisation per cell and plain ordered lists, to check
+// The loop written plainly, one normalisation per cell and ordered lists, to check
 // the fast path against.
 SnapshotData reference_build(const Table& table, const std::string& method, bool accumulate) {
     std::vector<std::string> periods;

@@ -1,0 +1,2 @@
+# Field detection and ranked suggestions.
+list(APPEND BRIVANO_CORE_SOURCES detection.cpp)

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/row_set.h"
+#include "core/snapshot_data.h"
+#include "core/table.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Snapshot building: rows and a chosen triple of fields become ordered periods with one snapshot
+// (category → value) each, merged by the chosen method and optionally accumulated over time.
+namespace brivano::core {
+
+inline constexpr int64_t SNAPSHOT_PROGRESS_ROWS = 5000;
+
+// "none", "sum", "average" or "latest"; any other token (in practice "auto") becomes "average"
+// for share-like value fields and "sum" otherwise. A token that is empty once trimmed counts as
+// "none".
+std::string resolve_aggregation(std::string_view aggregation, std::string_view value_field);
+
+// One pass over the rows; no row is copied. Progress "Einzelwerte lesen" (method none) or
+// "Vorschauwerte lesen" at row 1 and every 5000th row.
+SnapshotData build_snapshot_data(const RowSet& rows, std::string_view time_field, std::string_view category_field,
+                                 std::string_view value_field, bool accumulate = true,
+                                 std::string_view aggregation = "none", ProgressCallback progress = nullptr);
+
+// Per period and category the value of the last usable row.
+Buckets build_unmerged_buckets(const RowSet& rows, std::string_view time_field, std::string_view category_field,
+                               std::string_view value_field, ProgressCallback progress = nullptr);
+
+// Running totals over the given period order: one snapshot per given period (category numbers as
+// in `buckets`). A period without a bucket repeats the totals so far.
+std::vector<Snapshot> accumulate_buckets(const Buckets& buckets, std::span<const std::string> ordered_periods);
+
+// The first two non-empty labels among the fields institute, source, client, observation_id, id
+// and row_index, joined by " / ".
+std::string row_descriptor(const Row& row);
+
+}  // namespace brivano::core

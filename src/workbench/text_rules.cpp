@@ -1,8 +1,5 @@
 #include "workbench/text_rules.h"
 
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,51 +9,6 @@
 #include <numeric>
 
 namespace brivano::workbench {
-
-namespace {
-
-// Length of the white space run at the start of `text` (in bytes).
-std::size_t leading_space(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t next = i;
-        UChar32 c;
-        U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), next, text.size(), c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        i = next;
-    }
-    return i;
-}
-
-std::size_t trailing_space_start(std::string_view text) {
-    std::size_t end = text.size();
-    while (end > 0) {
-        std::int32_t prev = static_cast<std::int32_t>(end);
-        UChar32 c;
-        U8_PREV(reinterpret_cast<const uint8_t*>(text.data()), 0, prev, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        end = static_cast<std::size_t>(prev);
-    }
-    return end;
-}
-
-}  // namespace
-
-std::string trim(std::string_view text) {
-    std::size_t begin = leading_space(text);
-    std::size_t end = trailing_space_start(text);
-    if (end <= begin) return {};
-    return std::string(text.substr(begin, end - begin));
-}
-
-std::string case_fold(std::string_view text) {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-    u.foldCase(U_FOLD_CASE_DEFAULT);
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
 
 void sort_case_insensitive(std::vector<std::string>& texts) {
     std::vector<std::string> folded;
@@ -136,40 +88,5 @@ std::int64_t safe_int(std::string_view text, std::int64_t fallback, std::optiona
     return result;
 }
 
-std::string python_float_text(double value) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    std::string sci(buffer, end);  // e.g. "-1.2345e+17"
-    std::string sign;
-    if (sci.front() == '-') {
-        sign = "-";
-        sci.erase(0, 1);
-    }
-    std::size_t e = sci.find('e');
-    std::string digits = sci.substr(0, e);
-    digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
-    int exponent = std::stoi(sci.substr(e + 1));
-    if (exponent >= -4 && exponent < 16) {
-        std::string out;
-        if (exponent < 0) {
-            out = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-        } else {
-            std::size_t int_len = static_cast<std::size_t>(exponent) + 1;
-            if (digits.size() <= int_len) {
-                out = digits + std::string(int_len - digits.size(), '0') + ".0";
-            } else {
-                out = digits.substr(0, int_len) + "." + digits.substr(int_len);
-            }
-        }
-        return sign + out;
-    }
-    std::string mantissa = digits.substr(0, 1);
-    if (digits.size() > 1) mantissa += "." + digits.substr(1);
-    std::string exp_text = std::to_string(std::abs(exponent));
-    if (exp_text.size() < 2) exp_text.insert(0, "0");
-    return sign + mantissa + "e" + (exponent < 0 ? "-" : "+") + exp_text;
-}
 
 }  // namespace brivano::workbench

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/text_form.h"
+#include "core/unicode.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,11 +11,10 @@
 
 namespace brivano::workbench {
 
-// Removes leading and trailing white space (Unicode White_Space, as a desktop user sees blanks).
-std::string trim(std::string_view text);
-
-// Full Unicode case folding ("Straße" and "STRASSE" fold alike). Invalid UTF-8 is folded as U+FFFD.
-std::string case_fold(std::string_view text);
+// Trimming of Unicode White_Space and full case folding ("Straße" and "STRASSE" fold alike) are
+// the data core's, so that settings and data compare texts by the same rules.
+using core::unicode::case_fold;
+using core::unicode::trim;
 
 // Stable sort by the case-folded text, compared by code point.
 void sort_case_insensitive(std::vector<std::string>& texts);
@@ -34,8 +36,7 @@ std::int64_t safe_int(std::string_view text, std::int64_t fallback,
                       std::optional<std::int64_t> minimum = std::nullopt,
                       std::optional<std::int64_t> maximum = std::nullopt);
 
-// The shortest text that reads back as the same double, in the form the settings file has always
-// used: "1.0", "12.5", "1e+16", "1.5e-05".
-std::string python_float_text(double value);
+// The shortest text that reads back as the same double: "1.0", "12.5", "1e+16", "1.5e-05".
+inline std::string python_float_text(double value) { return core::float_text(value); }
 
 }  // namespace brivano::workbench

@@ -1,5 +1,7 @@
 #include "core/table.h"
 
+#include "core/memory_advice.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -32,6 +34,13 @@ void Table::append_row(std::span<const Cell> cells) {
     size_t start = cells_.size();
     cells_.resize(start + width());
     std::copy_n(cells.begin(), std::min(cells.size(), width()), cells_.begin() + static_cast<std::ptrdiff_t>(start));
+}
+
+void Table::reserve_rows(size_t rows) {
+    size_t before = cells_.capacity();
+    cells_.reserve(rows * width());
+    if (cells_.capacity() != before)
+        advise_huge_pages(cells_.data() + cells_.size(), (cells_.capacity() - cells_.size()) * sizeof(Cell));
 }
 
 std::string_view Table::store(std::string_view bytes) {

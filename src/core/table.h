@@ -87,7 +87,8 @@ public:
 
     // --- building (only before the table is shared) ---
     void set_fields(std::vector<std::string> fields);
-    void reserve_rows(size_t rows) { cells_.reserve(rows * width()); }
+    // Makes room for `rows` rows in all, so that appending them never moves the cells.
+    void reserve_rows(size_t rows);
     // Appends one row of width() Null cells and returns them for filling.
     std::span<Cell> append_row();
     void append_row(std::span<const Cell> cells);

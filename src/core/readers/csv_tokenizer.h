@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/readers/byte_scan.h"
+
 namespace brivano::core {
 
 // How delimited text is split into records and fields.
@@ -33,22 +35,48 @@ struct Dialect {
 // The sink receives, for every record: begin_record(), then field(text, transient) for each field,
 // then end_record(), which returns false to stop. `transient` fields point into a scratch buffer
 // that is reused for the next field; the others point into `text` itself.
+// Finds the next delimiter or line-end byte. It keeps the positions of those bytes for 64 bytes
+// at a time as a bit mask, so that most fields cost one bit search instead of a byte loop.
+class StopFinder {
+public:
+    StopFinder(const char* begin, const char* end, char delimiter)
+        : end_(end), delimiter_(delimiter), block_(begin), mask_(0) {
+        refill(begin);
+    }
+
+    // The first stop byte at or after p, or the end of the text.
+    const char* next(const char* p) {
+        for (;;) {
+            if (p < block_ || p >= block_ + 64) refill(p);
+            uint64_t mask = mask_ >> (p - block_);
+            if (mask) return p + lowest_bit(mask);
+            p = block_ + 64;
+            if (p >= end_) return end_;
+        }
+    }
+
+private:
+    void refill(const char* p) {
+        block_ = p;
+        size_t left = static_cast<size_t>(end_ - p);
+        mask_ = left >= 64 ? byte_mask64(p, delimiter_, '\n', '\r') : byte_mask64_tail(p, left, delimiter_, '\n', '\r');
+    }
+
+    const char* end_;
+    char delimiter_;
+    const char* block_;
+    uint64_t mask_;
+};
+
 template <class Sink>
 void tokenize_csv(std::string_view text, const Dialect& dialect, Sink& sink) {
     const char* p = text.data();
     const char* const end = p + text.size();
     const char delimiter = dialect.delimiter;
     const char quote = dialect.quote;
-    std::array<bool, 256> stops{};
-    stops[static_cast<unsigned char>(delimiter)] = true;
-    stops[static_cast<unsigned char>('\n')] = true;
-    stops[static_cast<unsigned char>('\r')] = true;
+    StopFinder stops(p, end, delimiter);
+    auto is_stop = [&](char c) { return c == delimiter || c == '\n' || c == '\r'; };
     std::string scratch;
-
-    auto scan_unquoted = [&](const char* from) {
-        while (from < end && !stops[static_cast<unsigned char>(*from)]) ++from;
-        return from;
-    };
 
     while (p < end) {
         if (*p == '\n') {
@@ -70,7 +98,7 @@ void tokenize_csv(std::string_view text, const Dialect& dialect, Sink& sink) {
                 if (!close) {
                     sink.field(std::string_view(start, static_cast<size_t>(end - start)), false);
                     p = end;
-                } else if (close + 1 == end || stops[static_cast<unsigned char>(close[1])]) {
+                } else if (close + 1 == end || is_stop(close[1])) {
                     // The common quoted field: no doubled quotes, nothing after the closing quote.
                     sink.field(std::string_view(start, static_cast<size_t>(close - start)), false);
                     p = close + 1;
@@ -92,7 +120,7 @@ void tokenize_csv(std::string_view text, const Dialect& dialect, Sink& sink) {
                             continue;
                         }
                         const char* from = p;
-                        p = scan_unquoted(p);
+                        p = stops.next(p);
                         scratch.append(from, p);
                         break;
                     }
@@ -100,7 +128,7 @@ void tokenize_csv(std::string_view text, const Dialect& dialect, Sink& sink) {
                 }
             } else {
                 const char* start = p;
-                p = scan_unquoted(p);
+                p = stops.next(p);
                 sink.field(std::string_view(start, static_cast<size_t>(p - start)), false);
             }
             if (p < end && *p == delimiter) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/error.h"
+#include "core/memory_advice.h"
 
 namespace brivano::core {
 
@@ -48,7 +49,11 @@ std::string read_file_bytes(const std::string& path) {
     std::string bytes;
     // The size is only a hint (the file may change or be a pipe): read until the end either way.
     auto hint = std::filesystem::file_size(fs_path, ec);
-    if (!ec && hint > 0) bytes.resize(static_cast<size_t>(hint));
+    if (!ec && hint > 0) {
+        bytes.reserve(static_cast<size_t>(hint));
+        advise_huge_pages(bytes.data(), static_cast<size_t>(hint));
+        bytes.resize(static_cast<size_t>(hint));
+    }
     size_t used = 0;
     for (;;) {
         if (used == bytes.size()) {

@@ -89,7 +89,7 @@ public:
         frames_.push_back(frame);
     }
 
-    void end(std::string_view) override {
+    void end() override {
         Frame frame = frames_.back();
         frames_.pop_back();
         if (frame == Frame::Paragraph) {

@@ -49,7 +49,8 @@ void LineTableBuilder::add_cell(std::string_view text, size_t repeat, bool stabl
     if (line_cells_ < columns) {
         size_t keep = std::min(repeat, columns - line_cells_);
         std::string_view kept = stable ? text : table_.store(text);
-        line_.insert(line_.end(), keep, Cell::from_text(kept));
+        if (keep == 1) line_.push_back(Cell::from_text(kept));
+        else line_.insert(line_.end(), keep, Cell::from_text(kept));
     }
     line_cells_ += repeat;
 }

@@ -1,5 +1,7 @@
 #include "core/readers/text_util.h"
 
+#include "core/readers/byte_scan.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -44,13 +46,8 @@ size_t valid_utf8_prefix(std::string_view text) {
     const auto* end = p + text.size();
     const auto* start = p;
     while (p < end) {
-        // Most text is ASCII: test eight bytes at a time.
-        while (end - p >= 8) {
-            uint64_t word;
-            std::memcpy(&word, p, 8);
-            if (word & 0x8080808080808080ULL) break;
-            p += 8;
-        }
+        // Most text is ASCII: test sixteen bytes at a time.
+        while (end - p >= 16 && ascii16(reinterpret_cast<const char*>(p))) p += 16;
         if (p >= end) break;
         if (*p < 0x80) {
             ++p;

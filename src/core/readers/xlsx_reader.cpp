@@ -34,7 +34,7 @@ public:
         else if ((parent == Kind::Item || parent == Kind::Run) && is_main(name, "t")) kind = Kind::Text;
         stack_.push_back(kind);
     }
-    void end(std::string_view) override {
+    void end() override {
         if (stack_.back() == Kind::Item) out_.push_back(storage_.store(text_));
         stack_.pop_back();
     }
@@ -94,7 +94,7 @@ public:
         stack_.push_back(kind);
     }
 
-    void end(std::string_view) override {
+    void end() override {
         Kind kind = stack_.back();
         stack_.pop_back();
         if (kind == Kind::Cell) finish_cell();

@@ -38,11 +38,11 @@ void XmlStream::on_start(void* self, const char* name, const char** attributes) 
     }
 }
 
-void XmlStream::on_end(void* self, const char* name) {
+void XmlStream::on_end(void* self, const char*) {
     auto* s = static_cast<XmlStream*>(self);
     if (s->stopped()) return;  // expat may still deliver a call after being stopped
     try {
-        s->handler_.end(name);
+        s->handler_.end();
         if (s->handler_.done()) {
             s->done_ = true;
             XML_StopParser(s->parser_, XML_FALSE);

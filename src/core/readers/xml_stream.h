@@ -14,7 +14,8 @@ class XmlHandler {
 public:
     virtual ~XmlHandler() = default;
     virtual void start(std::string_view name, const char** attributes) = 0;
-    virtual void end(std::string_view name) = 0;
+    // The element that ends is the one most recently started and not yet ended.
+    virtual void end() = 0;
     virtual void text(std::string_view chars) = 0;
     // Asked after each element: true ends the reading early (a row limit was reached).
     virtual bool done() const { return false; }
@@ -42,7 +43,7 @@ public:
 
 private:
     static void on_start(void* self, const char* name, const char** attributes);
-    static void on_end(void* self, const char* name);
+    static void on_end(void* self, const char*);
     static void on_text(void* self, const char* chars, int length);
     static void on_doctype(void* self, const char*, const char*, const char*, int);
     [[noreturn]] void fail(const std::string& reason);

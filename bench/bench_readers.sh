@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Source readers against Python's csv module, pandas and openpyxl on the same generated files.
 # Usage: bench_readers.sh <build folder>. The files are made once below <build>/bench-data.
+# Times are the best of three runs (one run each for the slow XLSX reads); peak memory is that of
+# one load in a fresh process.
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
 bin="$build/bench/bench_readers"
@@ -64,21 +66,29 @@ rss_kb=$(/usr/bin/time -v "$bin" "$csv" 2>&1 >/dev/null | sed -n 's/.*Maximum re
 
 py_csv=$("$PY" - "$csv" <<'PYEOF'
 import csv, sys, time
-t = time.perf_counter()
-with open(sys.argv[1], newline="", encoding="utf-8-sig", errors="replace") as f:
-    sample = f.read(8192)
-    f.seek(0)
-    dialect = csv.Sniffer().sniff(sample, delimiters=",;\t|")
-    rows = list(csv.DictReader(f, dialect=dialect))
-print("%.4f" % (time.perf_counter() - t))
+best = 1e9
+for _ in range(3):
+    t = time.perf_counter()
+    with open(sys.argv[1], newline="", encoding="utf-8-sig", errors="replace") as f:
+        sample = f.read(8192)
+        f.seek(0)
+        dialect = csv.Sniffer().sniff(sample, delimiters=",;\t|")
+        rows = list(csv.DictReader(f, dialect=dialect))
+    best = min(best, time.perf_counter() - t)
+    del rows
+print("%.4f" % best)
 PYEOF
 )
 pandas=$("$PY" - "$csv" <<'PYEOF'
 import sys, time
 import pandas as pd
-t = time.perf_counter()
-frame = pd.read_csv(sys.argv[1], sep=";", dtype=str, encoding="utf-8-sig")
-print("%.4f" % (time.perf_counter() - t))
+best = 1e9
+for _ in range(3):
+    t = time.perf_counter()
+    frame = pd.read_csv(sys.argv[1], sep=";", dtype=str, encoding="utf-8-sig")
+    best = min(best, time.perf_counter() - t)
+    del frame
+print("%.4f" % best)
 PYEOF
 )
 
@@ -90,7 +100,7 @@ echo "Speicherspitze:       $rss_mb MB = $(ratio "$rss_mb" "$csv_mb")x Dateigrö
 
 xlsx_mb=$(mb "$xlsx")
 echo "XLSX: $xlsx_mb MB"
-out=$("$bin" "$xlsx" 3); echo "$out"
+out=$("$bin" "$xlsx" 1); echo "$out"
 ours_x=$(echo "$out" | seconds_of)
 openpyxl=$("$PY" - "$xlsx" <<'PYEOF'
 import sys, time

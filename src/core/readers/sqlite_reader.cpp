@@ -68,6 +68,13 @@ std::string_view column_text(sqlite3_stmt* statement, int column) {
     return text ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(statement, column))) : std::string_view();
 }
 
+// The engine keeps whatever bytes were stored as text; everything after the readers relies on
+// well-formed UTF-8, so ill-formed bytes become U+FFFD as in delimited text.
+std::string well_formed(std::string_view text) {
+    auto repaired = repair_utf8(text);
+    return repaired ? std::move(*repaired) : std::string(text);
+}
+
 }  // namespace
 
 std::string quote_sql_identifier(const std::string& name) {
@@ -84,6 +91,7 @@ std::vector<std::string> list_sqlite_datasets(const std::string& path) {
     Connection connection(path);
     Statement statement = connection.prepare(LIST_QUERY);
     std::vector<std::string> names;
+    // Names stay as stored, even ill-formed: they must find their dataset again.
     while (connection.step(statement.get())) names.emplace_back(column_text(statement.get(), 0));
     return names;
 }
@@ -110,7 +118,7 @@ Table _load_sqlite_rows(const std::string& path, const std::string& dataset, std
     std::vector<std::string> header;
     for (int c = 0; c < columns; ++c) {
         const char* name = sqlite3_column_name(s, c);
-        header.emplace_back(name ? name : "");
+        header.push_back(well_formed(name ? name : ""));
     }
     HeaderLayout layout(header);
     Table table(layout.fields());
@@ -129,9 +137,12 @@ Table _load_sqlite_rows(const std::string& path, const std::string& dataset, std
             case SQLITE_FLOAT:
                 cell = Cell::from_real(sqlite3_column_double(s, c));
                 break;
-            case SQLITE_TEXT:
-                cell = Cell::from_text(table.store(column_text(s, c)));
+            case SQLITE_TEXT: {
+                std::string_view text = column_text(s, c);
+                if (valid_utf8_prefix(text) == text.size()) cell = Cell::from_text(table.store(text));
+                else cell = Cell::from_text(table.store(*repair_utf8(text)));
                 break;
+            }
             case SQLITE_BLOB: {
                 const void* blob = sqlite3_column_blob(s, c);
                 size_t size = static_cast<size_t>(sqlite3_column_bytes(s, c));

@@ -33,6 +33,7 @@ struct DialectCase {
     char quote;
     bool skip;
 };
+void PrintTo(const DialectCase& c, std::ostream* os) { *os << c.name; }
 
 class DialectDetection : public testing::TestWithParam<DialectCase> {};
 
@@ -102,6 +103,7 @@ struct TokenCase {
     Dialect dialect;
     std::vector<std::vector<std::string>> records;
 };
+void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.name; }
 
 class Tokenizer : public testing::TestWithParam<TokenCase> {};
 

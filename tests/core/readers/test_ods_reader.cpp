@@ -62,6 +62,7 @@ struct OdsCase {
     std::vector<std::string> fields;
     std::vector<Cells> rows;
 };
+void PrintTo(const OdsCase& c, std::ostream* os) { *os << c.name; }
 
 class OdsContent : public testing::TestWithParam<OdsCase> {};
 

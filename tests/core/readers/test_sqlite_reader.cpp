@@ -54,6 +54,16 @@ TEST(SqliteReader, ValuesKeepTheirStorageClass) {
     EXPECT_EQ(t.row(1)[3].size, 0u);
 }
 
+TEST(SqliteReader, IllFormedTextBecomesReplacementCharacters) {
+    brivano::test::TempDir dir;
+    auto path = dir / "latin1.sqlite";
+    brivano::test::write_database(path, "create table t(stadt text, roh blob);"
+                                        " insert into t values (cast(x'4dfc6e6368656e' as text), x'4dfc');");
+    Table t = _load_sqlite_rows(path.string(), "t");
+    EXPECT_EQ(t.row(0)[0].text(), "M\xEF\xBF\xBDnchen");
+    EXPECT_EQ(t.row(0)[1].text(), "M\xFC");  // binary values stay as they are
+}
+
 TEST(SqliteReader, EqualColumnNamesOfAViewAreMadeUniqueByTheEngine) {
     // The engine names the later of two equal view columns "a:1", so no value is lost.
     Table t = _load_sqlite_rows(fixture("types.sqlite"), "doppelt");
@@ -116,6 +126,7 @@ struct ChoiceCase {
     std::map<std::string, double> scores;  // detection score per dataset (0 when absent)
     std::string chosen;
 };
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
 
 class DatasetChoice : public testing::TestWithParam<ChoiceCase> {};
 

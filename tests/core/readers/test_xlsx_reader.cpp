@@ -79,6 +79,7 @@ struct SheetCase {
     std::vector<std::string> fields;
     std::vector<Cells> rows;
 };
+void PrintTo(const SheetCase& c, std::ostream* os) { *os << c.name; }
 
 class XlsxSheet : public testing::TestWithParam<SheetCase> {};
 

@@ -64,6 +64,11 @@ std::string_view Table::adopt(std::string buffer) {
     return *adopted_.back();
 }
 
+std::string_view Table::adopt(std::unique_ptr<char[]> buffer, size_t size) {
+    adopted_buffers_.push_back(std::move(buffer));
+    return {adopted_buffers_.back().get(), size};
+}
+
 const Cell& Table::null_cell() {
     static const Cell cell;
     return cell;

@@ -96,6 +96,7 @@ public:
     std::string_view store(std::string_view bytes);
     // Takes ownership of a buffer that cells may point into directly (e.g. a whole file).
     std::string_view adopt(std::string buffer);
+    std::string_view adopt(std::unique_ptr<char[]> buffer, size_t size);
     void shrink_to_fit() { cells_.shrink_to_fit(); }
 
     static const Cell& null_cell();
@@ -105,6 +106,7 @@ private:
     std::vector<Cell> cells_;
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::vector<std::unique_ptr<std::string>> adopted_;
+    std::vector<std::unique_ptr<char[]>> adopted_buffers_;
     size_t block_used_ = 0;
     size_t block_size_ = 0;
 };

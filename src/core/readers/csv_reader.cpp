@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
-#include <future>
+#include <exception>
+#include <functional>
+#include <thread>
 #include <system_error>
 #include <limits>
 #include <vector>
 
 #include "core/error.h"
+#include "core/memory_advice.h"
 #include "core/readers/byte_scan.h"
 #include "core/readers/csv_tokenizer.h"
 #include "core/readers/dialect.h"
@@ -20,7 +23,7 @@ namespace brivano::core {
 namespace {
 
 constexpr int64_t PROGRESS_EVERY = 5000;
-constexpr size_t PARALLEL_COUNT_BYTES = 8 << 20;
+constexpr size_t PARALLEL_CHECK_BYTES = 8 << 20;
 
 // Builds the table while the tokenizer runs: the header, then one row per record. Cells are
 // written straight into the row (or, when header names repeat, through the header layout).
@@ -94,7 +97,7 @@ private:
 
 }  // namespace
 
-int64_t count_text_lines(std::string_view text) {
+int64_t count_line_ends(std::string_view text) {
     // Line ends: every "\n", and every "\r" that is not followed by "\n".
     const char* p = text.data();
     const size_t size = text.size();
@@ -120,33 +123,94 @@ int64_t count_text_lines(std::string_view text) {
         if (p[at] == '\n') ++lines;
         else if (p[at] == '\r' && (at + 1 == size || p[at + 1] != '\n')) ++lines;
     }
-    if (size > 0 && text.back() != '\n' && text.back() != '\r') ++lines;  // a last line without line end
     return lines;
 }
 
-Table delimited_rows_from_bytes(std::string bytes, std::optional<int64_t> limit, const ProgressCallback& progress) {
+int64_t count_text_lines(std::string_view text) {
+    bool open_last_line = !text.empty() && text.back() != '\n' && text.back() != '\r';
+    return count_line_ends(text) + (open_last_line ? 1 : 0);
+}
+
+TextCheck check_text(const char* data, size_t size, size_t split, const std::function<void(size_t, size_t)>& fill) {
+    auto view = [data](size_t begin, size_t end) { return std::string_view(data + begin, end - begin); };
+    auto sequential = [&] {
+        if (fill) fill(0, size);
+        return TextCheck{valid_utf8_prefix(view(0, size)) == size, count_line_ends(view(0, size))};
+    };
+    if (split == 0 || split >= size) return sequential();
+
+    struct Half {
+        size_t start = 0;   // where its first whole character begins
+        size_t valid = 0;   // end of its well-formed prefix
+        int64_t ends = 0;
+        std::exception_ptr error;
+    } first, second;
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            try {
+                if (fill) fill(split, size);
+                // Bytes that continue a character begun before the split are checked with it below.
+                second.start = split;
+                while (second.start < size && second.start - split < 3 &&
+                       (static_cast<unsigned char>(data[second.start]) & 0xC0) == 0x80)
+                    ++second.start;
+                second.valid = second.start + valid_utf8_prefix(view(second.start, size));
+                second.ends = count_line_ends(view(split, size));
+            } catch (...) {
+                second.error = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        return sequential();  // no second thread to be had
+    }
+    try {
+        if (fill) fill(0, split);
+        first.valid = valid_utf8_prefix(view(0, split));
+        first.ends = count_line_ends(view(0, split));
+    } catch (...) {
+        first.error = std::current_exception();
+    }
+    helper.join();
+    if (first.error) std::rethrow_exception(first.error);
+    if (second.error) std::rethrow_exception(second.error);
+
+    bool well_formed = second.valid == size;
+    if (well_formed && (first.valid < split || second.start > split)) {
+        // The character across the split (or the first fault) is checked whole now.
+        well_formed = first.valid + valid_utf8_prefix(view(first.valid, second.start)) == second.start;
+    }
+    // A "\r" just before the split was counted as a line end of its own.
+    int64_t ends = first.ends + second.ends - (data[split - 1] == '\r' && data[split] == '\n' ? 1 : 0);
+    return TextCheck{well_formed, ends};
+}
+
+namespace {
+
+// The text once read and checked: the table takes over the buffer, or a repaired copy of it.
+Table rows_from_checked(std::unique_ptr<char[]> raw, std::string owned, const char* data, size_t size,
+                        TextCheck check, std::optional<int64_t> limit, const ProgressCallback& progress) {
     if (limit && *limit < 0) limit = 0;
     constexpr std::string_view BOM = "\xEF\xBB\xBF";
-    size_t skip = std::string_view(bytes).starts_with(BOM) ? BOM.size() : 0;
-
-    // Counting the lines and checking the encoding are two passes over the whole text that do not
-    // depend on each other (a repair never touches line ends): on big files the count runs on a
-    // second thread meanwhile. The thread reads `bytes`, which stays unchanged until it is done.
-    std::future<int64_t> counted;
-    if (bytes.size() >= PARALLEL_COUNT_BYTES) {
-        try {
-            std::string_view whole = std::string_view(bytes).substr(skip);
-            counted = std::async(std::launch::async, [whole] { return count_text_lines(whole); });
-        } catch (const std::system_error&) {
-            // No thread to be had: count below.
-        }
-    }
-    std::optional<std::string> repaired = repair_utf8(bytes);
-    int64_t lines = counted.valid() ? counted.get() : count_text_lines(std::string_view(bytes).substr(skip));
-    if (repaired) bytes = std::move(*repaired);
+    size_t skip = std::string_view(data, size).starts_with(BOM) ? BOM.size() : 0;
+    std::string_view after_bom(data + skip, size - skip);
+    bool open_last_line = !after_bom.empty() && after_bom.back() != '\n' && after_bom.back() != '\r';
+    int64_t lines = check.line_ends + (open_last_line ? 1 : 0);
 
     Table table;
-    std::string_view text = table.adopt(std::move(bytes)).substr(skip);
+    std::string_view all;
+    if (!check.well_formed) {
+        // A repair replaces ill-formed bytes only, so line ends and the byte-order mark stay.
+        std::string repaired = *repair_utf8(std::string_view(data, size));
+        raw.reset();
+        owned = std::string();
+        all = table.adopt(std::move(repaired));
+    } else if (raw) {
+        all = table.adopt(std::move(raw), size);
+    } else {
+        all = table.adopt(std::move(owned));
+    }
+    std::string_view text = all.substr(skip);
     Dialect dialect = sniff_dialect(text);
 
     int64_t total = std::max<int64_t>(0, lines - 1);
@@ -160,8 +224,28 @@ Table delimited_rows_from_bytes(std::string bytes, std::optional<int64_t> limit,
     return table;
 }
 
+}  // namespace
+
+Table delimited_rows_from_bytes(std::string bytes, std::optional<int64_t> limit, const ProgressCallback& progress) {
+    size_t size = bytes.size();
+    TextCheck check = check_text(bytes.data(), size, size >= PARALLEL_CHECK_BYTES ? size / 2 : 0);
+    const char* data = bytes.data();
+    return rows_from_checked(nullptr, std::move(bytes), data, size, check, limit, progress);
+}
+
 Table _load_delimited_rows(const std::string& path, std::optional<int64_t> limit, const ProgressCallback& progress) {
-    return delimited_rows_from_bytes(read_file_bytes(path), limit, progress);
+    std::optional<uint64_t> size = regular_file_size(path);
+    if (!size || *size < PARALLEL_CHECK_BYTES || *size > std::numeric_limits<size_t>::max() / 2)
+        return delimited_rows_from_bytes(read_file_bytes(path), limit, progress);
+    // Big files are read in two halves at once, each checked while it is fresh in the cache.
+    size_t bytes = static_cast<size_t>(*size);
+    std::unique_ptr<char[]> raw(new char[bytes]);
+    advise_huge_pages(raw.get(), bytes);
+    TextCheck check = check_text(raw.get(), bytes, bytes / 2, [&](size_t begin, size_t end) {
+        read_file_range(path, raw.get() + begin, begin, end - begin);
+    });
+    const char* data = raw.get();
+    return rows_from_checked(std::move(raw), std::string(), data, bytes, check, limit, progress);
 }
 
 }  // namespace brivano::core

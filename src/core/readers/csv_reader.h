@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,5 +26,20 @@ Table delimited_rows_from_bytes(std::string bytes, std::optional<int64_t> limit 
 // Text lines as a line-by-line reader counts them: a line ends at "\n", "\r" or "\r\n"; a last
 // line without line end counts too.
 int64_t count_text_lines(std::string_view text);
+// Line ends alone: every "\n" and every "\r" not followed by "\n" (one at the very end counts).
+int64_t count_line_ends(std::string_view text);
+
+// Whether bytes are well-formed UTF-8, and how many line ends they hold.
+struct TextCheck {
+    bool well_formed;
+    int64_t line_ends;
+    bool operator==(const TextCheck&) const = default;
+};
+
+// Checks `size` bytes at `data`. With 0 < split < size the halves before and after `split` are
+// checked on two threads at once (the result is the same); `fill(begin, end)`, when given, is
+// called first on each thread to put the bytes of its half in place (to read them from a file).
+TextCheck check_text(const char* data, size_t size, size_t split = 0,
+                     const std::function<void(size_t, size_t)>& fill = {});
 
 }  // namespace brivano::core

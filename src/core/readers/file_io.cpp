@@ -80,4 +80,34 @@ std::string read_file_bytes(const std::string& path) {
     return bytes;
 }
 
+std::optional<uint64_t> regular_file_size(const std::string& path) {
+    std::error_code ec;
+    auto fs_path = path_from_utf8(path);
+    if (!std::filesystem::is_regular_file(fs_path, ec)) return std::nullopt;
+    auto size = std::filesystem::file_size(fs_path, ec);
+    if (ec) return std::nullopt;
+    return static_cast<uint64_t>(size);
+}
+
+void read_file_range(const std::string& path, char* out, uint64_t offset, size_t size) {
+    auto fs_path = path_from_utf8(path);
+#ifdef _WIN32
+    std::unique_ptr<std::FILE, FileCloser> file(_wfopen(fs_path.c_str(), L"rb"));
+    bool placed = file && _fseeki64(file.get(), static_cast<long long>(offset), SEEK_SET) == 0;
+#else
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fs_path.c_str(), "rb"));
+    bool placed = file && fseeko(file.get(), static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+    if (!placed) fail(path, errno);
+    size_t got = 0;
+    while (got < size) {
+        size_t n = std::fread(out + got, 1, size - got, file.get());
+        if (n == 0) {
+            if (std::ferror(file.get())) fail(path, errno ? errno : EIO);
+            throw Error("Die Datei kann nicht gelesen werden: " + path + " (sie wurde beim Lesen verändert)");
+        }
+        got += n;
+    }
+}
+
 }  // namespace brivano::core

@@ -5,6 +5,7 @@ list(APPEND BRIVANO_CORE_SOURCES
   readers/table_builder.cpp
   readers/dialect.cpp
   readers/csv_reader.cpp
+  readers/csv_rows.cpp
   readers/xml_stream.cpp
   readers/zip_archive.cpp
   readers/xlsx_reader.cpp

@@ -30,6 +30,16 @@ std::span<Cell> Table::append_row() {
     return {cells_.data() + start, width()};
 }
 
+std::span<Cell> Table::append_rows(size_t rows) {
+    size_t start = cells_.size();
+    cells_.resize(start + rows * width());
+    return {cells_.data() + start, rows * width()};
+}
+
+void Table::truncate_rows(size_t rows) {
+    if (rows < row_count()) cells_.resize(rows * width());
+}
+
 void Table::append_row(std::span<const Cell> cells) {
     size_t start = cells_.size();
     cells_.resize(start + width());

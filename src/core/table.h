@@ -91,6 +91,10 @@ public:
     void reserve_rows(size_t rows);
     // Appends one row of width() Null cells and returns them for filling.
     std::span<Cell> append_row();
+    // Appends `rows` rows of Null cells at once and returns their cells, to be filled in place.
+    std::span<Cell> append_rows(size_t rows);
+    // Drops every row from index `rows` on.
+    void truncate_rows(size_t rows);
     void append_row(std::span<const Cell> cells);
     // Copies bytes into the arena; the view stays valid for the table's lifetime.
     std::string_view store(std::string_view bytes);

@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "core/memory_advice.h"
 #include "core/readers/byte_scan.h"
+#include "core/readers/csv_rows.h"
 #include "core/readers/csv_tokenizer.h"
 #include "core/readers/dialect.h"
 #include "core/readers/file_io.h"
@@ -22,78 +23,7 @@ namespace brivano::core {
 
 namespace {
 
-constexpr int64_t PROGRESS_EVERY = 5000;
 constexpr size_t PARALLEL_CHECK_BYTES = 8 << 20;
-
-// Builds the table while the tokenizer runs: the header, then one row per record. Cells are
-// written straight into the row (or, when header names repeat, through the header layout).
-class RowSink {
-public:
-    RowSink(Table& table, std::optional<int64_t> limit, const ProgressCallback& progress, int64_t total,
-            size_t row_bound)
-        : table_(table), limit_(limit), progress_(progress), total_(total), row_bound_(row_bound) {}
-
-    void begin_record() {
-        column_ = 0;
-        if (have_header_ && !merged_) {
-            // The bound holds (a record needs a line); growing here keeps row_ valid regardless.
-            if (static_cast<size_t>(rows_) >= row_bound_) table_.reserve_rows(row_bound_ = 2 * row_bound_ + 16);
-            row_ = table_.append_row().data();
-        }
-    }
-
-    void field(std::string_view text, bool transient) {
-        if (!have_header_) {
-            header_.emplace_back(text);
-            return;
-        }
-        size_t column = column_++;
-        if (column >= columns_) return;
-        if (text.size() > std::numeric_limits<uint32_t>::max())
-            throw Error("Die Datei enthält eine Zelle mit mehr als 4 GB Text und kann nicht gelesen werden.");
-        Cell cell = Cell::from_text(transient ? table_.store(text) : text);
-        if (merged_) line_.push_back(cell);
-        else row_[column] = cell;
-    }
-
-    bool end_record() {
-        if (!have_header_) {
-            layout_ = HeaderLayout(header_);
-            table_.set_fields(layout_.fields());
-            columns_ = layout_.columns();
-            merged_ = columns_ != layout_.fields().size();
-            have_header_ = true;
-            // Cells take most of the memory: make room for all rows at once, as many as there can be.
-            table_.reserve_rows(row_bound_);
-            return !(limit_ && *limit_ <= 0);
-        }
-        if (merged_) {
-            layout_.append(table_, line_, Table::null_cell());
-            line_.clear();
-        }
-        ++rows_;
-        if (rows_ == 1 || rows_ % PROGRESS_EVERY == 0) _report(progress_, "CSV/Text-Zeilen laden", rows_, total_);
-        return !(limit_ && rows_ >= *limit_);
-    }
-
-    int64_t rows() const { return rows_; }
-
-private:
-    Table& table_;
-    std::optional<int64_t> limit_;
-    const ProgressCallback& progress_;
-    int64_t total_;
-    size_t row_bound_;
-    bool have_header_ = false;
-    bool merged_ = false;
-    std::vector<std::string> header_;
-    HeaderLayout layout_;
-    size_t columns_ = 0;
-    size_t column_ = 0;
-    Cell* row_ = nullptr;  // the row being filled; rows are reserved, so it does not move
-    std::vector<Cell> line_;
-    int64_t rows_ = 0;
-};
 
 }  // namespace
 
@@ -135,7 +65,8 @@ TextCheck check_text(const char* data, size_t size, size_t split, const std::fun
     auto view = [data](size_t begin, size_t end) { return std::string_view(data + begin, end - begin); };
     auto sequential = [&] {
         if (fill) fill(0, size);
-        return TextCheck{valid_utf8_prefix(view(0, size)) == size, count_line_ends(view(0, size))};
+        int64_t ends = count_line_ends(view(0, size));
+        return TextCheck{valid_utf8_prefix(view(0, size)) == size, ends, size, ends};
     };
     if (split == 0 || split >= size) return sequential();
 
@@ -182,7 +113,7 @@ TextCheck check_text(const char* data, size_t size, size_t split, const std::fun
     }
     // A "\r" just before the split was counted as a line end of its own.
     int64_t ends = first.ends + second.ends - (data[split - 1] == '\r' && data[split] == '\n' ? 1 : 0);
-    return TextCheck{well_formed, ends};
+    return TextCheck{well_formed, ends, split, first.ends};
 }
 
 namespace {
@@ -215,12 +146,24 @@ Table rows_from_checked(std::unique_ptr<char[]> raw, std::string owned, const ch
 
     int64_t total = std::max<int64_t>(0, lines - 1);
     if (limit) total = std::min(total, *limit);
+
+    // Big texts are tokenized in two parts at once, split after the first line end past the
+    // middle at which the check split. (A repaired text has moved, and with a limit the second
+    // part would mostly be read for nothing.)
+    if (!limit && check.well_formed && text.size() >= PARALLEL_CHECK_BYTES && check.split > skip &&
+        check.split < size) {
+        size_t middle = check.split - skip;
+        size_t line_end = text.find('\n', middle);
+        if (line_end != std::string_view::npos) {
+            size_t split = line_end + 1;
+            int64_t lines_to_split = check.split_ends + count_line_ends(text.substr(middle, split - middle)) -
+                                     (text[middle - 1] == '\r' && text[middle] == '\n' ? 1 : 0);
+            if (build_rows_in_halves(table, text, dialect, split, lines_to_split, lines, progress, total)) return table;
+        }
+    }
     // Every row needs at least one character and a line end, and one text line at least.
     size_t row_bound = std::min<size_t>(static_cast<size_t>(total), (text.size() + 1) / 2);
-
-    RowSink sink(table, limit, progress, total, row_bound);
-    tokenize_csv(text, dialect, sink);
-    if (static_cast<size_t>(sink.rows()) * 5 < row_bound * 4) table.shrink_to_fit();
+    build_rows(table, text, dialect, limit, progress, total, row_bound);
     return table;
 }
 

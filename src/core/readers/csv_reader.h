@@ -33,6 +33,8 @@ int64_t count_line_ends(std::string_view text);
 struct TextCheck {
     bool well_formed;
     int64_t line_ends;
+    size_t split;        // where the halves met (the size when checked in one)
+    int64_t split_ends;  // line ends before `split`
     bool operator==(const TextCheck&) const = default;
 };
 

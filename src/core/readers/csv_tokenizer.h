@@ -68,8 +68,15 @@ private:
     uint64_t mask_;
 };
 
+// Where tokenizing stopped: the offset after the last record read, and whether the text ended
+// inside a quoted field.
+struct TokenizeEnd {
+    size_t offset = 0;
+    bool open_quote = false;
+};
+
 template <class Sink>
-void tokenize_csv(std::string_view text, const Dialect& dialect, Sink& sink) {
+TokenizeEnd tokenize_csv(std::string_view text, const Dialect& dialect, Sink& sink) {
     const char* p = text.data();
     const char* const end = p + text.size();
     const char delimiter = dialect.delimiter;
@@ -77,6 +84,7 @@ void tokenize_csv(std::string_view text, const Dialect& dialect, Sink& sink) {
     StopFinder stops(p, end, delimiter);
     auto is_stop = [&](char c) { return c == delimiter || c == '\n' || c == '\r'; };
     std::string scratch;
+    bool open_quote = false;
 
     while (p < end) {
         if (*p == '\n') {
@@ -98,6 +106,7 @@ void tokenize_csv(std::string_view text, const Dialect& dialect, Sink& sink) {
                 if (!close) {
                     sink.field(std::string_view(start, static_cast<size_t>(end - start)), false);
                     p = end;
+                    open_quote = true;
                 } else if (close + 1 == end || is_stop(close[1])) {
                     // The common quoted field: no doubled quotes, nothing after the closing quote.
                     sink.field(std::string_view(start, static_cast<size_t>(close - start)), false);
@@ -113,6 +122,7 @@ void tokenize_csv(std::string_view text, const Dialect& dialect, Sink& sink) {
                             if (!close) {
                                 scratch.append(from, end);
                                 p = end;
+                                open_quote = true;
                                 break;
                             }
                             scratch.append(from, close);
@@ -140,10 +150,11 @@ void tokenize_csv(std::string_view text, const Dialect& dialect, Sink& sink) {
                 if (*p == '\r' && p + 1 < end && p[1] == '\n') p += 2;
                 else ++p;
             }
-            if (!sink.end_record()) return;
+            if (!sink.end_record()) return {static_cast<size_t>(p - text.data()), open_quote};
             break;
         }
     }
+    return {text.size(), open_quote};
 }
 
 }  // namespace brivano::core

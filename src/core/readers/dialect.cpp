@@ -16,8 +16,10 @@ namespace brivano::core {
 // see them. For each candidate:
 //   - the typical width is the field count that most records have (on a tie the larger count);
 //   - its consistency is the share of records that have exactly that width.
-// A candidate qualifies when its typical width is at least 2 and at least half of the records have
-// two fields or more (the delimiter is really there). The qualifying candidate with the highest
+// A candidate qualifies when its typical width is at least 2, the first record (the header) has
+// two fields or more, and so do at least half of all records (the delimiter is really there). The
+// header test keeps decimal commas from passing for delimiters in a semicolon file whose rows
+// vary in length. The qualifying candidate with the highest
 // consistency wins; a few short or long lines among many regular ones lower it only a little. Ties go by a fixed
 // preference: the double quote before the single quote, then tab, semicolon, comma, vertical bar.
 // Tab and semicolon come before the comma because the comma is also the decimal sign in German
@@ -70,7 +72,7 @@ Verdict judge(std::vector<size_t> widths, bool drop_last) {
         if (n >= count) typical = width, count = n;  // ascending widths: a tie takes the larger
     verdict.matching = count;
     size_t split = static_cast<size_t>(std::count_if(widths.begin(), widths.end(), [](size_t w) { return w >= 2; }));
-    verdict.qualifies = typical >= 2 && 2 * split >= widths.size();
+    verdict.qualifies = typical >= 2 && widths.front() >= 2 && 2 * split >= widths.size();
     return verdict;
 }
 

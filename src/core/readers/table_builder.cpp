@@ -31,6 +31,11 @@ void HeaderLayout::append(Table& table, std::span<const Cell> line, const Cell& 
     for (size_t c = 0; c < target_.size(); ++c) row[target_[c]] = c < n ? line[c] : missing;
 }
 
+void HeaderLayout::place(std::span<const Cell> line, Cell* row, const Cell& missing) const {
+    size_t n = std::min(line.size(), target_.size());
+    for (size_t c = 0; c < target_.size(); ++c) row[target_[c]] = c < n ? line[c] : missing;
+}
+
 LineTableBuilder::LineTableBuilder(std::optional<int64_t> limit, bool drop_empty_lines)
     : limit_(limit), drop_empty_lines_(drop_empty_lines) {
     if (limit_ && *limit_ < 0) limit_ = 0;

@@ -25,6 +25,8 @@ public:
     // Appends one row made from a line's cells: cells beyond the header are ignored, header
     // columns beyond the line take `missing`.
     void append(Table& table, std::span<const Cell> line, const Cell& missing) const;
+    // The same into a row that is already there (fields().size() cells at `row`).
+    void place(std::span<const Cell> line, Cell* row, const Cell& missing) const;
 
 private:
     std::vector<std::string> fields_;

@@ -7,6 +7,7 @@
 #include "core/readers/csv_reader.h"
 #include "core/readers/csv_tokenizer.h"
 #include "core/readers/dialect.h"
+#include "core/readers/text_util.h"
 #include "core/readers/reader_test_util.h"
 #include "support/temp_dir.h"
 
@@ -225,6 +226,68 @@ TEST(DelimitedReader, LineCountForTheProgressTotal) {
     for (const Case& c : {Case{"", 0}, Case{"a", 1}, Case{"a\n", 1}, Case{"a\nb", 2}, Case{"a\r\nb\r\n", 2},
                           Case{"a\rb\r", 2}, Case{"a\r\rb", 3}, Case{"\n\n", 2}, Case{"a\n\r\nb\r", 3}})
         EXPECT_EQ(count_text_lines(c.text), c.lines) << c.text;
+}
+
+// ---------------------------------------------------------------- work split in halves
+
+TEST(TextCheck, HalvesGiveTheSameResultWhereverTheySplit) {
+    for (std::string text : {std::string("a;b\r\nc;d\re\n"), std::string("\xC3\xA4\r\xC3\xB6\xC3\xBC\n\r\n"),
+                             std::string("\xF0\x9F\x98\x80x\r\r\n\xE2\x82\xAC"), std::string("a\xC3(b\n"),
+                             std::string("x\xE2\x82"), std::string("\xED\xA0\x80\n"), std::string("\x80\x80\x80\x80" "abc"),
+                             std::string("ab\xF0\x9F\x98\x80\x80\n"), std::string("\xC3\n\xA4")}) {
+        TextCheck whole = check_text(text.data(), text.size());
+        EXPECT_EQ(whole.well_formed, valid_utf8_prefix(text) == text.size());
+        EXPECT_EQ(whole.line_ends, count_line_ends(text));
+        for (size_t split = 1; split < text.size(); ++split) {
+            TextCheck halves = check_text(text.data(), text.size(), split);
+            EXPECT_EQ(halves.well_formed, whole.well_formed) << testing::PrintToString(text) << " split " << split;
+            EXPECT_EQ(halves.line_ends, whole.line_ends) << testing::PrintToString(text) << " split " << split;
+            EXPECT_EQ(halves.split_ends, count_line_ends(std::string_view(text).substr(0, split)));
+        }
+    }
+}
+
+// Big texts are read by two threads at once; the table and the reports must be those of the
+// reading one after another (a limit forces that).
+void expect_same_as_one_after_another(const std::string& text) {
+    ASSERT_GT(text.size(), 8u << 20);
+    ProgressLog halves_log, serial_log;
+    Table halves = delimited_rows_from_bytes(text, std::nullopt, halves_log.callback());
+    Table serial = delimited_rows_from_bytes(text, int64_t{1} << 40, serial_log.callback());
+    ASSERT_EQ(halves.fields(), serial.fields());
+    ASSERT_EQ(halves.row_count(), serial.row_count());
+    for (size_t r = 0; r < serial.row_count(); ++r)
+        for (size_t c = 0; c < serial.width(); ++c) {
+            const Cell& a = halves.cell(r, c);
+            const Cell& b = serial.cell(r, c);
+            ASSERT_TRUE(a.type == b.type && a.text() == b.text()) << "row " << r << " column " << c;
+        }
+    EXPECT_EQ(halves_log.reports, serial_log.reports);
+}
+
+TEST(DelimitedReader, BigTextReadInHalves) {
+    // Empty lines in the first half leave a gap that is closed; doubled quotes in the second half
+    // are kept in storage of the second thread; a repeated header name; short and long records.
+    std::string text = "\xEF\xBB\xBFJahr;Wert;Jahr;Notiz\r\n";
+    for (int i = 0; i < 400000; ++i) {
+        text += std::to_string(2000 + i % 25) + ";" + std::to_string(i) + ",5;" + std::to_string(i);
+        if (i % 7 == 0) text += ";\"sagt \"\"ja\"\"\"";
+        if (i % 11 == 0) text += ";zu;viel";
+        text += i % 13 == 0 ? "\r\n\r\n" : "\r\n";
+        if (i % 17 == 0) text += "kurz\r\n";
+    }
+    expect_same_as_one_after_another(text);
+    Table t = delimited_rows_from_bytes(text);
+    EXPECT_EQ(t.fields(), (std::vector<std::string>{"Jahr", "Wert", "Notiz"}));
+}
+
+TEST(DelimitedReader, BigTextWithAQuotedFieldAcrossTheMiddle) {
+    std::string filler;
+    for (int i = 0; i < 200000; ++i) filler += "Zeile " + std::to_string(i) + ",\"x\"," + std::to_string(i * 3) + "\n";
+    std::string quoted = "mitte,\"";
+    for (int i = 0; i < 200; ++i) quoted += "eine lange Notiz, Zeile " + std::to_string(i) + "\n";
+    quoted += "\",0\n";
+    expect_same_as_one_after_another("Name,Text,Zahl\n" + filler + quoted + filler);
 }
 
 TEST(DelimitedReader, ReadsAFileAndReportsAMissingOne) {

@@ -27,10 +27,11 @@ std::optional<size_t> Table::field_index(std::string_view name) const {
 std::span<Cell> Table::append_row() {
     size_t start = cells_.size();
     cells_.resize(start + width());
+    std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(start), cells_.end(), Cell());
     return {cells_.data() + start, width()};
 }
 
-std::span<Cell> Table::append_rows(size_t rows) {
+std::span<Cell> Table::append_rows_for_overwrite(size_t rows) {
     size_t start = cells_.size();
     cells_.resize(start + rows * width());
     return {cells_.data() + start, rows * width()};
@@ -43,7 +44,10 @@ void Table::truncate_rows(size_t rows) {
 void Table::append_row(std::span<const Cell> cells) {
     size_t start = cells_.size();
     cells_.resize(start + width());
-    std::copy_n(cells.begin(), std::min(cells.size(), width()), cells_.begin() + static_cast<std::ptrdiff_t>(start));
+    size_t n = std::min(cells.size(), width());
+    auto row = cells_.begin() + static_cast<std::ptrdiff_t>(start);
+    std::copy_n(cells.begin(), n, row);
+    std::fill(row + static_cast<std::ptrdiff_t>(n), cells_.end(), Cell());
 }
 
 void Table::reserve_rows(size_t rows) {

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace brivano::core {
@@ -47,6 +48,26 @@ struct Cell {
 static_assert(sizeof(Cell) == 16);
 
 class Table;
+
+// Allocates without constructing elements: a table can then be made room for in one step and
+// filled in place (even by several threads) without writing every cell twice. Cells are
+// trivially copyable and destructible, so the storage itself holds them.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U*) noexcept {}
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 // A read-only view of one row: cells in field order.
 class Row {
@@ -91,8 +112,9 @@ public:
     void reserve_rows(size_t rows);
     // Appends one row of width() Null cells and returns them for filling.
     std::span<Cell> append_row();
-    // Appends `rows` rows of Null cells at once and returns their cells, to be filled in place.
-    std::span<Cell> append_rows(size_t rows);
+    // Appends `rows` rows at once and returns their cells, NOT initialized: the caller writes every
+    // one of them (or truncates the rows it does not fill).
+    std::span<Cell> append_rows_for_overwrite(size_t rows);
     // Drops every row from index `rows` on.
     void truncate_rows(size_t rows);
     void append_row(std::span<const Cell> cells);
@@ -107,7 +129,7 @@ public:
 
 private:
     std::vector<std::string> fields_;
-    std::vector<Cell> cells_;
+    std::vector<Cell, UninitializedAllocator<Cell>> cells_;
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::vector<std::unique_ptr<std::string>> adopted_;
     std::vector<std::unique_ptr<char[]>> adopted_buffers_;

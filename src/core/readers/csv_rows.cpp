@@ -65,7 +65,8 @@ private:
     size_t used_ = 0, capacity_ = 0;
 };
 
-// Writes records into rows made beforehand (Null cells), at most `capacity` of them.
+// Writes records into rows made beforehand (not initialized: every cell is written), at most
+// `capacity` of them.
 template <class Store>
 class RowWriter {
 public:
@@ -91,6 +92,7 @@ public:
             return false;
         }
         if (merged_) layout_.place(line_, row_, Table::null_cell());
+        else std::fill(row_ + std::min(column_, columns_), row_ + width_, Cell());
         ++rows_;
         return true;
     }
@@ -202,7 +204,7 @@ bool build_rows_in_halves(Table& table, std::string_view text, const Dialect& di
     HeaderLayout layout(header.cells);
     table.set_fields(layout.fields());
     table.reserve_rows(first_bound + second_bound);
-    Cell* rows = table.append_rows(first_bound + second_bound).data();
+    Cell* rows = table.append_rows_for_overwrite(first_bound + second_bound).data();
     const size_t width = layout.fields().size();
 
     LocalStore second_store;

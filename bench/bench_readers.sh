@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Source readers against Python's csv module, pandas and openpyxl on the same generated files.
 # Usage: bench_readers.sh <build folder>. The files are made once below <build>/bench-data.
-# Times are the best of three runs (one run each for the slow XLSX reads); peak memory is that of
+# Times are the best of several runs (five of load_source, three of the Python readers, one each for
+# the slow XLSX reads): other work on the machine only slows a run down. Peak memory is that of
 # one load in a fresh process.
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
@@ -60,7 +61,7 @@ seconds_of() { sed -n 's/.*seconds=\([0-9.]*\).*/\1/p'; }
 
 csv_mb=$(mb "$csv")
 echo "CSV: $csv_mb MB"
-out=$("$bin" "$csv" 3); echo "$out"
+out=$("$bin" "$csv" 5); echo "$out"
 ours=$(echo "$out" | seconds_of)
 rss_kb=$(/usr/bin/time -v "$bin" "$csv" 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p')
 

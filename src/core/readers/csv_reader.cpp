@@ -118,30 +118,17 @@ TextCheck check_text(const char* data, size_t size, size_t split, const std::fun
 
 namespace {
 
-// The text once read and checked: the table takes over the buffer, or a repaired copy of it.
-Table rows_from_checked(std::unique_ptr<char[]> raw, std::string owned, const char* data, size_t size,
-                        TextCheck check, std::optional<int64_t> limit, const ProgressCallback& progress) {
+// The rows of a text once it is checked and held by the table (repaired first when it was not
+// well-formed).
+Table rows_from_checked(Table table, std::string_view all, TextCheck check, std::optional<int64_t> limit,
+                        const ProgressCallback& progress) {
     if (limit && *limit < 0) limit = 0;
     constexpr std::string_view BOM = "\xEF\xBB\xBF";
-    size_t skip = std::string_view(data, size).starts_with(BOM) ? BOM.size() : 0;
-    std::string_view after_bom(data + skip, size - skip);
-    bool open_last_line = !after_bom.empty() && after_bom.back() != '\n' && after_bom.back() != '\r';
-    int64_t lines = check.line_ends + (open_last_line ? 1 : 0);
-
-    Table table;
-    std::string_view all;
-    if (!check.well_formed) {
-        // A repair replaces ill-formed bytes only, so line ends and the byte-order mark stay.
-        std::string repaired = *repair_utf8(std::string_view(data, size));
-        raw.reset();
-        owned = std::string();
-        all = table.adopt(std::move(repaired));
-    } else if (raw) {
-        all = table.adopt(std::move(raw), size);
-    } else {
-        all = table.adopt(std::move(owned));
-    }
+    size_t size = all.size();
+    size_t skip = all.starts_with(BOM) ? BOM.size() : 0;
     std::string_view text = all.substr(skip);
+    bool open_last_line = !text.empty() && text.back() != '\n' && text.back() != '\r';
+    int64_t lines = check.line_ends + (open_last_line ? 1 : 0);
     Dialect dialect = sniff_dialect(text);
 
     int64_t total = std::max<int64_t>(0, lines - 1);
@@ -172,8 +159,11 @@ Table rows_from_checked(std::unique_ptr<char[]> raw, std::string owned, const ch
 Table delimited_rows_from_bytes(std::string bytes, std::optional<int64_t> limit, const ProgressCallback& progress) {
     size_t size = bytes.size();
     TextCheck check = check_text(bytes.data(), size, size >= PARALLEL_CHECK_BYTES ? size / 2 : 0);
-    const char* data = bytes.data();
-    return rows_from_checked(nullptr, std::move(bytes), data, size, check, limit, progress);
+    // A repair replaces ill-formed bytes only, so line ends and the byte-order mark stay.
+    if (!check.well_formed) bytes = *repair_utf8(bytes);
+    Table table;
+    std::string_view all = table.adopt(std::move(bytes));
+    return rows_from_checked(std::move(table), all, check, limit, progress);
 }
 
 Table _load_delimited_rows(const std::string& path, std::optional<int64_t> limit, const ProgressCallback& progress) {
@@ -187,8 +177,16 @@ Table _load_delimited_rows(const std::string& path, std::optional<int64_t> limit
     TextCheck check = check_text(raw.get(), bytes, bytes / 2, [&](size_t begin, size_t end) {
         read_file_range(path, raw.get() + begin, begin, end - begin);
     });
-    const char* data = raw.get();
-    return rows_from_checked(std::move(raw), std::string(), data, bytes, check, limit, progress);
+    Table table;
+    std::string_view all;
+    if (check.well_formed) {
+        all = table.adopt(std::move(raw), bytes);
+    } else {
+        std::string repaired = *repair_utf8(std::string_view(raw.get(), bytes));
+        raw.reset();
+        all = table.adopt(std::move(repaired));
+    }
+    return rows_from_checked(std::move(table), all, check, limit, progress);
 }
 
 }  // namespace brivano::core

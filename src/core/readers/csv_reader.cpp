@@ -4,10 +4,10 @@
 #include <cstring>
 #include <exception>
 #include <functional>
-#include <thread>
-#include <system_error>
 #include <limits>
-#include <vector>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 #include "core/error.h"
 #include "core/memory_advice.h"
@@ -16,7 +16,6 @@
 #include "core/readers/csv_tokenizer.h"
 #include "core/readers/dialect.h"
 #include "core/readers/file_io.h"
-#include "core/readers/table_builder.h"
 #include "core/readers/text_util.h"
 
 namespace brivano::core {

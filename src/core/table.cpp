@@ -1,5 +1,7 @@
 #include "core/table.h"
 
+#include "core/memory_advice.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -25,13 +27,34 @@ std::optional<size_t> Table::field_index(std::string_view name) const {
 std::span<Cell> Table::append_row() {
     size_t start = cells_.size();
     cells_.resize(start + width());
+    std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(start), cells_.end(), Cell());
     return {cells_.data() + start, width()};
+}
+
+std::span<Cell> Table::append_rows_for_overwrite(size_t rows) {
+    size_t start = cells_.size();
+    cells_.resize(start + rows * width());
+    return {cells_.data() + start, rows * width()};
+}
+
+void Table::truncate_rows(size_t rows) {
+    if (rows < row_count()) cells_.resize(rows * width());
 }
 
 void Table::append_row(std::span<const Cell> cells) {
     size_t start = cells_.size();
     cells_.resize(start + width());
-    std::copy_n(cells.begin(), std::min(cells.size(), width()), cells_.begin() + static_cast<std::ptrdiff_t>(start));
+    size_t n = std::min(cells.size(), width());
+    auto row = cells_.begin() + static_cast<std::ptrdiff_t>(start);
+    std::copy_n(cells.begin(), n, row);
+    std::fill(row + static_cast<std::ptrdiff_t>(n), cells_.end(), Cell());
+}
+
+void Table::reserve_rows(size_t rows) {
+    size_t before = cells_.capacity();
+    cells_.reserve(rows * width());
+    if (cells_.capacity() != before)
+        advise_huge_pages(cells_.data() + cells_.size(), (cells_.capacity() - cells_.size()) * sizeof(Cell));
 }
 
 std::string_view Table::store(std::string_view bytes) {
@@ -53,6 +76,11 @@ std::string_view Table::store(std::string_view bytes) {
 std::string_view Table::adopt(std::string buffer) {
     adopted_.push_back(std::make_unique<std::string>(std::move(buffer)));
     return *adopted_.back();
+}
+
+std::string_view Table::adopt(std::unique_ptr<char[]> buffer, size_t size) {
+    adopted_buffers_.push_back(std::move(buffer));
+    return {adopted_buffers_.back().get(), size};
 }
 
 const Cell& Table::null_cell() {

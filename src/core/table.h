@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace brivano::core {
@@ -48,6 +49,26 @@ static_assert(sizeof(Cell) == 16);
 
 class Table;
 
+// Allocates without constructing elements: a table can then be made room for in one step and
+// filled in place (even by several threads) without writing every cell twice. Cells are
+// trivially copyable and destructible, so the storage itself holds them.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U*) noexcept {}
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // A read-only view of one row: cells in field order.
 class Row {
 public:
@@ -87,23 +108,31 @@ public:
 
     // --- building (only before the table is shared) ---
     void set_fields(std::vector<std::string> fields);
-    void reserve_rows(size_t rows) { cells_.reserve(rows * width()); }
+    // Makes room for `rows` rows in all, so that appending them never moves the cells.
+    void reserve_rows(size_t rows);
     // Appends one row of width() Null cells and returns them for filling.
     std::span<Cell> append_row();
+    // Appends `rows` rows at once and returns their cells, NOT initialized: the caller writes every
+    // one of them (or truncates the rows it does not fill).
+    std::span<Cell> append_rows_for_overwrite(size_t rows);
+    // Drops every row from index `rows` on.
+    void truncate_rows(size_t rows);
     void append_row(std::span<const Cell> cells);
     // Copies bytes into the arena; the view stays valid for the table's lifetime.
     std::string_view store(std::string_view bytes);
     // Takes ownership of a buffer that cells may point into directly (e.g. a whole file).
     std::string_view adopt(std::string buffer);
+    std::string_view adopt(std::unique_ptr<char[]> buffer, size_t size);
     void shrink_to_fit() { cells_.shrink_to_fit(); }
 
     static const Cell& null_cell();
 
 private:
     std::vector<std::string> fields_;
-    std::vector<Cell> cells_;
+    std::vector<Cell, UninitializedAllocator<Cell>> cells_;
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::vector<std::unique_ptr<std::string>> adopted_;
+    std::vector<std::unique_ptr<char[]>> adopted_buffers_;
     size_t block_used_ = 0;
     size_t block_size_ = 0;
 };

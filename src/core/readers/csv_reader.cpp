@@ -1,0 +1,191 @@
+#include "core/readers/csv_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "core/error.h"
+#include "core/memory_advice.h"
+#include "core/readers/byte_scan.h"
+#include "core/readers/csv_rows.h"
+#include "core/readers/csv_tokenizer.h"
+#include "core/readers/dialect.h"
+#include "core/readers/file_io.h"
+#include "core/readers/text_util.h"
+
+namespace brivano::core {
+
+namespace {
+
+constexpr size_t PARALLEL_CHECK_BYTES = 8 << 20;
+
+}  // namespace
+
+int64_t count_line_ends(std::string_view text) {
+    // Line ends: every "\n", and every "\r" that is not followed by "\n".
+    const char* p = text.data();
+    const size_t size = text.size();
+    int64_t lines = 0;
+    size_t at = 0;
+#ifdef BRIVANO_SSE2
+    // Sixteen byte counters at a time, summed before they can overflow.
+    const __m128i nl = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+    while (at + 17 <= size) {
+        __m128i counters = zero;
+        for (int round = 0; round < 255 && at + 17 <= size; ++round, at += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+            __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 1));
+            __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, nl),
+                                        _mm_andnot_si128(_mm_cmpeq_epi8(next, nl), _mm_cmpeq_epi8(v, cr)));
+            counters = _mm_sub_epi8(counters, ends);
+        }
+        __m128i sums = _mm_sad_epu8(counters, zero);
+        lines += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    }
+#endif
+    for (; at < size; ++at) {
+        if (p[at] == '\n') ++lines;
+        else if (p[at] == '\r' && (at + 1 == size || p[at + 1] != '\n')) ++lines;
+    }
+    return lines;
+}
+
+int64_t count_text_lines(std::string_view text) {
+    bool open_last_line = !text.empty() && text.back() != '\n' && text.back() != '\r';
+    return count_line_ends(text) + (open_last_line ? 1 : 0);
+}
+
+TextCheck check_text(const char* data, size_t size, size_t split, const std::function<void(size_t, size_t)>& fill) {
+    auto view = [data](size_t begin, size_t end) { return std::string_view(data + begin, end - begin); };
+    auto sequential = [&] {
+        if (fill) fill(0, size);
+        int64_t ends = count_line_ends(view(0, size));
+        return TextCheck{valid_utf8_prefix(view(0, size)) == size, ends, size, ends};
+    };
+    if (split == 0 || split >= size) return sequential();
+
+    struct Half {
+        size_t start = 0;   // where its first whole character begins
+        size_t valid = 0;   // end of its well-formed prefix
+        int64_t ends = 0;
+        std::exception_ptr error;
+    } first, second;
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            try {
+                if (fill) fill(split, size);
+                // Bytes that continue a character begun before the split are checked with it below.
+                second.start = split;
+                while (second.start < size && second.start - split < 3 &&
+                       (static_cast<unsigned char>(data[second.start]) & 0xC0) == 0x80)
+                    ++second.start;
+                second.valid = second.start + valid_utf8_prefix(view(second.start, size));
+                second.ends = count_line_ends(view(split, size));
+            } catch (...) {
+                second.error = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        return sequential();  // no second thread to be had
+    }
+    try {
+        if (fill) fill(0, split);
+        first.valid = valid_utf8_prefix(view(0, split));
+        first.ends = count_line_ends(view(0, split));
+    } catch (...) {
+        first.error = std::current_exception();
+    }
+    helper.join();
+    if (first.error) std::rethrow_exception(first.error);
+    if (second.error) std::rethrow_exception(second.error);
+
+    bool well_formed = second.valid == size;
+    if (well_formed && (first.valid < split || second.start > split)) {
+        // The character across the split (or the first fault) is checked whole now.
+        well_formed = first.valid + valid_utf8_prefix(view(first.valid, second.start)) == second.start;
+    }
+    // A "\r" just before the split was counted as a line end of its own.
+    int64_t ends = first.ends + second.ends - (data[split - 1] == '\r' && data[split] == '\n' ? 1 : 0);
+    return TextCheck{well_formed, ends, split, first.ends};
+}
+
+namespace {
+
+// The rows of a text once it is checked and held by the table (repaired first when it was not
+// well-formed).
+Table rows_from_checked(Table table, std::string_view all, TextCheck check, std::optional<int64_t> limit,
+                        const ProgressCallback& progress) {
+    if (limit && *limit < 0) limit = 0;
+    constexpr std::string_view BOM = "\xEF\xBB\xBF";
+    size_t size = all.size();
+    size_t skip = all.starts_with(BOM) ? BOM.size() : 0;
+    std::string_view text = all.substr(skip);
+    bool open_last_line = !text.empty() && text.back() != '\n' && text.back() != '\r';
+    int64_t lines = check.line_ends + (open_last_line ? 1 : 0);
+    Dialect dialect = sniff_dialect(text);
+
+    int64_t total = std::max<int64_t>(0, lines - 1);
+    if (limit) total = std::min(total, *limit);
+
+    // Big texts are tokenized in two parts at once, split after the first line end past the
+    // middle at which the check split. (A repaired text has moved, and with a limit the second
+    // part would mostly be read for nothing.)
+    if (!limit && check.well_formed && text.size() >= PARALLEL_CHECK_BYTES && check.split > skip &&
+        check.split < size) {
+        size_t middle = check.split - skip;
+        size_t line_end = text.find('\n', middle);
+        if (line_end != std::string_view::npos) {
+            size_t split = line_end + 1;
+            int64_t lines_to_split = check.split_ends + count_line_ends(text.substr(middle, split - middle)) -
+                                     (text[middle - 1] == '\r' && text[middle] == '\n' ? 1 : 0);
+            if (build_rows_in_halves(table, text, dialect, split, lines_to_split, lines, progress, total)) return table;
+        }
+    }
+    // Every row needs at least one character and a line end, and one text line at least.
+    size_t row_bound = std::min<size_t>(static_cast<size_t>(total), (text.size() + 1) / 2);
+    build_rows(table, text, dialect, limit, progress, total, row_bound);
+    return table;
+}
+
+}  // namespace
+
+Table delimited_rows_from_bytes(std::string bytes, std::optional<int64_t> limit, const ProgressCallback& progress) {
+    size_t size = bytes.size();
+    TextCheck check = check_text(bytes.data(), size, size >= PARALLEL_CHECK_BYTES ? size / 2 : 0);
+    // A repair replaces ill-formed bytes only, so line ends and the byte-order mark stay.
+    if (!check.well_formed) bytes = *repair_utf8(bytes);
+    Table table;
+    std::string_view all = table.adopt(std::move(bytes));
+    return rows_from_checked(std::move(table), all, check, limit, progress);
+}
+
+Table _load_delimited_rows(const std::string& path, std::optional<int64_t> limit, const ProgressCallback& progress) {
+    std::optional<uint64_t> size = regular_file_size(path);
+    if (!size || *size < PARALLEL_CHECK_BYTES || *size > std::numeric_limits<size_t>::max() / 2)
+        return delimited_rows_from_bytes(read_file_bytes(path), limit, progress);
+    // Big files are read in two halves at once, each checked while it is fresh in the cache.
+    size_t bytes = static_cast<size_t>(*size);
+    std::unique_ptr<char[]> raw(new char[bytes]);
+    advise_huge_pages(raw.get(), bytes);
+    TextCheck check = check_text(raw.get(), bytes, bytes / 2, [&](size_t begin, size_t end) {
+        read_file_range(path, raw.get() + begin, begin, end - begin);
+    });
+    Table table;
+    std::string_view all;
+    if (check.well_formed) {
+        all = table.adopt(std::move(raw), bytes);
+    } else {
+        std::string repaired = *repair_utf8(std::string_view(raw.get(), bytes));
+        raw.reset();
+        all = table.adopt(std::move(repaired));
+    }
+    return rows_from_checked(std::move(table), all, check, limit, progress);
+}
+
+}  // namespace brivano::core

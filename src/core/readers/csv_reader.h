@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/table.h"
+
+namespace brivano::core {
+
+// Reads delimited text (CSV, TSV, TXT): UTF-8, a leading byte-order mark skipped, ill-formed bytes
+// as U+FFFD; the dialect detected on the start of the text; the first record is the header (its
+// cells unchanged are the field names), every further non-empty record a row. Cells are text
+// exactly as in the file; header fields beyond a short record have no value (Null cells), cells
+// beyond the header are dropped. Progress: "CSV/Text-Zeilen laden" after the first row and after
+// every 5000th, with the number of text lines less the header as total.
+Table _load_delimited_rows(const std::string& path, std::optional<int64_t> limit = std::nullopt,
+                           const ProgressCallback& progress = {});
+
+// The same for the bytes of a file; the table takes the buffer over and unquoted cells point into it.
+Table delimited_rows_from_bytes(std::string bytes, std::optional<int64_t> limit = std::nullopt,
+                                const ProgressCallback& progress = {});
+
+// Text lines as a line-by-line reader counts them: a line ends at "\n", "\r" or "\r\n"; a last
+// line without line end counts too.
+int64_t count_text_lines(std::string_view text);
+// Line ends alone: every "\n" and every "\r" not followed by "\n" (one at the very end counts).
+int64_t count_line_ends(std::string_view text);
+
+// Whether bytes are well-formed UTF-8, and how many line ends they hold.
+struct TextCheck {
+    bool well_formed;
+    int64_t line_ends;
+    size_t split;        // where the halves met (the size when checked in one)
+    int64_t split_ends;  // line ends before `split`
+    bool operator==(const TextCheck&) const = default;
+};
+
+// Checks `size` bytes at `data`. With 0 < split < size the halves before and after `split` are
+// checked on two threads at once (the result is the same); `fill(begin, end)`, when given, is
+// called first on each thread to put the bytes of its half in place (to read them from a file).
+TextCheck check_text(const char* data, size_t size, size_t split = 0,
+                     const std::function<void(size_t, size_t)>& fill = {});
+
+}  // namespace brivano::core

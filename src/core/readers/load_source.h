@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/readers/csv_reader.h"
+#include "core/readers/ods_reader.h"
+#include "core/readers/sqlite_reader.h"
+#include "core/readers/table_builder.h"
+#include "core/readers/xlsx_reader.h"
+#include "core/table.h"
+
+namespace brivano::core {
+
+// ".xls" is recognised only to be refused.
+inline constexpr std::array<std::string_view, 9> SUPPORTED_EXTENSIONS = {
+    ".db", ".csv", ".ods", ".tsv", ".txt", ".xls", ".xlsx", ".sqlite", ".sqlite3"};
+
+inline constexpr const char* XLS_REFUSED =
+    "Alte .xls-Dateien werden ohne Zusatzbibliothek nicht gelesen. Bitte als .xlsx, .csv oder .sqlite speichern.";
+inline constexpr const char* SQLITE_WITHOUT_DATASETS = "Die SQLite-Datei enthält keine Tabellen oder Views.";
+
+// Reads one file into a DataSource; its lower-cased extension alone decides how. For SQLite the
+// given dataset is read when the file has it, otherwise the best one is chosen. `limit` caps the
+// rows read; the workbench reads everything.
+DataSource load_source(const std::string& path, const std::optional<std::string>& dataset = std::nullopt,
+                       std::optional<int64_t> limit = std::nullopt, const ProgressCallback& progress = {},
+                       const DatasetScorer& scorer = default_dataset_score);
+
+// The extension of a path as the dispatch sees it: from the last dot of the file name, lower case
+// (ASCII); empty when the name has none (a leading dot does not count).
+std::string source_extension(const std::string& path);
+
+}  // namespace brivano::core

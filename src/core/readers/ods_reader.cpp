@@ -1,0 +1,163 @@
+#include "core/readers/ods_reader.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <vector>
+
+#include "core/error.h"
+#include "core/readers/table_builder.h"
+#include "core/readers/text_util.h"
+#include "core/readers/xml_stream.h"
+#include "core/readers/zip_archive.h"
+
+namespace brivano::core {
+
+namespace {
+
+const std::string CONTENT_PART = "content.xml";
+// More blanks than this from one <text:s/> are not believable and only cost memory.
+constexpr int64_t SPACE_RUN_CAP = 1000;
+
+bool is_table(std::string_view name, std::string_view local) { return xml_name_is(name, ODS_TABLE_NS, local); }
+bool is_text(std::string_view name, std::string_view local) { return xml_name_is(name, ODS_TEXT_NS, local); }
+
+const char* attribute(const char** attributes, std::string_view ns, std::string_view local) {
+    for (const char** a = attributes; *a; a += 2)
+        if (xml_name_is(a[0], ns, local)) return a[1];
+    return nullptr;
+}
+
+// A whole number as written in an attribute (blanks around it and a sign allowed).
+std::optional<int64_t> parse_count(const char* text) {
+    std::string_view s = trim_space(text);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    int64_t value = 0;
+    auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (s.empty() || error == std::errc::result_out_of_range) {
+        if (error == std::errc::result_out_of_range && end == s.data() + s.size())
+            return s.front() == '-' ? INT64_MIN : INT64_MAX;
+        return std::nullopt;
+    }
+    if (error != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return value;
+}
+
+// Rows may nest (a table inside a cell); every row is a line of its own and lines come in the
+// order in which their rows start, so lines wait until the outermost row has ended.
+class ContentHandler : public XmlHandler {
+public:
+    explicit ContentHandler(LineTableBuilder& builder) : builder_(builder) {}
+
+    void start(std::string_view name, const char** attributes) override {
+        Frame frame = Frame::Other;
+        Frame parent = frames_.empty() ? Frame::Other : frames_.back();
+        if (is_table(name, "table-row")) {
+            frame = Frame::Row;
+            open_rows_.push_back(pending_.size());
+            pending_.emplace_back();
+        } else if (parent == Frame::Row && is_table(name, "table-cell")) {
+            frame = Frame::Cell;
+            int64_t repeat = 1;
+            if (const char* value = attribute(attributes, ODS_TABLE_NS, "number-columns-repeated")) {
+                auto parsed = parse_count(value);
+                if (!parsed)
+                    throw Error("Die ODS-Datei ist beschädigt: ungültige Wiederholungszahl \"" +
+                                std::string(value).substr(0, 40) + "\".");
+                repeat = *parsed;
+            }
+            cells_.push_back(OpenCell{{}, 0, std::clamp<int64_t>(repeat, 0, ODS_REPEAT_CAP), false});
+        } else if (parent == Frame::Cell && is_text(name, "p")) {
+            frame = Frame::Paragraph;
+            OpenCell& cell = cells_.back();
+            if (cell.paragraphs++ > 0) cell.text.push_back(' ');
+            cell.in_paragraph = true;
+        } else if (in_paragraph()) {
+            // What a cell displays for the text elements that stand for characters.
+            if (is_text(name, "s")) {
+                int64_t count = 1;
+                if (const char* value = attribute(attributes, ODS_TEXT_NS, "c")) count = parse_count(value).value_or(1);
+                cells_.back().text.append(static_cast<size_t>(std::clamp<int64_t>(count, 0, SPACE_RUN_CAP)), ' ');
+            } else if (is_text(name, "tab")) {
+                cells_.back().text.push_back('\t');
+            } else if (is_text(name, "line-break")) {
+                cells_.back().text.push_back('\n');
+            }
+        }
+        frames_.push_back(frame);
+    }
+
+    void end() override {
+        Frame frame = frames_.back();
+        frames_.pop_back();
+        if (frame == Frame::Paragraph) {
+            cells_.back().in_paragraph = false;
+        } else if (frame == Frame::Cell) {
+            OpenCell& cell = cells_.back();
+            pending_[open_rows_.back()].cells.push_back({std::string(trim_space(cell.text)), cell.repeat});
+            cells_.pop_back();
+        } else if (frame == Frame::Row) {
+            open_rows_.pop_back();
+            if (open_rows_.empty()) flush();
+        }
+    }
+
+    void text(std::string_view chars) override {
+        if (in_paragraph()) cells_.back().text.append(chars);
+    }
+
+    bool done() const override { return builder_.full(); }
+
+private:
+    enum class Frame : uint8_t { Other, Row, Cell, Paragraph };
+    struct OpenCell {
+        std::string text;
+        int paragraphs = 0;
+        int64_t repeat = 1;
+        bool in_paragraph = false;
+    };
+    struct Line {
+        std::vector<std::pair<std::string, int64_t>> cells;
+    };
+
+    // Text belongs to the innermost cell while one of its paragraphs is open.
+    bool in_paragraph() const { return !cells_.empty() && cells_.back().in_paragraph; }
+
+    void flush() {
+        for (Line& line : pending_) {
+            if (builder_.full()) break;
+            for (auto& [text, repeat] : line.cells) builder_.add_cell(text, static_cast<size_t>(repeat));
+            builder_.end_line();
+        }
+        pending_.clear();
+    }
+
+    LineTableBuilder& builder_;
+    std::vector<Frame> frames_;
+    std::vector<Line> pending_;
+    std::vector<size_t> open_rows_;
+    std::vector<OpenCell> cells_;
+};
+
+}  // namespace
+
+Table _load_ods_rows(const std::string& path, std::optional<int64_t> limit) {
+    ZipArchive archive = open_zip(path, "ODS-Datei");
+    auto index = zip_member(archive.get(), CONTENT_PART);
+    if (!index) throw Error("Die ODS-Datei enthält keine Tabelle (content.xml fehlt): " + path);
+    LineTableBuilder builder(limit, true);
+    ContentHandler handler(builder);
+    parse_zip_member(archive.get(), *index, CONTENT_PART, handler);
+    return builder.finish();
+}
+
+Table ods_table_from_xml(std::string_view content_xml, std::optional<int64_t> limit) {
+    LineTableBuilder builder(limit, true);
+    ContentHandler handler(builder);
+    parse_xml(content_xml, CONTENT_PART, handler);
+    return builder.finish();
+}
+
+}  // namespace brivano::core

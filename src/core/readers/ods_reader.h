@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/table.h"
+
+namespace brivano::core {
+
+inline constexpr std::string_view ODS_TABLE_NS = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
+inline constexpr std::string_view ODS_TEXT_NS = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
+// A cell repeated more often than this (typically the empty rest of a row) is added this often.
+inline constexpr int64_t ODS_REPEAT_CAP = 50;
+
+// Reads "content.xml" of an OpenDocument spreadsheet: every table row of all sheets, in document
+// order, is one line; each direct cell of a row gives its displayed text (its paragraphs joined by
+// a blank, trimmed), repeated as often as it says but at most ODS_REPEAT_CAP times. Lines whose
+// cells are all empty are dropped; repeated rows count once. The lines become rows by the rules
+// of _table_to_rows. With a limit, reading stops once the header and `limit` data lines are read.
+Table _load_ods_rows(const std::string& path, std::optional<int64_t> limit = std::nullopt);
+
+// The same on the XML of "content.xml" held in memory.
+Table ods_table_from_xml(std::string_view content_xml, std::optional<int64_t> limit = std::nullopt);
+
+}  // namespace brivano::core

@@ -1,0 +1,126 @@
+#include "core/readers/xml_stream.h"
+
+#include <expat.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "core/error.h"
+
+namespace brivano::core {
+
+XmlStream::XmlStream(std::string part, XmlHandler& handler) : part_(std::move(part)), handler_(handler) {
+    parser_ = XML_ParserCreateNS(nullptr, ' ');
+    if (!parser_) throw Error("Kein Speicher für das Lesen von " + part_ + ".");
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, &XmlStream::on_start, &XmlStream::on_end);
+    XML_SetCharacterDataHandler(parser_, &XmlStream::on_text);
+    XML_SetStartDoctypeDeclHandler(parser_, &XmlStream::on_doctype);
+    XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+}
+
+XmlStream::~XmlStream() { XML_ParserFree(parser_); }
+
+void XmlStream::on_start(void* self, const char* name, const char** attributes) {
+    auto* s = static_cast<XmlStream*>(self);
+    if (s->stopped()) return;  // expat may still deliver a call after being stopped
+    try {
+        s->handler_.start(name, attributes);
+        if (s->handler_.done()) {
+            s->done_ = true;
+            XML_StopParser(s->parser_, XML_FALSE);
+        }
+    } catch (const std::exception& e) {
+        // Exceptions must not cross the C library: remember the message and stop.
+        s->pending_error_ = e.what();
+        XML_StopParser(s->parser_, XML_FALSE);
+    }
+}
+
+void XmlStream::on_end(void* self, const char*) {
+    auto* s = static_cast<XmlStream*>(self);
+    if (s->stopped()) return;  // expat may still deliver a call after being stopped
+    try {
+        s->handler_.end();
+        if (s->handler_.done()) {
+            s->done_ = true;
+            XML_StopParser(s->parser_, XML_FALSE);
+        }
+    } catch (const std::exception& e) {
+        s->pending_error_ = e.what();
+        XML_StopParser(s->parser_, XML_FALSE);
+    }
+}
+
+void XmlStream::on_text(void* self, const char* chars, int length) {
+    auto* s = static_cast<XmlStream*>(self);
+    if (s->stopped()) return;  // expat may still deliver a call after being stopped
+    try {
+        s->handler_.text(std::string_view(chars, static_cast<size_t>(length)));
+    } catch (const std::exception& e) {
+        s->pending_error_ = e.what();
+        XML_StopParser(s->parser_, XML_FALSE);
+    }
+}
+
+void XmlStream::on_doctype(void* self, const char*, const char*, const char*, int) {
+    auto* s = static_cast<XmlStream*>(self);
+    s->refused_ = true;
+    XML_StopParser(s->parser_, XML_FALSE);
+}
+
+void XmlStream::fail(const std::string& reason) {
+    throw Error("Die Datei ist beschädigt: " + part_ + " lässt sich nicht lesen (" + reason + ").");
+}
+
+bool XmlStream::feed(const char* data, size_t size, bool last) {
+    if (done_) return false;
+    // expat takes int lengths: hand over large pieces in parts.
+    constexpr size_t MAX_PIECE = 1 << 30;
+    do {
+        size_t piece = std::min(size, MAX_PIECE);
+        bool final_piece = last && piece == size;
+        XML_Status status = XML_Parse(parser_, data, static_cast<int>(piece), final_piece ? XML_TRUE : XML_FALSE);
+        if (!pending_error_.empty()) throw Error(pending_error_);
+        if (refused_) fail("Dokumenttyp-Deklarationen sind nicht erlaubt");
+        if (done_) return false;
+        if (status != XML_STATUS_OK) {
+            XML_Error code = XML_GetErrorCode(parser_);
+            fail(std::string(XML_ErrorString(code)) + ", Zeile " + std::to_string(XML_GetCurrentLineNumber(parser_)));
+        }
+        data += piece;
+        size -= piece;
+    } while (size > 0);
+    return true;
+}
+
+void parse_xml(std::string_view xml, const std::string& part, XmlHandler& handler) {
+    XmlStream stream(part, handler);
+    stream.feed(xml.data(), xml.size(), true);
+}
+
+namespace {
+struct ZipFileCloser {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+}  // namespace
+
+void parse_zip_member(zip* archive, long long index, const std::string& part, XmlHandler& handler) {
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
+    if (!file)
+        throw Error("Die Datei ist beschädigt: " + part + " lässt sich nicht entpacken (" +
+                    zip_error_strerror(zip_get_error(archive)) + ").");
+    XmlStream stream(part, handler);
+    std::unique_ptr<char[]> buffer(new char[256 * 1024]);
+    for (;;) {
+        zip_int64_t got = zip_fread(file.get(), buffer.get(), 256 * 1024);
+        if (got < 0)
+            throw Error("Die Datei ist beschädigt: " + part + " lässt sich nicht entpacken (" +
+                        zip_error_strerror(zip_file_get_error(file.get())) + ").");
+        if (!stream.feed(buffer.get(), static_cast<size_t>(got), got == 0)) return;
+        if (got == 0) return;
+    }
+}
+
+}  // namespace brivano::core

@@ -1,0 +1,84 @@
+// Delimited text: dialect detection and tokenizer through the reader, the tokenizer alone with
+// every dialect, and the work split in halves (checking, tokenizing) against doing it in one go.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "core/error.h"
+#include "core/readers/csv_reader.h"
+#include "core/readers/csv_rows.h"
+#include "core/readers/csv_tokenizer.h"
+#include "core/readers/dialect.h"
+#include "fuzz_reader_checks.h"
+
+namespace {
+
+struct Count {
+    size_t fields = 0;
+    void begin_record() {}
+    void field(std::string_view text, bool) { fields += text.size() + 1; }
+    bool end_record() { return true; }
+};
+
+bool same(const brivano::core::Table& a, const brivano::core::Table& b) {
+    if (a.fields() != b.fields() || a.row_count() != b.row_count()) return false;
+    for (size_t r = 0; r < a.row_count(); ++r)
+        for (size_t c = 0; c < a.width(); ++c)
+            if (a.cell(r, c).type != b.cell(r, c).type || a.cell(r, c).text() != b.cell(r, c).text()) return false;
+    return true;
+}
+
+void halves_match_one_go(const std::string& bytes) {
+    using namespace brivano::core;
+    size_t size = bytes.size();
+    if (size < 2) return;
+    size_t split = 1 + (static_cast<unsigned char>(bytes[0]) * 131u + size) % (size - 1);
+    TextCheck whole = check_text(bytes.data(), size);
+    TextCheck halves = check_text(bytes.data(), size, split);
+    if (whole.well_formed != halves.well_formed || whole.line_ends != halves.line_ends) std::abort();
+    if (!whole.well_formed) return;
+
+    Table in_halves, in_one_go;
+    std::string_view text = in_halves.adopt(bytes);
+    std::string_view same_text = in_one_go.adopt(bytes);
+    Dialect dialect;
+    try {
+        dialect = sniff_dialect(text);
+    } catch (const Error&) {
+        return;
+    }
+    size_t line_end = text.find('\n', split);
+    if (line_end == std::string_view::npos) return;
+    size_t at = line_end + 1;
+    int64_t lines = count_text_lines(text);
+    int64_t lines_to_split = count_line_ends(text.substr(0, at));
+    int64_t total = std::max<int64_t>(0, lines - 1);
+    if (!build_rows_in_halves(in_halves, text, dialect, at, lines_to_split, lines, {}, total)) return;
+    build_rows(in_one_go, same_text, dialect, std::nullopt, {}, total, static_cast<size_t>(total));
+    if (!same(in_halves, in_one_go)) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    int64_t reports = 0;
+    brivano::core::ProgressCallback progress = [&](const std::string&, std::optional<int64_t>, std::optional<int64_t>) {
+        ++reports;
+    };
+    try {
+        brivano::core::Table table = brivano::core::delimited_rows_from_bytes(bytes, std::nullopt, progress);
+        volatile uint64_t sink = touch_table(table);
+        (void)sink;
+    } catch (const brivano::core::Error&) {
+    }
+    if (size > 0) {
+        static const char delimiters[] = {',', ';', '\t', '|'};
+        brivano::core::Dialect dialect{delimiters[data[0] & 3], (data[0] & 4) ? '\'' : '"', (data[0] & 8) != 0};
+        Count count;
+        brivano::core::tokenize_csv(std::string_view(bytes).substr(1), dialect, count);
+        if (count.fields > 2 * size + 2) std::abort();
+    }
+    halves_match_one_go(bytes);
+    return 0;
+}

@@ -1,17 +1,20 @@
-#include <cstring>
-#include <iostream>
-#include <string>
+#include "cli/cli_args.h"
+#include "cli/commands.h"
+#include "cli/progress_printer.h"
 
-// The headless front door; its subcommands arrive with the data core.
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+
+// The headless front door: inspect a file, or write its Brivano-CSV.
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::cout << "brivano_export 0.9.7\n";
-        return 0;
+    using namespace brivano::cli;
+    ParsedCommandLine parsed = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.options) {
+        std::cout << parsed.out << std::flush;
+        std::cerr << parsed.err << std::flush;
+        return parsed.exit_status;
     }
-    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::cout << "usage: brivano_export [-h] [--version]\n";
-        return 0;
-    }
-    std::cerr << "usage: brivano_export [-h] [--version]\nbrivano_export: Fehler: kein Befehl angegeben\n";
-    return 2;
+    ProgressPrinter progress(stderr, ::isatty(STDERR_FILENO) == 1);
+    return run_command(*parsed.options, std::cout, std::cerr, progress);
 }

@@ -43,7 +43,14 @@ void ProgressPrinter::report(const std::string& action, std::optional<int64_t> c
         last_action_ = action;
         started_at_ = clock();
     }
-    std::string line = render(action, current, total, clock() - started_at_);
+    // A fast load reports far more often than a terminal line can be read; redraw at most 20 times
+    // a second, but always the end of a step.
+    const double now = clock();
+    const bool step_end = total && current && *current >= *total;
+    if (line_open_ && !step_end && action == last_drawn_action_ && now - last_drawn_at_ < 0.05) return;
+    last_drawn_at_ = now;
+    last_drawn_action_ = action;
+    std::string line = render(action, current, total, now - started_at_);
     size_t length = line.size();
     if (length < last_length_) line += std::string(last_length_ - length, ' ');
     last_length_ = length;

@@ -1,0 +1,137 @@
+#include "cli/commands.h"
+
+#include "core/brivano_csv.h"
+#include "core/detection.h"
+#include "core/error.h"
+#include "core/paths.h"
+#include "core/readers/load_source.h"
+#include "core/settings_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace brivano::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+using core::Json;
+
+std::string score_text(double score) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.1f", score);
+    return buffer;
+}
+
+// The suggestion as the workbench lists it.
+std::string suggestion_line(const core::FieldSuggestion& s) { return s.reason + "  (Score " + score_text(s.score) + ")"; }
+
+core::ProgressCallback progress_of(ProgressPrinter& printer) {
+    return [&printer](const std::string& action, std::optional<int64_t> current, std::optional<int64_t> total) {
+        printer.report(action, current, total);
+    };
+}
+
+core::DataSource load(const CliOptions& options, ProgressPrinter& progress) {
+    std::error_code ec;
+    if (!fs::exists(options.file, ec)) throw core::Error("Datei nicht gefunden: " + options.file);
+    core::DataSource source = core::load_source(options.file, options.dataset, std::nullopt, progress_of(progress));
+    return source;
+}
+
+std::string join(const std::vector<std::string>& items, const char* separator) {
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i) out += (i ? separator : "") + items[i];
+    return out;
+}
+
+void print_json(std::ostream& out, const Json& value) { out << core::dump_json(value) << "\n"; }
+
+int run_inspect(const CliOptions& options, std::ostream& out, ProgressPrinter& progress) {
+    core::DataSource source = load(options, progress);
+    std::vector<core::FieldSuggestion> suggestions = core::inspect_source(source, progress_of(progress));
+    progress.finish();
+    if (options.json) {
+        Json result = Json::object();
+        result["kind"] = source.kind;
+        result["dataset"] = source.dataset;
+        result["fields"] = source.fields();
+        result["row_count"] = source.row_count();
+        Json list = Json::array();
+        for (const auto& s : suggestions)
+            list.push_back(Json{{"time", s.time_field}, {"category", s.category_field}, {"value", s.value_field},
+                                {"score", s.score}, {"line", suggestion_line(s)}});
+        result["suggestions"] = std::move(list);
+        print_json(out, result);
+        return 0;
+    }
+    out << "Art: " << source.kind << "\n"
+        << "Datensatz: " << source.dataset << "\n"
+        << "Felder: " << join(source.fields(), ", ") << "\n"
+        << "Zeilen: " << source.row_count() << "\n";
+    if (suggestions.empty()) out << "Keine geeignete Feldkombination gefunden.\n";
+    for (const auto& s : suggestions) out << suggestion_line(s) << "\n";
+    return 0;
+}
+
+void require_field(const core::DataSource& source, const std::string& field) {
+    const auto& fields = source.fields();
+    if (std::find(fields.begin(), fields.end(), field) == fields.end())
+        throw core::Error("Feld nicht gefunden: " + field + " (vorhanden: " + join(fields, ", ") + ")");
+}
+
+int run_csv(const CliOptions& options, std::ostream& out, ProgressPrinter& progress) {
+    core::DataSource source = load(options, progress);
+    std::string time, category, value;
+    if (options.time_field) {
+        time = *options.time_field;
+        category = *options.category_field;
+        value = *options.value_field;
+        for (const std::string* field : {&time, &category, &value}) require_field(source, *field);
+    } else {
+        std::vector<core::FieldSuggestion> suggestions = core::inspect_source(source, progress_of(progress));
+        if (suggestions.empty()) throw core::Error("Keine geeignete Feldkombination gefunden.");
+        time = suggestions.front().time_field;
+        category = suggestions.front().category_field;
+        value = suggestions.front().value_field;
+    }
+    progress.finish();
+    std::optional<fs::path> folder;
+    if (options.out_dir) folder = fs::path(*options.out_dir);
+    // Without a choice on the command line the data core's default (running totals) holds.
+    const bool accumulate = options.accumulate.value_or(true);
+    core::ExportResult result =
+        core::export_brivano_csv(source, time, category, value, accumulate, options.aggregation, folder);
+    if (options.json) {
+        print_json(out, Json{{"csv_path", result.csv_path.string()},
+                             {"meta_path", result.meta_path.string()},
+                             {"rows_written", result.rows_written},
+                             {"periods", result.periods},
+                             {"categories", result.categories}});
+        return 0;
+    }
+    out << "CSV: " << result.csv_path.string() << "\n"
+        << "Metadaten: " << result.meta_path.string() << "\n"
+        << "Felder: Zeit " << time << ", Kategorie " << category << ", Wert " << value << "\n"
+        << "Kategorien: " << result.rows_written << "\n"
+        << "Zeitpunkte: " << result.periods.size() << "\n";
+    return 0;
+}
+
+}  // namespace
+
+int run_command(const CliOptions& options, std::ostream& out, std::ostream& err, ProgressPrinter& progress) {
+    try {
+        // The working folder is settled first, as the workbench does at its start.
+        core::paths();
+        if (options.command == "inspect") return run_inspect(options, out, progress);
+        return run_csv(options, out, progress);
+    } catch (const std::exception& e) {
+        progress.finish();
+        err << "brivano_export: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace brivano::cli

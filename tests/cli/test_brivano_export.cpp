@@ -1,0 +1,204 @@
+// Runs the brivano_export binary on small files and checks what a user or a script sees.
+#include "core/settings_file.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using brivano::core::Json;
+using brivano::test::read_file;
+using brivano::test::TempDir;
+using brivano::test::write_file;
+
+namespace {
+
+struct ProcessResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+const fs::path DATA = fs::path(BRIVANO_TEST_DATA) / "cli";
+
+// Runs the program with the given arguments and BRIVANO_HOME set to `home`.
+ProcessResult run_export(const std::vector<std::string>& args, const fs::path& home) {
+    TempDir capture;
+    const fs::path out_file = capture / "out", err_file = capture / "err";
+    std::vector<std::string> argv_text = {BRIVANO_EXPORT_EXE};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_text = {"BRIVANO_HOME=" + home.string(), "HOME=" + home.string(), "LANG=C.UTF-8"};
+    std::vector<char*> envp;
+    for (auto& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    ProcessResult run;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = read_file(out_file);
+    run.err = read_file(err_file);
+    return run;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+TEST(BrivanoExport, InspectListsTheSuggestionsOfAPollTable) {
+    TempDir home;
+    ProcessResult run = run_export({"inspect", (DATA / "umfrage.csv").string()}, home.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");  // no terminal, so no progress line
+    auto lines = lines_of(run.out);
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "Art: CSV");
+    EXPECT_EQ(lines[1], "Datensatz: umfrage.csv");
+    EXPECT_EQ(lines[2], "Felder: id, Datum, Institut, Partei, Prozent");
+    EXPECT_EQ(lines[3], "Zeilen: 300");
+    EXPECT_EQ(lines[4], "Zeit: Datum, Kategorie: Partei, Wert: Prozent  (Score 30.5)");
+    EXPECT_EQ(lines[5], "Zeit: Datum, Kategorie: Partei, Wert: id  (Score 24.5)");
+    EXPECT_EQ(lines[6], "Zeit: id, Kategorie: Partei, Wert: Prozent  (Score 23.1)");
+    EXPECT_LE(lines.size(), 4u + 20u);
+    EXPECT_TRUE(fs::is_directory(home.path()));
+}
+
+TEST(BrivanoExport, InspectJsonShape) {
+    TempDir home;
+    ProcessResult run = run_export({"inspect", "--json", (DATA / "umfrage.csv").string()}, home.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    Json result = Json::parse(run.out);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : result.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"kind", "dataset", "fields", "row_count", "suggestions"}));
+    EXPECT_EQ(result["kind"], "CSV");
+    EXPECT_EQ(result["fields"], Json::parse(R"(["id","Datum","Institut","Partei","Prozent"])"));
+    EXPECT_EQ(result["row_count"], 300);
+    const Json& best = result["suggestions"][0];
+    EXPECT_EQ(best["time"], "Datum");
+    EXPECT_EQ(best["category"], "Partei");
+    EXPECT_EQ(best["value"], "Prozent");
+    EXPECT_NEAR(best["score"].get<double>(), 30.4667, 0.001);
+    EXPECT_NE(best["score"].get<double>(), 30.5);  // full precision, not the rounded text
+    EXPECT_EQ(best["line"], "Zeit: Datum, Kategorie: Partei, Wert: Prozent  (Score 30.5)");
+}
+
+TEST(BrivanoExport, CsvWithGivenFieldsWritesExactBytes) {
+    TempDir home, out;
+    struct Case {
+        std::string accumulate;
+        std::string body;
+    } cases[] = {
+        {"--no-accumulate", "Deutschland,2,0\r\n\"Nord, Süd\",0,4\r\nÖsterreich,1.5,3\r\n"},
+        {"--accumulate", "Deutschland,2,2\r\n\"Nord, Süd\",0,4\r\nÖsterreich,1.5,4.5\r\n"},
+    };
+    for (const auto& c : cases) {
+        ProcessResult run = run_export({"csv", "--time", "Jahr", "--category", "Land", "--value", "Wert", c.accumulate, "--out",
+                              out.path().string(), (DATA / "klein.csv").string()},
+                             home.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        const fs::path csv = out / "klein_klein.csv_Land_by_Jahr.csv";
+        EXPECT_EQ(read_file(csv), "\xEF\xBB\xBF" "name,2020,2021\r\n" + c.body);
+        auto lines = lines_of(run.out);
+        ASSERT_EQ(lines.size(), 5u);
+        EXPECT_EQ(lines[0], "CSV: " + csv.string());
+        EXPECT_EQ(lines[3], "Kategorien: 3");
+        EXPECT_EQ(lines[4], "Zeitpunkte: 2");
+        Json meta = Json::parse(read_file(out / "klein_klein.csv_Land_by_Jahr.json"));
+        EXPECT_EQ(meta["accumulate"], c.accumulate == "--accumulate");
+        EXPECT_EQ(meta["aggregation"], "none");
+    }
+}
+
+TEST(BrivanoExport, CsvDefaultsToTheBestSuggestionIntoTheExportFolder) {
+    TempDir home;
+    ProcessResult run = run_export({"csv", "--json", "--aggregation", "auto", (DATA / "umfrage.csv").string()}, home.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    Json result = Json::parse(run.out);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : result.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"csv_path", "meta_path", "rows_written", "periods", "categories"}));
+    const fs::path expected = fs::weakly_canonical(home.path()) / "brivano_exports" / "umfrage_umfrage.csv_Partei_by_Datum.csv";
+    EXPECT_EQ(result["csv_path"], expected.string());
+    EXPECT_TRUE(fs::exists(expected));
+    EXPECT_EQ(result["rows_written"], 6);
+    EXPECT_EQ(result["periods"].size(), 50u);
+    EXPECT_EQ(result["periods"][0], "2024-01-03");
+    EXPECT_EQ(result["categories"], Json::parse(R"(["AfD","CDU/CSU","FDP","Grüne","Linke","SPD"])"));
+    Json meta = Json::parse(read_file(result["meta_path"].get<std::string>()));
+    EXPECT_EQ(meta["aggregation"], "average");  // "auto" on a percentage field
+    EXPECT_EQ(meta["accumulate"], true);
+}
+
+TEST(BrivanoExport, FailuresAndUsageErrors) {
+    TempDir home;
+    write_file(home / "alt.xls", "x");
+    write_file(home / "ohne_endung", "a;b\n1;2\n");
+    write_file(home / "daten.parquet", "x");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err_contains;
+    } cases[] = {
+        {{"inspect", (home / "alt.xls").string()}, 1,
+         "brivano_export: Alte .xls-Dateien werden ohne Zusatzbibliothek nicht gelesen. Bitte als .xlsx, .csv oder "
+         ".sqlite speichern.\n"},
+        {{"inspect", (home / "daten.parquet").string()}, 1, "brivano_export: Nicht unterstützter Dateityp: .parquet\n"},
+        {{"inspect", (home / "ohne_endung").string()}, 1, "brivano_export: Nicht unterstützter Dateityp: (ohne Endung)\n"},
+        {{"inspect", (home / "fehlt.csv").string()}, 1, "brivano_export: Datei nicht gefunden: "},
+        {{"inspect", (DATA / "eine_spalte.csv").string()}, 1, "Das Trennzeichen der Datei lässt sich nicht bestimmen."},
+        {{"csv", (DATA / "nur_text.csv").string()}, 1, "brivano_export: Keine geeignete Feldkombination gefunden.\n"},
+        {{"csv", "--time", "Jahr", "--category", "Land", "--value", "Menge", (DATA / "klein.csv").string()}, 1,
+         "brivano_export: Feld nicht gefunden: Menge (vorhanden: Jahr, Land, Wert)\n"},
+        {{"csv", "--aggregation", "median", (DATA / "klein.csv").string()}, 2, "ungültige Zusammenführung: median"},
+        {{"inspect"}, 2, "Fehler: keine Datei angegeben"},
+        {{}, 2, "Fehler: kein Befehl angegeben"},
+    };
+    for (const auto& c : cases) {
+        ProcessResult run = run_export(c.args, home.path());
+        EXPECT_EQ(run.status, c.status) << c.err_contains << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.err_contains), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    // Nothing was exported by any failure.
+    EXPECT_FALSE(fs::exists(home / "brivano_exports"));
+}
+
+TEST(BrivanoExport, HelpAndVersion) {
+    TempDir home;
+    ProcessResult version = run_export({"--version"}, home.path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "Brivano Kavunde 0.9.7\n");
+    for (const char* command : {"inspect", "csv"}) {
+        ProcessResult help = run_export({command, "--help"}, home.path());
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind(std::string("usage: brivano_export ") + command, 0), 0u) << help.out;
+    }
+}

@@ -61,8 +61,14 @@ seconds_of() { sed -n 's/.*seconds=\([0-9.]*\).*/\1/p'; }
 
 csv_mb=$(mb "$csv")
 echo "CSV: $csv_mb MB"
-out=$("$bin" "$csv" 5); echo "$out"
-ours=$(echo "$out" | seconds_of)
+# The load's time depends on whether the kernel grants huge pages for the table (about 0.07 s with,
+# 0.10 s without, on the machine this was written on), which varies per process: best of three.
+ours=""
+for _ in 1 2 3; do
+  out=$("$bin" "$csv" 5); echo "$out"
+  t=$(echo "$out" | seconds_of)
+  if [ -z "$ours" ] || "$PY" -c "import sys; sys.exit(0 if float(sys.argv[1]) < float(sys.argv[2]) else 1)" "$t" "$ours"; then ours=$t; fi
+done
 rss_kb=$(/usr/bin/time -v "$bin" "$csv" 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p')
 
 py_csv=$("$PY" - "$csv" <<'PYEOF'

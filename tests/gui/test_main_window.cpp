@@ -189,6 +189,8 @@ TEST(HoverHint, StatusAtOncePopupLaterLeaveAndPress) {
     EXPECT_EQ(tip->popup()->text(), hint);
     EXPECT_TRUE(tip->popup()->isVisible());
     EXPECT_LE(tip->popup()->width(), ToolTip::WRAP_PX + 14);
+    // A text longer than 360 px fills the width before it wraps.
+    EXPECT_GE(tip->popup()->width(), ToolTip::WRAP_PX);
     QTest::mousePress(ui.tick_canvas, Qt::LeftButton);
     EXPECT_EQ(tip->popup(), nullptr);
     EXPECT_EQ(wb.status(), QStringLiteral("Bereit."));

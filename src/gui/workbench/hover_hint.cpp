@@ -4,6 +4,7 @@
 
 #include <QCursor>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -55,8 +56,10 @@ void ToolTip::show_popup() {
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setStyleSheet(QStringLiteral("QLabel { background: #ffffe0; color: black; border: 1px solid black; "
                                         "padding: 3px 6px; }"));
-    label->setMaximumWidth(WRAP_PX + 14);
-    label->adjustSize();
+    // Wrapped at 360 px: as wide as the text up to that, then as many lines as it needs.
+    const int text_width = std::min(WRAP_PX, label->fontMetrics().horizontalAdvance(text_) + 1);
+    label->setFixedWidth(text_width + 14);
+    label->setFixedHeight(label->heightForWidth(text_width + 14));
     label->move(QCursor::pos() + QPoint(12, 18));
     label->show();
     popup_ = label;

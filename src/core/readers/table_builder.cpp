@@ -1,5 +1,9 @@
 #include "core/readers/table_builder.h"
 
+#include <unistd.h>
+
+#include "core/error.h"
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -72,6 +76,12 @@ void LineTableBuilder::end_line() {
             table_.set_fields(layout_.fields());
             have_header_ = true;
         } else {
+            const size_t width = table_.width();
+            const size_t rows = table_.row_count() + 1;
+            if (width != 0 && rows > memory_budget_ / sizeof(Cell) / width)
+                throw Error("Die Tabelle ist zu groß für den Arbeitsspeicher: " + std::to_string(rows) +
+                            " Zeilen mit " + std::to_string(width) + " Spalten würden mehr als " +
+                            std::to_string(memory_budget_ / (1024 * 1024)) + " MB belegen.");
             layout_.append(table_, line_, Cell::from_text(std::string_view("", 0)));
         }
         ++lines_;
@@ -81,6 +91,13 @@ void LineTableBuilder::end_line() {
     line_.clear();
     line_cells_ = 0;
     line_has_text_ = false;
+}
+
+size_t LineTableBuilder::default_memory_budget() {
+    long pages = ::sysconf(_SC_PHYS_PAGES);
+    long page_size = ::sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page_size <= 0) return size_t{8} << 30;
+    return static_cast<size_t>(pages) / 2 * static_cast<size_t>(page_size);
 }
 
 Table LineTableBuilder::finish() {

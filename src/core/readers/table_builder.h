@@ -55,6 +55,12 @@ public:
     Table& storage() { return table_; }
     Table finish();
 
+    // Cells of a sheet are padded to the header's width, so a small compressed file of empty rows
+    // under a very wide header could ask for any amount of memory. A table whose cells would pass
+    // this many bytes is refused with an error instead (default: half of the physical memory).
+    void set_memory_budget(size_t bytes) { memory_budget_ = bytes; }
+    static size_t default_memory_budget();
+
 private:
     std::optional<int64_t> limit_;
     bool drop_empty_lines_;
@@ -66,6 +72,7 @@ private:
     size_t line_cells_ = 0;
     bool line_has_text_ = false;
     size_t lines_ = 0;
+    size_t memory_budget_ = default_memory_budget();
 };
 
 // A table given as lines of cell texts (the first being the header) as rows, by the rules of

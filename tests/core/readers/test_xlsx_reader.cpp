@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/readers/table_builder.h"
 #include "core/readers/xlsx_reader.h"
 #include "core/readers/reader_test_util.h"
 #include "support/temp_dir.h"
@@ -193,3 +194,24 @@ TEST(XlsxReader, BrokenZipMemberFails) {
 }
 
 }  // namespace
+
+TEST(XlsxReader, EmptyRowsUnderAWideHeaderStopAtTheMemoryBudget) {
+    // 1000 header columns: every further line, even an empty <row/>, costs 1000 cells.
+    auto build = [](size_t lines) {
+        LineTableBuilder builder(std::nullopt, false);
+        builder.set_memory_budget(size_t{1} << 20);  // room for 65 such rows
+        for (int i = 0; i < 1000; ++i) builder.add_cell("f" + std::to_string(i));
+        builder.end_line();
+        for (size_t i = 0; i < lines; ++i) builder.end_line();
+        return builder.finish();
+    };
+    EXPECT_EQ(build(65).row_count(), 65u);
+    try {
+        build(100000);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Die Tabelle ist zu groß für den Arbeitsspeicher: 66 Zeilen mit 1000 Spalten würden "
+                               "mehr als 1 MB belegen.");
+    }
+    EXPECT_GE(LineTableBuilder::default_memory_budget(), size_t{64} << 20);
+}

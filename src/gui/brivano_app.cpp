@@ -86,28 +86,31 @@ BrivanoApp::~BrivanoApp() { qApp->removeEventFilter(this); }
 // --- background work ---
 
 void BrivanoApp::post(std::function<void(BrivanoApp&)> callback) {
-    QPointer<BrivanoApp> self(this);
-    // The application object is the context because it outlives every window and worker result.
+    post_to(self_, std::move(callback));
+}
+
+void BrivanoApp::post_to(QPointer<BrivanoApp> app, std::function<void(BrivanoApp&)> callback) {
+    // The QApplication is the context, since it outlives this object: a result that arrives after
+    // the window was closed is dropped on the event loop instead of touching a deleted object.
     QMetaObject::invokeMethod(
         qApp,
-        [self, callback = std::move(callback)] {
-            if (self) callback(*self);
+        [app, callback = std::move(callback)] {
+            if (app) callback(*app);
         },
         Qt::QueuedConnection);
 }
 
 void BrivanoApp::_run_async(std::function<void()> task) {
-    QPointer<BrivanoApp> self(this);
-    std::thread([this, task = std::move(task)] {
+    std::thread([self = self_, task = std::move(task)] {
         try {
             task();
         } catch (const video::VideoCancelled&) {
-            post([](BrivanoApp& app) { app.video_cancelled(); });
+            post_to(self, [](BrivanoApp& app) { app.video_cancelled(); });
         } catch (const std::exception& e) {
             QString message = QString::fromUtf8(e.what());
-            post([message](BrivanoApp& app) { app._show_error(message); });
+            post_to(self, [message](BrivanoApp& app) { app._show_error(message); });
         } catch (...) {
-            post([](BrivanoApp& app) { app._show_error(QStringLiteral("Unbekannter Fehler.")); });
+            post_to(self, [](BrivanoApp& app) { app._show_error(QStringLiteral("Unbekannter Fehler.")); });
         }
     }).detach();
 }

@@ -98,10 +98,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static void post_to(QPointer<BrivanoApp> app, std::function<void(BrivanoApp&)> callback);
     void bind_chart_surface_controls();
     void remember_settings_now_from_menu();
 
     QMainWindow* root_;
+    // Copied by workers (an atomic reference count), never created on their threads.
+    const QPointer<BrivanoApp> self_{this};
     ProgressStatus status_;
     core::Json settings_document_;
     SettingsModel* settings_model_ = nullptr;

@@ -62,7 +62,6 @@ int main(int argc, char** argv) {
         // The identity is not needed to work; an unwritable identity folder must not stop the start.
     }
 
-    int status = 0;
     {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QString::fromUtf8(gui::APP_NAME));
@@ -73,9 +72,8 @@ int main(int argc, char** argv) {
         gui::configure_theme();
         gui::BrivanoApp brivano(&root);
         root.show();
-        status = QApplication::exec();
+        QApplication::exec();
     }
     guard->close();
-    (void)status;
     return 0;
 }

@@ -5,7 +5,6 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFontMetrics>
-#include <QResizeEvent>
 
 #include <algorithm>
 
@@ -76,29 +75,12 @@ ToolTip* bind_hint(QWidget* widget, const QString& text, TextVar* status) {
     return new ToolTip(widget, text, status);
 }
 
-namespace {
-
-class WrapBinder : public QObject {
-public:
-    WrapBinder(QLabel* label, int padding) : QObject(label), padding_(padding) {
-        label->setWordWrap(true);
-        label->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize) {
-            auto* label = static_cast<QLabel*>(watched);
-            int wrap = std::max(160, static_cast<QResizeEvent*>(event)->size().width() - padding_);
-            label->setProperty("brivano_wraplength", wrap);
-        }
-        return false;
-    }
-
-private:
-    int padding_;
-};
-
-}  // namespace
-
-void bind_wrap(QLabel* label, int padding) { new WrapBinder(label, padding); }
+void bind_wrap(QLabel* label, int padding) {
+    // Qt wraps a label at its own width; the right margin keeps the padding free and the minimum
+    // width keeps at least 160 px for the text.
+    label->setWordWrap(true);
+    label->setContentsMargins(0, 0, padding, 0);
+    label->setMinimumWidth(160 + padding);
+}
 
 }  // namespace brivano::gui

@@ -1,7 +1,7 @@
 #include "gui/workbench/about_window.h"
 
 #include "gui/args.h"
-#include "gui/build_info.h"
+#include "workbench/build_info.h"
 #include "gui/resources.h"
 
 #include <QDesktopServices>
@@ -15,6 +15,10 @@
 #include <QVBoxLayout>
 
 namespace brivano::gui {
+
+namespace {
+QString text_of(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+}  // namespace
 
 AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -37,9 +41,9 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     layout->addSpacing(6);
     layout->addWidget(new QLabel(QStringLiteral("Erstellt Brivano-/Bar-Chart-Race-CSV-Dateien aus lokalen Datenquellen."), this));
     layout->addSpacing(8);
-    layout->addWidget(new QLabel(QStringLiteral("Kontakt: ") + QString::fromUtf8(CONTACT_EMAIL), this));
+    layout->addWidget(new QLabel(QStringLiteral("Kontakt: ") + text_of(workbench::CONTACT_EMAIL), this));
     layout->addSpacing(2);
-    auto* link = new QLabel(QString::fromUtf8(WEBSITE_URL), this);
+    auto* link = new QLabel(text_of(workbench::WEBSITE_URL), this);
     link->setObjectName(QStringLiteral("website_link"));
     link->setStyleSheet(QStringLiteral("color: blue;"));
     link->setCursor(Qt::PointingHandCursor);
@@ -60,7 +64,7 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     public:
         using QObject::QObject;
         bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::MouseButtonRelease) QDesktopServices::openUrl(QUrl(QString::fromUtf8(WEBSITE_URL)));
+            if (event->type() == QEvent::MouseButtonRelease) QDesktopServices::openUrl(QUrl(text_of(workbench::WEBSITE_URL)));
             return false;
         }
     };

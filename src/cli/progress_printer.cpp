@@ -38,18 +38,18 @@ std::string ProgressPrinter::render(const std::string& action, std::optional<int
 
 void ProgressPrinter::report(const std::string& action, std::optional<int64_t> current, std::optional<int64_t> total) {
     if (!enabled_) return;
-    if (action != last_action_) {
+    const double now = clock();
+    const bool new_step = action != last_action_;
+    if (new_step) {
         // Each step's remaining time is measured from its own start.
         last_action_ = action;
-        started_at_ = clock();
+        started_at_ = now;
     }
     // A fast load reports far more often than a terminal line can be read; redraw at most 20 times
-    // a second, but always the end of a step.
-    const double now = clock();
+    // a second, but always the start and the end of a step.
     const bool step_end = total && current && *current >= *total;
-    if (line_open_ && !step_end && action == last_drawn_action_ && now - last_drawn_at_ < 0.05) return;
+    if (line_open_ && !new_step && !step_end && now - last_drawn_at_ < 0.05) return;
     last_drawn_at_ = now;
-    last_drawn_action_ = action;
     std::string line = render(action, current, total, now - started_at_);
     size_t length = line.size();
     if (length < last_length_) line += std::string(last_length_ - length, ' ');

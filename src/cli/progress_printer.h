@@ -32,7 +32,6 @@ private:
     size_t last_length_ = 0;
     double started_at_ = 0;
     std::string last_action_;
-    std::string last_drawn_action_;
     double last_drawn_at_ = 0;
 };
 

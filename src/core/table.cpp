@@ -41,15 +41,6 @@ void Table::truncate_rows(size_t rows) {
     if (rows < row_count()) cells_.resize(rows * width());
 }
 
-void Table::append_row(std::span<const Cell> cells) {
-    size_t start = cells_.size();
-    cells_.resize(start + width());
-    size_t n = std::min(cells.size(), width());
-    auto row = cells_.begin() + static_cast<std::ptrdiff_t>(start);
-    std::copy_n(cells.begin(), n, row);
-    std::fill(row + static_cast<std::ptrdiff_t>(n), cells_.end(), Cell());
-}
-
 void Table::reserve_rows(size_t rows) {
     size_t before = cells_.capacity();
     cells_.reserve(rows * width());

@@ -117,7 +117,6 @@ public:
     std::span<Cell> append_rows_for_overwrite(size_t rows);
     // Drops every row from index `rows` on.
     void truncate_rows(size_t rows);
-    void append_row(std::span<const Cell> cells);
     // Copies bytes into the arena; the view stays valid for the table's lifetime.
     std::string_view store(std::string_view bytes);
     // Takes ownership of a buffer that cells may point into directly (e.g. a whole file).

@@ -62,7 +62,12 @@ std::string encode(std::u32string_view text) {
     return out;
 }
 
-bool is_valid_utf8(std::string_view text) {
+namespace {
+
+// Walks the non-ASCII characters of a text; false at the first invalid sequence or at the first
+// character `reject` refuses.
+template <class Reject>
+bool all_non_ascii(std::string_view text, Reject reject) {
     size_t pos = 0;
     while (pos < text.size()) {
         if (static_cast<unsigned char>(text[pos]) < 0x80) {
@@ -73,23 +78,19 @@ bool is_valid_utf8(std::string_view text) {
         char32_t c = next_code_point(text, pos);
         // A genuine U+FFFD is three bytes long and valid; a replaced sequence is not.
         if (c == REPLACEMENT && text.substr(start, pos - start) != "\xEF\xBF\xBD") return false;
+        if (reject(c)) return false;
     }
     return true;
 }
 
+}  // namespace
+
+bool is_valid_utf8(std::string_view text) {
+    return all_non_ascii(text, [](char32_t) { return false; });
+}
+
 bool is_plain_utf8(std::string_view text) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        if (static_cast<unsigned char>(text[pos]) < 0x80) {
-            ++pos;
-            continue;
-        }
-        size_t start = pos;
-        char32_t c = next_code_point(text, pos);
-        if (c == REPLACEMENT && text.substr(start, pos - start) != "\xEF\xBF\xBD") return false;
-        if (is_white_space(c) || digit_value(c) >= 0) return false;
-    }
-    return true;
+    return all_non_ascii(text, [](char32_t c) { return is_white_space(c) || digit_value(c) >= 0; });
 }
 
 size_t prefix_bytes(std::string_view text, size_t count) {

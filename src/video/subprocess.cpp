@@ -105,14 +105,4 @@ void Subprocess::terminate() {
     if (!reaped_ && pid_ > 0) ::kill(pid_, SIGTERM);
 }
 
-bool Subprocess::running() {
-    if (reaped_ || pid_ <= 0) return false;
-    pid_t r = ::waitpid(pid_, &status_, WNOHANG);
-    if (r == pid_) {
-        reaped_ = true;
-        return false;
-    }
-    return true;
-}
-
 }  // namespace brivano::video

@@ -24,7 +24,6 @@ public:
     // Waits for the end; returns the exit code, or -signal when it was killed.
     int wait();
     void terminate();
-    bool running();
 
 private:
     pid_t pid_ = -1;

@@ -22,46 +22,33 @@ XmlStream::XmlStream(std::string part, XmlHandler& handler) : part_(std::move(pa
 
 XmlStream::~XmlStream() { XML_ParserFree(parser_); }
 
-void XmlStream::on_start(void* self, const char* name, const char** attributes) {
-    auto* s = static_cast<XmlStream*>(self);
-    if (s->stopped()) return;  // expat may still deliver a call after being stopped
+// Runs one handler call for expat. Exceptions must not cross the C library: the message is kept
+// and the parser stopped; a handler that has read enough also stops it.
+template <class Call>
+void XmlStream::deliver(Call call) {
+    if (stopped()) return;  // expat may still deliver a call after being stopped
     try {
-        s->handler_.start(name, attributes);
-        if (s->handler_.done()) {
-            s->done_ = true;
-            XML_StopParser(s->parser_, XML_FALSE);
+        call(handler_);
+        if (handler_.done()) {
+            done_ = true;
+            XML_StopParser(parser_, XML_FALSE);
         }
     } catch (const std::exception& e) {
-        // Exceptions must not cross the C library: remember the message and stop.
-        s->pending_error_ = e.what();
-        XML_StopParser(s->parser_, XML_FALSE);
+        pending_error_ = e.what();
+        XML_StopParser(parser_, XML_FALSE);
     }
+}
+
+void XmlStream::on_start(void* self, const char* name, const char** attributes) {
+    static_cast<XmlStream*>(self)->deliver([&](XmlHandler& h) { h.start(name, attributes); });
 }
 
 void XmlStream::on_end(void* self, const char*) {
-    auto* s = static_cast<XmlStream*>(self);
-    if (s->stopped()) return;  // expat may still deliver a call after being stopped
-    try {
-        s->handler_.end();
-        if (s->handler_.done()) {
-            s->done_ = true;
-            XML_StopParser(s->parser_, XML_FALSE);
-        }
-    } catch (const std::exception& e) {
-        s->pending_error_ = e.what();
-        XML_StopParser(s->parser_, XML_FALSE);
-    }
+    static_cast<XmlStream*>(self)->deliver([](XmlHandler& h) { h.end(); });
 }
 
 void XmlStream::on_text(void* self, const char* chars, int length) {
-    auto* s = static_cast<XmlStream*>(self);
-    if (s->stopped()) return;  // expat may still deliver a call after being stopped
-    try {
-        s->handler_.text(std::string_view(chars, static_cast<size_t>(length)));
-    } catch (const std::exception& e) {
-        s->pending_error_ = e.what();
-        XML_StopParser(s->parser_, XML_FALSE);
-    }
+    static_cast<XmlStream*>(self)->deliver([&](XmlHandler& h) { h.text(std::string_view(chars, static_cast<size_t>(length))); });
 }
 
 void XmlStream::on_doctype(void* self, const char*, const char*, const char*, int) {

@@ -46,6 +46,8 @@ private:
     static void on_end(void* self, const char*);
     static void on_text(void* self, const char* chars, int length);
     static void on_doctype(void* self, const char*, const char*, const char*, int);
+    template <class Call>
+    void deliver(Call call);
     [[noreturn]] void fail(const std::string& reason);
     bool stopped() const { return done_ || refused_ || !pending_error_.empty(); }
 

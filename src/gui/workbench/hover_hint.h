@@ -19,7 +19,6 @@ public:
     ToolTip(QWidget* widget, const QString& text, TextVar* status);
     ~ToolTip() override;
 
-    QWidget* widget() const { return widget_; }
     const QString& text() const { return text_; }
     QLabel* popup() const { return popup_; }
     bool pending() const { return timer_.isActive(); }

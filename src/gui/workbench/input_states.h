@@ -12,9 +12,6 @@ namespace brivano::gui {
 class InputStates {
 public:
     void set_inputs_enabled(bool enabled, const QList<QWidget*>& targets);
-    bool remembers(QWidget* widget) const { return cache_.contains(widget); }
-    qsizetype size() const { return cache_.size(); }
-
     // Whether a widget is an input with an enabled state of its own (containers are not).
     static bool is_input(const QWidget* widget);
 

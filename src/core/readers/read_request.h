@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+#include "core/error.h"
+#include "core/table.h"
+
+namespace brivano::core {
+
+// One read of a source: what to read and how the caller follows and stops it. Every reader takes
+// this; a reader reports through `report` (which also honours the stop) and calls `check_stop` in
+// loops that report rarely, so a cancelled load ends with `Cancelled` within a fraction of a second.
+struct ReadRequest {
+    std::string path;
+    std::optional<std::string> dataset;  // SQLite: the table or view; otherwise ignored
+    std::optional<int64_t> limit;        // data rows at most
+    ProgressCallback progress;           // may be empty
+    std::stop_token stop;                // may be a token that never stops
+
+    void check_stop() const {
+        if (stop.stop_requested()) throw Cancelled();
+    }
+    void report(const std::string& action, std::optional<int64_t> current = std::nullopt,
+                std::optional<int64_t> total = std::nullopt) const {
+        check_stop();
+        if (progress) progress(action, current, total);
+    }
+};
+
+}  // namespace brivano::core

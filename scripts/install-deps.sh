@@ -20,7 +20,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation fontconfig
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 python3-pandas python3-openpyxl
-  time
+  time locales clang-format
 )
 
 missing=()
@@ -30,7 +30,18 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
+# Tests run the number paths under a German desktop locale too.
+ensure_german_locale() {
+  if locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then return 0; fi
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+  $sudo locale-gen >/dev/null
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  ensure_german_locale
   echo "install-deps: alles installiert."
   exit 0
 fi
@@ -44,3 +55,4 @@ echo "install-deps: installiere ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+ensure_german_locale

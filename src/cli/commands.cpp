@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include "core/text_form.h"
+
 #include "core/brivano_csv.h"
 #include "core/detection.h"
 #include "core/error.h"
@@ -18,11 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using core::Json;
 
-std::string score_text(double score) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.1f", score);
-    return buffer;
-}
+std::string score_text(double score) { return core::fixed_text(score, 1); }
 
 // The suggestion as the workbench lists it.
 std::string suggestion_line(const core::FieldSuggestion& s) { return s.reason + "  (Score " + score_text(s.score) + ")"; }

@@ -1,6 +1,6 @@
 #include "cli/progress_printer.h"
 
-#include "video/progress_texts.h"
+#include "workbench/progress_texts.h"
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +29,7 @@ std::string ProgressPrinter::render(const std::string& action, std::optional<int
         int64_t done = std::clamp<int64_t>(*current, 0, *total);
         int filled = static_cast<int>(done * width / *total);
         line += " [" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(width - filled), '.') +
-                "] " + std::to_string(done * 100 / *total) + "% " + video::estimate_remaining_text(done, *total, elapsed_seconds);
+                "] " + std::to_string(done * 100 / *total) + "% " + workbench::estimate_remaining_text(done, *total, elapsed_seconds);
     } else {
         line += " ... " + std::to_string(static_cast<long long>(std::max(0.0, elapsed_seconds))) + "s";
     }

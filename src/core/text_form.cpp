@@ -100,4 +100,11 @@ std::string cell_text(const Cell& cell) {
     }
 }
 
+std::string fixed_text(double value, int decimals) {
+    char buffer[400];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (ec != std::errc()) return float_text(value);
+    return std::string(buffer, end);
+}
+
 }  // namespace brivano::core

@@ -20,6 +20,7 @@ namespace {
 int fail_start(int argc, char** argv, const std::string& message) {
     std::cerr << message << std::endl;
     QApplication app(argc, argv);
+    brivano::gui::restore_numeric_locale();
     if (QGuiApplication::platformName() != QLatin1String("offscreen") &&
         QGuiApplication::platformName() != QLatin1String("minimal"))
         QMessageBox::critical(nullptr, QString::fromUtf8(brivano::gui::APP_NAME), QString::fromStdString(message));
@@ -64,14 +65,16 @@ int main(int argc, char** argv) {
 
     {
         QApplication app(argc, argv);
+        gui::restore_numeric_locale();
         QApplication::setApplicationName(QString::fromUtf8(gui::APP_NAME));
         QApplication::setApplicationVersion(QString::fromUtf8(gui::APP_VERSION));
-        QMainWindow root;
-        gui::schedule_temp_warning(&root);
-        gui::configure_fonts(&root);
+        gui::configure_fonts();
         gui::configure_theme();
-        gui::BrivanoApp brivano(&root);
-        root.show();
+        gui::BrivanoApp brivano;
+        QMainWindow* root = brivano.window();
+        root->show();
+        // Scheduled after the window is shown, so the warning opens above it and stays there.
+        gui::schedule_temp_warning(root);
         QApplication::exec();
     }
     guard->close();

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <clocale>
+
 namespace brivano::gui {
 
 void configure_fonts(QWidget* root) {
@@ -26,6 +28,8 @@ void configure_fonts(QWidget* root) {
     }
     if (root) root->setFont(base);
 }
+
+void restore_numeric_locale() { std::setlocale(LC_NUMERIC, "C"); }
 
 void configure_theme() {
 #ifdef _WIN32

@@ -1,5 +1,7 @@
 #include "video/external_programs.h"
 
+#include "core/text_form.h"
+
 #include <QDesktopServices>
 #include <QProcess>
 #include <QStringList>
@@ -21,9 +23,7 @@ std::string input_path_argument(const fs::path& path) { return "file:" + output_
 
 std::string three_decimals(double value) {
     if (!std::isfinite(value)) value = 0.0;
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.3f", value);
-    return buffer;
+    return core::fixed_text(value, 3);
 }
 
 CommandLine ffmpeg_encode_command(int width, int height, int fps, const std::string& crf, const fs::path& output) {

@@ -5,4 +5,6 @@ list(APPEND BRIVANO_WORKBENCH_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings_records.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fonts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/progress_texts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/duration_text.cpp
 )

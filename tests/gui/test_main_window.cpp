@@ -1,9 +1,13 @@
 #include "gui/brivano_app.h"
-#include "gui/settings/settings_model.h"
-#include "support/temp_dir.h"
 #include "gui/charts/chart_canvas.h"
+#include "gui/charts/chart_surface.h"
+#include "gui/task_runner.h"
+#include "core/error.h"
 #include "gui/workbench/hover_hint.h"
+#include "gui/workbench/input_states.h"
 #include "gui/workbench/main_window.h"
+#include "gui/workbench/messages.h"
+#include "support/temp_dir.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,48 +16,70 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSignalSpy>
-#include <QTest>
+#include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fstream>
 #include <thread>
 
 using namespace brivano::gui;
+using Command = MainWindow::Command;
 
 namespace {
 
 struct Shown {
-    BrivanoApp::MessageKind kind;
+    Messages::Kind kind;
     QString title;
     QString text;
 };
 
 // A real main window with the application object, message boxes captured instead of shown.
 struct Workbench {
-    QMainWindow root;
-    BrivanoApp* app;
+    std::unique_ptr<BrivanoApp> app;
+    MainWindow* window;
     std::vector<Shown> messages;
-    Workbench() {
-        app = new BrivanoApp(&root);
-        app->set_message_presenter([this](BrivanoApp::MessageKind kind, const QString& title, const QString& text) {
+    explicit Workbench(std::optional<std::filesystem::path> settings = std::nullopt) {
+        app = settings ? std::make_unique<BrivanoApp>(*settings) : std::make_unique<BrivanoApp>();
+        window = static_cast<MainWindow*>(app->window());
+        app->messages().set_presenter([this](Messages::Kind kind, const QString& title, const QString& text) {
             messages.push_back({kind, title, text});
         });
-        root.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&root));
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
     }
-    QString status() const { return app->status().status_var.get(); }
+    template <class T>
+    T* find(const char* name) const {
+        T* widget = window->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QString status() const { return find<QLabel>("status_line")->text(); }
+    QAction* command(Command which) const { return window->command(which); }
 };
 
-// The entries of a menu as "text" or "-" for separators, with "+"/"·" for enabled/disabled.
-QStringList entries(QMenu* menu) {
+// The entries of the menu that holds `first`, as "text" or "-" for separators, with "+"/"·" for
+// enabled/disabled and " [x]"/" [ ]" for checked/unchecked check items.
+QStringList entries(QMenuBar* bar, const QString& title) {
     QStringList out;
-    for (QAction* a : menu->actions()) {
-        if (a->isSeparator()) out << QStringLiteral("-");
-        else out << (a->isEnabled() ? QStringLiteral("+") : QStringLiteral("·")) + a->text() + (a->isCheckable() ? QStringLiteral(" [x]") : QString());
+    for (QAction* top : bar->actions()) {
+        if (top->text() != title) continue;
+        for (QAction* a : top->menu()->actions()) {
+            if (a->isSeparator()) out << QStringLiteral("-");
+            else
+                out << (a->isEnabled() ? QStringLiteral("+") : QStringLiteral("·")) + a->text() +
+                           (a->isCheckable() ? (a->isChecked() ? QStringLiteral(" [x]") : QStringLiteral(" [ ]")) : QString());
+        }
+        EXPECT_FALSE(top->menu()->isTearOffEnabled()) << title.toStdString();
     }
     return out;
 }
@@ -72,36 +98,40 @@ void send_leave(QWidget* w) {
 
 TEST(MainWindow, TitleSizeAndInitialTexts) {
     Workbench wb;
-    EXPECT_EQ(wb.root.windowTitle(), QStringLiteral("Brivano Kavunde"));
-    EXPECT_EQ(wb.root.minimumSize(), QSize(760, 440));
-    EXPECT_EQ(wb.root.size(), QSize(1080, 640));
-    EXPECT_FALSE(wb.root.windowIcon().availableSizes().isEmpty());
-    MainWindow& ui = wb.app->ui();
+    EXPECT_EQ(wb.window->windowTitle(), QStringLiteral("Brivano Kavunde"));
+    EXPECT_EQ(wb.window->minimumSize(), QSize(760, 440));
+    EXPECT_EQ(wb.window->size(), QSize(1080, 640));
+    EXPECT_FALSE(wb.window->windowIcon().availableSizes().isEmpty());
     EXPECT_EQ(wb.status(), QStringLiteral("Bereit."));
-    EXPECT_EQ(ui.status_label->text(), QStringLiteral("Bereit."));
-    EXPECT_EQ(ui.period_label->text(), QStringLiteral("Keine Vorschau"));
-    const QString initial = QString::fromUtf8(BrivanoApp::INITIAL_CHART_MESSAGE);
-    EXPECT_EQ(ui.pie_canvas->message(), initial);
-    EXPECT_EQ(ui.hist_canvas->message(), initial);
-    EXPECT_EQ(ui.preview_summary_label->text(), initial);
-    EXPECT_EQ(ui.period_scale->minimum(), 0);
-    EXPECT_EQ(ui.period_scale->maximum(), 0);
-    EXPECT_EQ(ui.speed_label->text(), QStringLiteral("1.0x"));
-    EXPECT_FALSE(ui.pie_view_button->isEnabled());
-    EXPECT_FALSE(ui.hist_view_button->isEnabled());
-    EXPECT_FALSE(ui.video_cancel_button->isEnabled());
-    EXPECT_FALSE(ui.control_panel->isVisible());
-    EXPECT_EQ(wb.app->status().summary_var.get(), QStringLiteral("Bitte zuerst eine Datenbank-, CSV- oder Excel-Datei laden."));
-    EXPECT_EQ(wb.app->status().progress_action_var.get(), QStringLiteral("Bereit."));
+    EXPECT_EQ(wb.find<QLabel>("period_label")->text(), QStringLiteral("Keine Vorschau"));
+    const QString initial = QStringLiteral(
+        "Noch keine Feldkombination ausgewählt. Menü 'Einstellungen' öffnet Datenquelle, Felder und Filter.");
+    auto* pie = wb.find<ChartCanvas>("pie_canvas");
+    auto* hist = wb.find<ChartCanvas>("hist_canvas");
+    EXPECT_EQ(pie->message(), initial);
+    EXPECT_EQ(hist->message(), initial);
+    EXPECT_EQ(wb.find<QLabel>("preview_summary_label")->text(), initial);
+    auto* slider = wb.find<QSlider>("period_scale");
+    EXPECT_EQ(slider->minimum(), 0);
+    EXPECT_EQ(slider->maximum(), 0);
+    EXPECT_EQ(wb.find<QLabel>("speed_label")->text(), QStringLiteral("1.0x"));
+    EXPECT_FALSE(wb.find<QPushButton>("pie_view_button")->isEnabled());
+    EXPECT_FALSE(wb.find<QPushButton>("hist_view_button")->isEnabled());
+    EXPECT_FALSE(wb.find<QPushButton>("video_cancel_button")->isEnabled());
+    // Nothing hidden is left in the window: every widget of the content is shown.
+    for (QWidget* child : wb.find<QWidget>("content")->findChildren<QWidget*>())
+        EXPECT_FALSE(child->isHidden() && !child->isWindow()) << child->metaObject()->className();
 
     // The buttons sit on the canvases' bottom corners, 8 px in.
-    EXPECT_EQ(ui.pie_video_button->parentWidget(), ui.pie_canvas);
-    EXPECT_EQ(ui.pie_video_button->geometry().right(), ui.pie_canvas->width() - 9);
-    EXPECT_EQ(ui.pie_video_button->geometry().bottom(), ui.pie_canvas->height() - 9);
-    EXPECT_EQ(ui.hist_view_button->geometry().left(), 8);
+    auto* pie_video = wb.find<QPushButton>("pie_video_button");
+    EXPECT_EQ(pie_video->parentWidget(), pie);
+    EXPECT_EQ(pie_video->text(), QStringLiteral("Video Torte"));
+    EXPECT_EQ(pie_video->geometry().right(), pie->width() - 9);
+    EXPECT_EQ(pie_video->geometry().bottom(), pie->height() - 9);
+    EXPECT_EQ(wb.find<QPushButton>("hist_view_button")->geometry().left(), 8);
 
     // The initial message is painted in grey on white.
-    QImage image = ui.pie_canvas->grab().toImage();
+    QImage image = pie->grab().toImage();
     EXPECT_EQ(image.pixelColor(3, 3), QColor(Qt::white));
     bool grey_text = false;
     for (int y = 0; y < image.height() && !grey_text; ++y)
@@ -112,46 +142,55 @@ TEST(MainWindow, TitleSizeAndInitialTexts) {
     EXPECT_TRUE(grey_text);
 }
 
-TEST(MainWindow, MenusWithEntriesAndEnabledStates) {
+TEST(MainWindow, MenusWithEntriesEnabledAndCheckedStates) {
     Workbench wb;
+    QMenuBar* bar = wb.window->menuBar();
     QStringList titles;
-    for (QAction* a : wb.root.menuBar()->actions()) titles << a->text();
+    for (QAction* a : bar->actions()) titles << a->text();
     EXPECT_EQ(titles, (QStringList{"Datei", "Aktion", "Einstellungen", "Filter", "Hilfe"}));
-    MainWindow& ui = wb.app->ui();
-    EXPECT_EQ(entries(ui.file_menu), (QStringList{"·Datei laden...", "·Letzte Datei laden", "-", "+Beenden"}));
-    EXPECT_EQ(entries(ui.action_menu),
+    EXPECT_EQ(entries(bar, "Datei"), (QStringList{"·Datei laden...", "·Letzte Datei laden", "-", "+Beenden"}));
+    EXPECT_EQ(entries(bar, "Aktion"),
               (QStringList{"·Datei untersuchen", "·Brivano-CSV exportieren", "-", "·Ganze Tabelle ansehen",
                            "·Ausgewählte Tabelle ansehen", "·Ganze Tabelle extern öffnen",
                            "·Ausgewählte Tabelle extern öffnen", "-", "·Wertreihenfolge bearbeiten..."}));
-    EXPECT_EQ(entries(ui.settings_menu),
+    EXPECT_EQ(entries(bar, "Einstellungen"),
               (QStringList{"·Daten...", "·Felder und Filter...", "·Zahlen...", "·Video...", "·Schrift...", "-",
                            "·Hintergrundbild wählen...", "·Hintergrundbild entfernen", "-",
                            "+Einstellungen sofort speichern"}));
-    EXPECT_EQ(entries(ui.filter_menu),
+    // The aggregate hiding item shows its flag, which is on by default.
+    EXPECT_EQ(entries(bar, "Filter"),
               (QStringList{"·Einzelwerte ausschließen...", "·Zeitpunkte ausschließen...",
-                           "·Erkannte Summen/Aggregate ausschließen [x]", "·Summen/Aggregate automatisch ausblenden [x]",
-                           "-", "·Filter und Ausschlüsse zurücksetzen"}));
-    EXPECT_EQ(entries(ui.help_menu), (QStringList{"+Hilfe als PDF öffnen", "+Info"}));
-    for (QMenu* m : {ui.file_menu, ui.action_menu, ui.settings_menu, ui.filter_menu, ui.help_menu})
-        EXPECT_FALSE(m->isTearOffEnabled());
+                           "·Erkannte Summen/Aggregate ausschließen [ ]",
+                           "+Summen/Aggregate automatisch ausblenden [x]", "-", "·Filter und Ausschlüsse zurücksetzen"}));
+    EXPECT_EQ(entries(bar, "Hilfe"), (QStringList{"+Hilfe als PDF öffnen", "+Info"}));
+}
+
+TEST(MainWindow, HideAggregatesItemShowsAndTogglesItsFlag) {
+    Workbench wb;
+    QAction* item = wb.command(Command::HideAggregates);
+    EXPECT_TRUE(item->isChecked());  // on by default
+    item->trigger();
+    EXPECT_FALSE(item->isChecked());
+    item->trigger();
+    EXPECT_TRUE(item->isChecked());
 }
 
 TEST(MainWindow, QuitClosesTheWindowAndHelpWithoutPdfInforms) {
     Workbench wb;
-    wb.app->ui().help_pdf_action->trigger();
+    wb.command(Command::HelpPdf)->trigger();
     ASSERT_EQ(wb.messages.size(), 1u);
-    EXPECT_EQ(wb.messages[0].kind, BrivanoApp::MessageKind::Information);
+    EXPECT_EQ(wb.messages[0].kind, Messages::Kind::Information);
     EXPECT_EQ(wb.messages[0].title, QStringLiteral("Brivano Kavunde"));
     EXPECT_TRUE(wb.messages[0].text.startsWith(QStringLiteral("Die Hilfe-PDF wurde noch nicht erzeugt:\n")));
     EXPECT_TRUE(wb.messages[0].text.endsWith(QStringLiteral("docs/BrivanoKavunde_Hilfe.pdf")));
-    wb.app->ui().quit_action->trigger();
-    EXPECT_FALSE(wb.root.isVisible());
+    wb.command(Command::Quit)->trigger();
+    EXPECT_FALSE(wb.window->isVisible());
 }
 
 TEST(MainWindow, AboutWindowTexts) {
     Workbench wb;
-    wb.app->ui().about_action->trigger();
-    QDialog* about = wb.root.findChild<QDialog*>();
+    wb.command(Command::About)->trigger();
+    QDialog* about = wb.window->findChild<QDialog*>();
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->windowTitle(), QStringLiteral("Info - Brivano Kavunde"));
     EXPECT_FALSE(about->isModal());
@@ -166,51 +205,72 @@ TEST(MainWindow, AboutWindowTexts) {
     EXPECT_EQ(close->text(), QStringLiteral("Schließen"));
 }
 
+TEST(MainWindow, BringingToFrontKeepsTheNativeWindowAndABoxAboveIt) {
+    Workbench wb;
+    const WId native = wb.window->winId();
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Temporäre Ordner"), QStringLiteral("nicht beschreibbar"),
+                    QMessageBox::Ok, wb.window);
+    box.setModal(true);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    wb.window->bring_to_front();
+    QTest::qWait(20);
+    EXPECT_EQ(wb.window->winId(), native);
+    EXPECT_FALSE(wb.window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(box.isVisible());
+    // The box was raised after the window, so it is the active one.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &box; }, 2000));
+}
+
 TEST(HoverHint, StatusAtOncePopupLaterLeaveAndPress) {
     Workbench wb;
-    MainWindow& ui = wb.app->ui();
+    auto* ticks = wb.find<QWidget>("tick_canvas");
     const QString hint = QStringLiteral("Markierungen der echten Zeitpunkte aus der Datenquelle.");
-    ToolTip* tip = ui.tick_canvas->findChild<ToolTip*>();
+    ToolTip* tip = ticks->findChild<ToolTip*>();
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(tip->text(), hint);
+    QSignalSpy shown(tip, &ToolTip::popup_shown);
+    QSignalSpy hidden(tip, &ToolTip::popup_hidden);
 
-    send_enter(ui.tick_canvas);
+    send_enter(ticks);
     EXPECT_EQ(wb.status(), hint);
     EXPECT_TRUE(tip->pending());
     QTest::qWait(100);
-    send_leave(ui.tick_canvas);  // left within 450 ms: no pop-up
+    send_leave(ticks);  // left within 450 ms: never shown
     EXPECT_EQ(wb.status(), QStringLiteral("Bereit."));
     QTest::qWait(500);
-    EXPECT_EQ(tip->popup(), nullptr);
+    EXPECT_EQ(shown.size(), 0);
+    EXPECT_EQ(hidden.size(), 0);
 
-    send_enter(ui.tick_canvas);
-    QTest::qWait(600);
+    send_enter(ticks);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 1; }, 2000));
     ASSERT_NE(tip->popup(), nullptr);
     EXPECT_EQ(tip->popup()->text(), hint);
     EXPECT_TRUE(tip->popup()->isVisible());
     EXPECT_LE(tip->popup()->width(), ToolTip::WRAP_PX + 14);
     // A text longer than 360 px fills the width before it wraps.
     EXPECT_GE(tip->popup()->width(), ToolTip::WRAP_PX);
-    QTest::mousePress(ui.tick_canvas, Qt::LeftButton);
+    QTest::mousePress(ticks, Qt::LeftButton);
+    EXPECT_EQ(hidden.size(), 1);
     EXPECT_EQ(tip->popup(), nullptr);
     EXPECT_EQ(wb.status(), QStringLiteral("Bereit."));
 }
 
 TEST(HoverHint, PressHidesBeforeTheButtonsOwnActionWritesStatus) {
     Workbench wb;
-    QPushButton* button = wb.app->ui().animate_button;
+    auto* button = wb.find<QPushButton>("animate_button");
     button->setEnabled(true);
-    QObject::connect(button, &QPushButton::pressed, [&] { wb.app->status().status_var.set(QStringLiteral("Animation läuft.")); });
+    auto* status_line = wb.find<QLabel>("status_line");
+    QObject::connect(button, &QPushButton::pressed, [&] { status_line->setText(QStringLiteral("Animation läuft.")); });
     send_enter(button);
     EXPECT_NE(wb.status(), QStringLiteral("Bereit."));
     QTest::mousePress(button, Qt::LeftButton);
     EXPECT_EQ(wb.status(), QStringLiteral("Animation läuft."));
 }
 
-TEST(InputStates, DisableTwiceThenEnableRestoresEachState) {
+TEST(InputStates, DisableTwiceThenEnableRestoresEachStateInRegisteredWindows) {
     Workbench wb;
-    MainWindow& ui = wb.app->ui();
-    QDialog settings(&wb.root);
+    QDialog settings(wb.window);
     auto* layout = new QVBoxLayout(&settings);
     auto* readonly_combo = new QComboBox(&settings);
     readonly_combo->addItems({"a", "b"});
@@ -221,96 +281,159 @@ TEST(InputStates, DisableTwiceThenEnableRestoresEachState) {
     layout->addWidget(readonly_combo);
     layout->addWidget(editable_combo);
     layout->addWidget(off_button);
-    wb.app->secondary_windows.append(&settings);
+    QDialog unregistered;
+    auto* other_entry = new QLineEdit(&unregistered);
 
-    ASSERT_TRUE(ui.duration_entry->isEnabled());
-    wb.app->set_inputs_enabled(false);
-    EXPECT_FALSE(ui.duration_entry->isEnabled());
-    EXPECT_FALSE(ui.pie_canvas->isEnabled());
-    EXPECT_FALSE(ui.period_scale->isEnabled());
+    InputLock lock(wb.window);
+    lock.register_window(&settings);
+    lock.register_window(&settings);  // once is enough
+
+    auto* duration = wb.find<QLineEdit>("duration_entry");
+    auto* cancel = wb.find<QPushButton>("video_cancel_button");
+    ASSERT_TRUE(duration->isEnabled());
+    lock.set_inputs_enabled(false);
+    EXPECT_FALSE(duration->isEnabled());
+    EXPECT_FALSE(wb.find<QWidget>("pie_canvas")->isEnabled());
+    EXPECT_FALSE(wb.find<QWidget>("period_scale")->isEnabled());
     EXPECT_FALSE(readonly_combo->isEnabled());
-    EXPECT_TRUE(wb.root.menuBar()->isEnabled());
-    EXPECT_TRUE(ui.quit_action->isEnabled());
+    EXPECT_TRUE(other_entry->isEnabled());
+    EXPECT_TRUE(wb.window->menuBar()->isEnabled());
+    EXPECT_TRUE(wb.command(Command::Quit)->isEnabled());
     // The render re-enables its cancel button; a second disabling keeps the first memory.
-    ui.video_cancel_button->setEnabled(true);
-    wb.app->set_inputs_enabled(false);
-    EXPECT_FALSE(ui.video_cancel_button->isEnabled());
+    cancel->setEnabled(true);
+    lock.set_inputs_enabled(false);
+    EXPECT_FALSE(cancel->isEnabled());
 
-    wb.app->set_inputs_enabled(true);
-    EXPECT_TRUE(ui.duration_entry->isEnabled());
+    lock.set_inputs_enabled(true);
+    EXPECT_TRUE(duration->isEnabled());
     EXPECT_TRUE(readonly_combo->isEnabled());
     EXPECT_FALSE(readonly_combo->isEditable());
     EXPECT_TRUE(editable_combo->isEditable());
     EXPECT_FALSE(off_button->isEnabled());
-    EXPECT_FALSE(ui.video_cancel_button->isEnabled());
-    EXPECT_FALSE(ui.pie_view_button->isEnabled());
-    EXPECT_TRUE(ui.pie_canvas->isEnabled());
+    EXPECT_FALSE(cancel->isEnabled());
+    EXPECT_FALSE(wb.find<QWidget>("pie_view_button")->isEnabled());
+    EXPECT_TRUE(wb.find<QWidget>("pie_canvas")->isEnabled());
 
     // Enabling without an earlier disabling changes nothing.
-    ui.duration_entry->setEnabled(false);
-    wb.app->set_inputs_enabled(true);
-    EXPECT_FALSE(ui.duration_entry->isEnabled());
+    duration->setEnabled(false);
+    lock.set_inputs_enabled(true);
+    EXPECT_FALSE(duration->isEnabled());
 }
 
 TEST(BackgroundTasks, WorkerFailureReachesTheErrorHandler) {
     Workbench wb;
-    wb.app->status().start_analysis_notice(QStringLiteral("Datei wird geladen"), 7);
-    EXPECT_TRUE(wb.app->status().blink_pending());
-    wb.app->set_inputs_enabled(false);
     Qt::HANDLE worker_thread = nullptr;
-    wb.app->_run_async([&] {
+    wb.app->tasks().run("load", [&](const TaskContext& task) -> std::function<void()> {
         worker_thread = QThread::currentThreadId();
-        wb.app->progress_callback("CSV/Text-Zeilen laden", 5000, 10000);
-        throw std::runtime_error("Die SQLite-Datei enthält keine Tabellen oder Views.");
+        task.progress("CSV/Text-Zeilen laden", 5000, 10000);
+        throw brivano::core::Error("Die SQLite-Datei enthält keine Tabellen oder Views.");
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !wb.messages.empty(); }, 5000));
     EXPECT_NE(worker_thread, QThread::currentThreadId());
     EXPECT_EQ(wb.status(), QStringLiteral("Fehler."));
-    EXPECT_EQ(wb.app->status().progress_action_var.get(), QStringLiteral("Fehler."));
-    EXPECT_EQ(wb.messages[0].kind, BrivanoApp::MessageKind::Error);
+    EXPECT_EQ(wb.messages[0].kind, Messages::Kind::Error);
     EXPECT_EQ(wb.messages[0].title, QStringLiteral("Brivano Kavunde"));
     EXPECT_EQ(wb.messages[0].text, QStringLiteral("Die SQLite-Datei enthält keine Tabellen oder Views."));
-    EXPECT_FALSE(wb.app->status().blink_pending());
-    EXPECT_FALSE(wb.app->status().analysis_notice_active());
-    EXPECT_TRUE(wb.app->ui().duration_entry->isEnabled());
-    EXPECT_EQ(wb.app->ui().row_count_label->styleSheet(), QStringLiteral("color: #b91c1c;"));
+    EXPECT_TRUE(wb.find<QLineEdit>("duration_entry")->isEnabled());
+    EXPECT_EQ(wb.app->tasks().running(), 0u);
 }
 
-TEST(BackgroundTasks, ProgressFromAWorkerArrivesInOrder) {
+TEST(BackgroundTasks, ACancelledTaskEndsQuietly) {
     Workbench wb;
-    wb.app->status().start_progress(QStringLiteral("Datei laden"));
-    QStringList seen;
-    QObject::connect(&wb.app->status().progress_eta_var, &TextVar::changed, [&](const QString& t) { seen << t; });
-    std::vector<int> values;
-    QObject::connect(&wb.app->status().progress_action_var, &TextVar::changed,
-                     [&](const QString&) { values.push_back(wb.app->ui().progress_bar->value()); });
-    std::atomic<bool> done{false};
-    wb.app->_run_async([&] {
-        wb.app->progress_callback("SQLite-Tabellen lesen", 0, std::nullopt);
-        for (int i = 1; i <= 3; ++i) wb.app->progress_callback("Lade Zeilen aus t" + std::to_string(i), i * 5000, 15000);
-        wb.app->post([&](BrivanoApp&) { done = true; });
-    });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
-    ASSERT_GE(seen.size(), 2);
-    EXPECT_TRUE(seen[0].startsWith(QStringLiteral("läuft "))) << seen[0].toStdString();
-    EXPECT_TRUE(seen[1].startsWith(QStringLiteral("Restzeit: "))) << seen[1].toStdString();
-    EXPECT_EQ(wb.status(), QStringLiteral("Lade Zeilen aus t3"));
-    EXPECT_EQ(wb.app->ui().progress_bar->maximum(), 15000);
-    EXPECT_EQ(wb.app->ui().progress_bar->value(), 15000);
-    wb.app->status().finish_progress();
+    std::atomic<bool> started{false};
+    bool cancelled = false;
+    TaskRunner::Options options;
+    options.on_cancelled = [&] { cancelled = true; };
+    wb.app->tasks().run(
+        "export",
+        [&](const TaskContext& task) -> std::function<void()> {
+            started = true;
+            while (!task.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            throw brivano::core::Cancelled();
+        },
+        options);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 5000));
+    wb.app->tasks().cancel("export");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled; }, 5000));
+    EXPECT_TRUE(wb.messages.empty());
     EXPECT_EQ(wb.status(), QStringLiteral("Bereit."));
-    EXPECT_EQ(wb.app->ui().progress_bar->maximum(), 100);
-    EXPECT_EQ(wb.app->ui().progress_bar->value(), 0);
-    EXPECT_EQ(wb.app->status().progress_eta_var.get(), QString());
+}
+
+TEST(BackgroundTasks, OnlyTheNewestResultOfAKindIsApplied) {
+    TaskRunner runner;
+    std::atomic<bool> release_first{false};
+    std::vector<int> applied;
+    std::atomic<bool> first_saw_stop{false};
+    runner.run("preview", [&](const TaskContext& task) -> std::function<void()> {
+        while (!release_first) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        first_saw_stop = task.stop_requested();
+        return [&] { applied.push_back(1); };  // arrives after the second: must be dropped
+    });
+    runner.run("preview", [&](const TaskContext&) -> std::function<void()> {
+        return [&] { applied.push_back(2); };
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return applied.size() == 1; }, 5000));
+    release_first = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return runner.running() == 0; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(applied, std::vector<int>{2});
+    EXPECT_TRUE(first_saw_stop.load());  // the superseded one was asked to stop
+    EXPECT_EQ(runner.latest("preview"), 2u);
+}
+
+TEST(BackgroundTasks, ProgressFromAWorkerArrivesInOrderWhileCurrent) {
+    TaskRunner runner;
+    QStringList seen;
+    std::vector<std::optional<int64_t>> totals;
+    runner.set_progress_sink([&](const QString& action, std::optional<int64_t>, std::optional<int64_t> total) {
+        seen << action;
+        totals.push_back(total);
+    });
+    bool done = false;
+    runner.run("load", [&](const TaskContext& task) -> std::function<void()> {
+        auto progress = task.progress_callback();
+        progress("SQLite-Tabellen lesen", 0, std::nullopt);
+        for (int i = 1; i <= 3; ++i) task.progress("Lade Zeilen aus t" + std::to_string(i), i * 5000, 15000);
+        return [&] { done = true; };
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    EXPECT_EQ(seen, (QStringList{"SQLite-Tabellen lesen", "Lade Zeilen aus t1", "Lade Zeilen aus t2", "Lade Zeilen aus t3"}));
+    EXPECT_EQ(totals.front(), std::nullopt);
+    EXPECT_EQ(totals.back(), 15000);
+}
+
+TEST(BackgroundTasks, ClosingTheWindowWhileATaskRunsStopsAndJoinsIt) {
+    std::atomic<bool> started{false};
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> applied{false};
+    {
+        Workbench wb;
+        wb.app->tasks().run("load", [&](const TaskContext& task) -> std::function<void()> {
+            started = true;
+            while (!task.stop_requested()) {
+                task.progress("CSV/Text-Zeilen laden", 1, 2);  // keeps posting into a window that goes
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            stopped = true;
+            return [&] { applied = true; };
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 5000));
+        wb.window->close();
+    }  // the app ends here: it must wait for the worker, not leave it running
+    EXPECT_TRUE(stopped.load());
+    // Whatever the worker posted is dropped on the event loop, never run on the destroyed objects.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(applied.load());
 }
 
 TEST(KeyboardShortcuts, ActInsideTheMainWindowOnly) {
     Workbench wb;
-    QSignalSpy step(wb.app, &BrivanoApp::step_preview_frame_requested);
-    QSignalSpy del(wb.app, &BrivanoApp::delete_current_preview_frame_requested);
-    QSignalSpy undo(wb.app, &BrivanoApp::restore_deleted_preview_frame_requested);
-    QLineEdit* entry = wb.app->ui().duration_entry;
-    wb.root.activateWindow();
+    QSignalSpy step(wb.window, &MainWindow::step_preview_frame_requested);
+    QSignalSpy del(wb.window, &MainWindow::delete_current_preview_frame_requested);
+    QSignalSpy undo(wb.window, &MainWindow::restore_deleted_preview_frame_requested);
+    auto* entry = wb.find<QLineEdit>("duration_entry");
+    wb.window->activateWindow();
     entry->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == entry; }, 2000));
     QTest::keyClick(entry, Qt::Key_Left);
@@ -341,50 +464,78 @@ TEST(KeyboardShortcuts, ActInsideTheMainWindowOnly) {
 
 TEST(Scrolling, CanvasHeightFollowsTheViewportAndContentStaysWide) {
     Workbench wb;
-    MainWindow& ui = wb.app->ui();
+    ChartSurface& charts = wb.window->charts();
     for (auto [viewport, expected] : std::vector<std::pair<int, int>>{{500, 240}, {800, 288}, {1200, 360}}) {
-        ui.resize_chart_canvases(viewport);
-        EXPECT_EQ(ui.pie_canvas->minimumHeight(), expected) << viewport;
-        EXPECT_EQ(ui.hist_canvas->minimumHeight(), expected) << viewport;
+        charts.resize_chart_canvases(viewport);
+        EXPECT_EQ(charts.pie_canvas()->minimumHeight(), expected) << viewport;
+        EXPECT_EQ(charts.hist_canvas()->minimumHeight(), expected) << viewport;
     }
-    wb.root.setMinimumSize(0, 0);
-    wb.root.resize(300, 500);
+    wb.window->setMinimumSize(0, 0);
+    wb.window->resize(300, 500);
     QTest::qWait(50);
-    EXPECT_GE(ui.content->width(), 420);
-    EXPECT_GT(ui.scroll_area->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GE(wb.find<QWidget>("content")->width(), 420);
+    EXPECT_GT(wb.find<QScrollArea>("content_area")->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST(Scrolling, WheelDeltasAddUpToWholeUnits) {
+    // delta -> units scrolled by that event, in one sequence (touchpad steps of 30 add up).
+    struct Step {
+        int delta;
+        int units;
+    };
+    const std::vector<Step> steps = {{120, -1}, {-240, 2}, {60, 0}, {60, -1}, {30, 0}, {30, 0}, {30, 0},
+                                     {30, -1}, {-60, 0}, {90, 0}, {-120, 1}};
+    WheelAccumulator wheel;
+    for (size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(wheel.add(steps[i].delta), steps[i].units) << "step " << i;
+
+    Workbench wb;
+    wb.window->setMinimumSize(0, 0);
+    wb.window->resize(800, 250);
+    QTest::qWait(50);
+    QScrollBar* bar = wb.find<QScrollArea>("content_area")->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(0);
+    for (int i = 0; i < 4; ++i) wb.window->on_mousewheel(-30);
+    EXPECT_EQ(bar->value(), std::min(bar->maximum(), bar->singleStep()));
 }
 
 TEST(ChartSurface, ControlsWorkOnTheirSettings) {
     brivano::test::TempDir dir;
     const auto file = dir / "cache" / "brivano_settings.json";
-    QMainWindow root;
-    BrivanoApp app(&root, file);
-    MainWindow& ui = app.ui();
-    QSignalSpy redraw(&app, &BrivanoApp::redraw_requested);
+    Workbench wb(file);
+    auto* speed = wb.find<QSlider>("speed_scale");
+    auto* speed_label = wb.find<QLabel>("speed_label");
+    auto* duration = wb.find<QLineEdit>("duration_entry");
 
-    // Speed: slider and label follow the setting both ways.
-    app.settings().set_number("animation_speed", 2.5);
-    EXPECT_EQ(ui.speed_scale->value(), 250);
-    EXPECT_EQ(ui.speed_label->text(), QStringLiteral("2.5x"));
-    ui.speed_scale->setValue(25);
-    EXPECT_DOUBLE_EQ(app.settings().number("animation_speed"), 0.25);
-    EXPECT_EQ(ui.speed_label->text(), QStringLiteral("0.2x"));
+    // Speed: slider and label follow each other.
+    speed->setValue(250);
+    EXPECT_EQ(speed_label->text(), QStringLiteral("2.5x"));
+    speed->setValue(25);
+    EXPECT_EQ(speed_label->text(), QStringLiteral("0.2x"));
 
-    // Duration entry writes its text.
-    ui.duration_entry->clear();
-    QTest::keyClicks(ui.duration_entry, QStringLiteral("45"));
-    EXPECT_EQ(app.settings().text("video_duration_seconds"), "45");
-
-    // A new bar style is saved at once and redraws the charts.
+    // Duration entry writes its text; the menu's immediate save writes the current state.
+    duration->clear();
+    QTest::keyClicks(duration, QStringLiteral("45"));
     EXPECT_FALSE(std::filesystem::exists(file));
-    ui.mode_3d_radio->click();
-    EXPECT_EQ(app.settings().text("render_mode"), "3D");
+    wb.command(Command::SaveSettings)->trigger();
     ASSERT_TRUE(std::filesystem::exists(file));
-    EXPECT_NE(brivano::test::read_file(file).find("\"render_mode\": \"3D\""), std::string::npos);
-    EXPECT_EQ(redraw.size(), 1);
+    EXPECT_NE(brivano::test::read_file(file).find("\"video_duration_seconds\": 45"), std::string::npos);
+    EXPECT_NE(brivano::test::read_file(file).find("\"animation_speed\": 0.25"), std::string::npos);
 
-    // The menu's immediate save writes the current state.
-    app.settings().set_text("video_duration_seconds", "12");
-    ui.save_settings_action->trigger();
-    EXPECT_NE(brivano::test::read_file(file).find("\"video_duration_seconds\": 12"), std::string::npos);
+    // A new bar style is saved at once.
+    wb.find<QRadioButton>("mode_3d_radio")->click();
+    EXPECT_NE(brivano::test::read_file(file).find("\"render_mode\": \"3D\""), std::string::npos);
+}
+
+TEST(ChartSurface, SavingIntoAnUnwritableFolderShowsOneBoxAndKeepsTheStatusLine) {
+    brivano::test::TempDir dir;
+    // The settings file's folder is a file: every save fails.
+    std::ofstream(dir / "cache") << "x";
+    Workbench wb(dir / "cache" / "brivano_settings.json");
+    wb.command(Command::SaveSettings)->trigger();
+    ASSERT_EQ(wb.messages.size(), 1u);
+    EXPECT_EQ(wb.messages[0].kind, Messages::Kind::Error);
+    EXPECT_TRUE(wb.messages[0].text.startsWith(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden:")));
+    EXPECT_NE(wb.status(), QStringLiteral("Fehler."));
+    EXPECT_EQ(wb.find<QLineEdit>("duration_entry")->text(), QStringLiteral("30"));
 }

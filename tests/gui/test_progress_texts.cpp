@@ -1,12 +1,12 @@
 #include "gui/workbench/progress_status.h"
 #include "gui/workbench/layout_rules.h"
-#include "video/progress_texts.h"
+#include "workbench/progress_texts.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 using namespace brivano::gui;
-using namespace brivano::video;
+using namespace brivano::workbench;
 
 TEST(ProgressTexts, RemainingTime) {
     struct Case {

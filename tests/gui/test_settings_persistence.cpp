@@ -1,6 +1,9 @@
 #include "core/error.h"
 #include "core/settings_file.h"
-#include "gui/brivano_app.h"
+#include "gui/settings/font_database.h"
+#include "gui/settings/settings_controller.h"
+#include "gui/workbench/messages.h"
+#include "gui/workbench/text_var.h"
 #include "gui/settings/settings_model.h"
 #include "gui/settings/settings_persistence.h"
 #include "support/temp_dir.h"
@@ -233,7 +236,7 @@ TEST(SaveStep, FailingWriteRisesAndADeferredOneIsReported) {
     EXPECT_TRUE(failed.at(0).at(0).toString().startsWith("Die Einstellungen konnten nicht gespeichert werden:"));
 }
 
-TEST(BrivanoAppSettings, ReadsAtStartWritesNothingUntilAChangeAndKeepsUnknownKeys) {
+TEST(SettingsControllerStart, ReadsAtStartWritesNothingUntilAChangeAndKeepsUnknownKeys) {
     TempDir dir;
     const fs::path file = dir / "cache" / "brivano_settings.json";
     const std::string stored = R"({
@@ -242,9 +245,11 @@ TEST(BrivanoAppSettings, ReadsAtStartWritesNothingUntilAChangeAndKeepsUnknownKey
          "fonts": {"title": {"family": "Nirgendwo Sans", "style": "Fett"}}}
 })";
     write_file(file, stored);
-    QMainWindow root;
-    BrivanoApp app(&root, file);
-    SettingsModel& model = app.settings();
+    TextVar status(QStringLiteral("Bereit."));
+    Messages messages(nullptr);
+    SettingsController app(file, detect_font_families(), status, messages);
+    app.install_settings_traces();
+    SettingsModel& model = app.model();
     EXPECT_EQ(model.text("top_count"), "7");
     EXPECT_EQ(model.text("time_sort"), "Wert");
     EXPECT_EQ(model.text("number_format"), "Punkte");
@@ -252,42 +257,46 @@ TEST(BrivanoAppSettings, ReadsAtStartWritesNothingUntilAChangeAndKeepsUnknownKey
     EXPECT_EQ(model.text("fonts.title.family"), "Nirgendwo Sans");
     const auto& families = model.font_families();
     EXPECT_NE(std::find(families.begin(), families.end(), "Nirgendwo Sans"), families.end());
-    EXPECT_EQ(app.status().status_var.get(), "Bereit.");
+    EXPECT_EQ(status.get(), "Bereit.");
 
     QTest::qWait(SETTINGS_SAVE_DELAY_MS + 100);
     EXPECT_EQ(read_file(file), stored);
 
-    QSignalSpy written(&app.settings_persistence(), &SettingsPersistence::settings_written);
+    QSignalSpy written(&app.persistence(), &SettingsPersistence::settings_written);
     model.set_text("unit_label", "GWh");
     ASSERT_TRUE(written.wait(2000));
     const Json doc = Json::parse(read_file(file));
     EXPECT_EQ(doc["zz_unbekannt"], Json::parse(R"([1, {"x": "ä"}])"));
-    EXPECT_EQ(doc["ui"], app.ui_settings());
+    EXPECT_EQ(doc["ui"], model.ui_settings());
     EXPECT_EQ(doc["ui"]["unit_label"], "GWh");
     EXPECT_EQ(doc["ui"]["time_sort"], "Wert");
     EXPECT_FALSE(doc.contains("last_source"));
 
     // With a source loaded the same save also remembers it.
-    app.current_source = SourceRef{"/d/a.csv", "a.csv", "/d/a.csv|a.csv"};
+    const SourceRef source{"/d/a.csv", "a.csv", "/d/a.csv|a.csv"};
+    app.set_source_provider([&] { return &source; });
     app.remember_settings_now();
     EXPECT_EQ(Json::parse(read_file(file))["last_source"]["selection"]["unit_label"], "GWh");
 }
 
-TEST(BrivanoAppSettings, BrokenUiStartsFromDefaultsAndAFailedDeferredSaveShowsAnError) {
+TEST(SettingsControllerStart, BrokenUiStartsFromDefaultsAndAFailedDeferredSaveShowsABoxOnly) {
     TempDir dir;
     write_file(dir / "cache" / "brivano_settings.json", R"({"ui": ["kaputt"]})");
+    TextVar status(QStringLiteral("Bereit."));
+    Messages messages(nullptr);
+    std::vector<QString> errors;
+    messages.set_presenter([&](Messages::Kind, const QString&, const QString& text) { errors.push_back(text); });
     {
-        QMainWindow root;
-        BrivanoApp app(&root, dir / "cache" / "brivano_settings.json");
-        EXPECT_EQ(app.settings().values(), wb::Settings{});
+        SettingsController app(dir / "cache" / "brivano_settings.json", {}, status, messages);
+        EXPECT_EQ(app.model().values(), wb::Settings{});
     }
     write_file(dir / "blockiert", "kein Ordner");
-    QMainWindow root;
-    BrivanoApp app(&root, dir / "blockiert" / "brivano_settings.json");
-    std::vector<QString> errors;
-    app.set_message_presenter([&](BrivanoApp::MessageKind, const QString&, const QString& text) { errors.push_back(text); });
-    app.settings().set_text("top_count", "7");
+    SettingsController app(dir / "blockiert" / "brivano_settings.json", {}, status, messages);
+    app.install_settings_traces();
+    app.model().set_text("top_count", "7");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.empty(); }, 2000));
-    EXPECT_EQ(app.status().status_var.get(), "Fehler.");
+    // A failed save is not a failed task: the status line and the inputs are left alone.
+    EXPECT_NE(status.get(), "Fehler.");
+    EXPECT_EQ(app.model().text("top_count"), "7");
     EXPECT_TRUE(errors[0].startsWith("Die Einstellungen konnten nicht gespeichert werden:")) << errors[0].toStdString();
 }

@@ -5,4 +5,5 @@ list(APPEND BRIVANO_WORKBENCH_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/test_settings_records.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_settings_reading.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_fonts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/test_duration_text.cpp
 )

@@ -62,12 +62,14 @@ void ToolTip::show_popup() {
     label->move(QCursor::pos() + QPoint(12, 18));
     label->show();
     popup_ = label;
+    emit popup_shown();
 }
 
 void ToolTip::hide_popup() {
     if (popup_) {
         popup_->close();
         popup_ = nullptr;
+        emit popup_hidden();
     }
 }
 

@@ -27,6 +27,13 @@ public:
     void hide_popup();
 
     static constexpr int DELAY_MS = 450;
+
+signals:
+    // Each time the pop-up appears and goes, so that "never shown" and "shown, then hidden" differ.
+    void popup_shown();
+    void popup_hidden();
+
+public:
     static constexpr int WRAP_PX = 360;
 
 protected:

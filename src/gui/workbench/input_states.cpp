@@ -55,4 +55,17 @@ void InputStates::set_inputs_enabled(bool enabled, const QList<QWidget*>& target
     if (enabled) cache_.clear();
 }
 
+void InputLock::register_window(QWidget* window) {
+    windows_.removeAll(QPointer<QWidget>());
+    if (window && !windows_.contains(window)) windows_.append(window);
+}
+
+void InputLock::set_inputs_enabled(bool enabled) {
+    QList<QWidget*> targets;
+    if (main_window_) targets.append(main_window_.data());
+    for (const QPointer<QWidget>& window : windows_)
+        if (window) targets.append(window.data());
+    states_.set_inputs_enabled(enabled, targets);
+}
+
 }  // namespace brivano::gui

@@ -20,4 +20,19 @@ private:
     QHash<QWidget*, QPair<QPointer<QWidget>, bool>> cache_;
 };
 
+// The windows whose inputs a render disables: the main window and every secondary window that
+// registered itself while it exists.
+class InputLock {
+public:
+    explicit InputLock(QWidget* main_window) : main_window_(main_window) {}
+    // A secondary window registers once; it leaves the list by being destroyed.
+    void register_window(QWidget* window);
+    void set_inputs_enabled(bool enabled);
+
+private:
+    QPointer<QWidget> main_window_;
+    QList<QPointer<QWidget>> windows_;
+    InputStates states_;
+};
+
 }  // namespace brivano::gui

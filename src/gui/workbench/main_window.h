@@ -1,128 +1,77 @@
 #pragma once
 
-#include <QAction>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
+#include "gui/workbench/layout_rules.h"
+
 #include <QMainWindow>
-#include <QMenu>
-#include <QObject>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QScrollArea>
-#include <QSlider>
+
+#include <array>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QScrollArea;
 
 namespace brivano::gui {
 
-class ChartCanvas;
+class ChartSurface;
 class ProgressStatus;
-class TickCanvas;
 
-// The main window's menus, its scrolling content with the chart surface, the hidden control
-// panel whose lists other windows copy, and the status line.
-class MainWindow : public QObject {
+// The one permanent window: the menu bar, the scrolling chart surface and the status line. It
+// shows what the controllers tell it and reports what the user asks for through its commands and
+// signals; it holds no state of the workbench.
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    MainWindow(QMainWindow* root, ProgressStatus* status);
+    // The menu entries, in menu order.
+    enum class Command {
+        LoadFile, LoadLastFile, Quit,
+        Inspect, Export, TableAll, TableFiltered, TableAllExternal, TableFilteredExternal, OrderEditor,
+        SettingsData, SettingsFields, SettingsNumbers, SettingsVideo, SettingsFont, ChooseBackground,
+        ClearBackground, SaveSettings,
+        ExcludeValues, ExcludePeriods, DetectedAggregates, HideAggregates, ResetFilters,
+        HelpPdf, About,
+        Count
+    };
 
-    void _build_menu();
-    void _build_ui();
-    QWidget* build_visible_chart_surface(QWidget* parent);
+    MainWindow(ProgressStatus& status, const QString& video_folder, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    // Both chart canvases follow the visible content height (changed only when it differs).
-    void resize_chart_canvases(int viewport_height);
-    // Scrolls the content by whole units; returns the units applied.
+    // The entry of a command; entries whose operation is not connected yet are disabled.
+    QAction* command(Command which) const { return commands_[static_cast<size_t>(which)]; }
+    ChartSurface& charts() const { return *charts_; }
+
+    // Scrolls the content by the units a wheel delta completes; returns the units applied.
     int on_mousewheel(int delta);
     int on_shift_mousewheel(int delta);
 
-    QMainWindow* root;
-    ProgressStatus* status;
+    // Raises and activates the window without touching its flags: changing flags of a shown window
+    // recreates it natively and can bury a box that is already open (the temporary-folder warning).
+    void bring_to_front();
 
-    // Menus and their entries.
-    QMenu* file_menu = nullptr;
-    QMenu* action_menu = nullptr;
-    QMenu* settings_menu = nullptr;
-    QMenu* filter_menu = nullptr;
-    QMenu* help_menu = nullptr;
-    QAction* load_file_action = nullptr;
-    QAction* load_last_file_action = nullptr;
-    QAction* quit_action = nullptr;
-    QAction* inspect_action = nullptr;
-    QAction* export_action = nullptr;
-    QAction* table_all_action = nullptr;
-    QAction* table_filtered_action = nullptr;
-    QAction* table_all_external_action = nullptr;
-    QAction* table_filtered_external_action = nullptr;
-    QAction* order_editor_action = nullptr;
-    QAction* settings_data_action = nullptr;
-    QAction* settings_fields_action = nullptr;
-    QAction* settings_numbers_action = nullptr;
-    QAction* settings_video_action = nullptr;
-    QAction* settings_font_action = nullptr;
-    QAction* choose_background_action = nullptr;
-    QAction* clear_background_action = nullptr;
-    QAction* save_settings_action = nullptr;
-    QAction* exclude_values_action = nullptr;
-    QAction* exclude_periods_action = nullptr;
-    QAction* detected_aggregates_action = nullptr;
-    QAction* hide_aggregates_action = nullptr;
-    QAction* reset_filters_action = nullptr;
-    QAction* help_pdf_action = nullptr;
-    QAction* about_action = nullptr;
+    // Left, Right, Delete and Ctrl+Z anywhere inside this window (not in others).
+    void install_keyboard_bindings();
 
-    // Scrolling content and status line.
-    QScrollArea* scroll_area = nullptr;
-    QWidget* content = nullptr;
-    QLabel* status_label = nullptr;
-
-    // The control panel: built, then taken off the display.
-    QWidget* control_panel = nullptr;
-    QComboBox* dataset_combo = nullptr;
-    QComboBox* time_combo = nullptr;
-    QComboBox* category_combo = nullptr;
-    QComboBox* value_combo = nullptr;
-    QComboBox* filter_field_combo = nullptr;
-    QComboBox* filter_value_combo = nullptr;
-    QListWidget* suggestion_list = nullptr;
-    QListWidget* preview = nullptr;
-    QProgressBar* progress_bar = nullptr;
-    QLabel* progress_action_label = nullptr;
-    QLabel* progress_eta_label = nullptr;
-    QLabel* phase_timing_label = nullptr;
-    QLabel* row_count_label = nullptr;
-    QLabel* panel_video_status_label = nullptr;
-
-    // The chart surface.
-    QLabel* period_label = nullptr;
-    ChartCanvas* pie_canvas = nullptr;
-    ChartCanvas* hist_canvas = nullptr;
-    QPushButton* pie_video_button = nullptr;
-    QPushButton* hist_video_button = nullptr;
-    QPushButton* pie_view_button = nullptr;
-    QPushButton* hist_view_button = nullptr;
-    QSlider* period_scale = nullptr;
-    QPushButton* animate_button = nullptr;
-    QPushButton* video_cancel_button = nullptr;
-    QSlider* speed_scale = nullptr;
-    QLabel* speed_label = nullptr;
-    QLineEdit* duration_entry = nullptr;
-    QRadioButton* mode_2d_radio = nullptr;
-    QRadioButton* mode_3d_radio = nullptr;
-    TickCanvas* tick_canvas = nullptr;
-    QLabel* preview_summary_label = nullptr;
-    QLabel* video_status_label = nullptr;
-
-    // Observable display texts of the chart surface.
-    QString period_text = QStringLiteral("Keine Vorschau");
-    QString preview_summary_text = QStringLiteral("Die Grafiken erscheinen nach der Feldauswahl.");
+signals:
+    void step_preview_frame_requested(int delta);
+    void delete_current_preview_frame_requested();
+    void restore_deleted_preview_frame_requested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QAction* add_entry(QMenu* menu, const char* text, bool enabled);
+    void _build_menu();
+    void _build_ui(ProgressStatus& status, const QString& video_folder);
+    QAction* add_entry(QMenu* menu, Command which, const char* text, bool enabled);
+    bool handle_key(QObject* watched, QEvent* event);
+
+    std::array<QAction*, static_cast<size_t>(Command::Count)> commands_{};
+    QScrollArea* scroll_area_ = nullptr;
+    ChartSurface* charts_ = nullptr;
+    QLabel* status_label_ = nullptr;
+    WheelAccumulator vertical_wheel_;
+    WheelAccumulator horizontal_wheel_;
+    bool keys_installed_ = false;
 };
 
 }  // namespace brivano::gui

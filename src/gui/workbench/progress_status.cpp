@@ -1,6 +1,6 @@
 #include "gui/workbench/progress_status.h"
 
-#include "video/progress_texts.h"
+#include "workbench/progress_texts.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -32,11 +32,7 @@ void ProgressStatus::start_progress(const QString& action) {
     status_var.set(action);
     progress_eta_var.set(QStringLiteral("Restzeit: ..."));
     phase_timing_var.set(QString());
-    if (progress_bar) {
-        // A running indicator without a known end.
-        progress_bar->setRange(0, 0);
-        progress_bar->setValue(0);
-    }
+    set_indicator({0, 0});  // running without a known end
 }
 
 void ProgressStatus::update_progress(const QString& action, std::optional<int64_t> current,
@@ -45,35 +41,29 @@ void ProgressStatus::update_progress(const QString& action, std::optional<int64_
     status_var.set(action);
     update_analysis_notice(action, current, total);
     if (total && *total != 0 && current) {
-        if (progress_bar) {
-            int maximum = static_cast<int>(std::clamp<int64_t>(std::max<int64_t>(*total, 1), 1, INT32_MAX));
-            progress_bar->setRange(0, maximum);
-            progress_bar->setValue(static_cast<int>(std::clamp<int64_t>(std::min(*current, *total), 0, maximum)));
-        }
+        int maximum = static_cast<int>(std::clamp<int64_t>(std::max<int64_t>(*total, 1), 1, INT32_MAX));
+        set_indicator({maximum, static_cast<int>(std::clamp<int64_t>(std::min(*current, *total), 0, maximum))});
         progress_eta_var.set(estimate_remaining(*current, *total));
         if (video_running && action.contains(QStringLiteral("Frames"))) update_video_generation_status(*current, *total);
     } else {
-        progress_eta_var.set(QString::fromStdString(video::running_since_text(clock() - progress_started_at_)));
+        progress_eta_var.set(QString::fromStdString(workbench::running_since_text(clock() - progress_started_at_)));
     }
 }
 
 void ProgressStatus::finish_progress(const QString& action) {
-    if (progress_bar) {
-        progress_bar->setRange(0, 100);
-        progress_bar->setValue(0);
-    }
+    set_indicator({100, 0});
     progress_action_var.set(action);
     status_var.set(action);
     progress_eta_var.set(QString());
 }
 
 QString ProgressStatus::estimate_remaining(int64_t current, int64_t total) const {
-    return QString::fromStdString(video::estimate_remaining_text(current, total, clock() - progress_started_at_));
+    return QString::fromStdString(workbench::estimate_remaining_text(current, total, clock() - progress_started_at_));
 }
 
 void ProgressStatus::update_video_generation_status(int64_t current, int64_t total) {
     if (!video_started_at) return;
-    std::string text = video::video_generation_status_text(current, total, clock() - *video_started_at, video_estimate_seconds);
+    std::string text = workbench::video_generation_status_text(current, total, clock() - *video_started_at, video_estimate_seconds);
     if (!text.empty()) video_status_var.set(QString::fromStdString(text));
 }
 
@@ -122,6 +112,23 @@ void ProgressStatus::set_label_colour(const char* colour) {
     const QString style = QStringLiteral("color: %1;").arg(QLatin1String(colour));
     for (const QPointer<QLabel>& label : row_count_labels)
         if (label) label->setStyleSheet(style);
+}
+
+void ProgressStatus::set_indicator(Indicator indicator) {
+    if (indicator == indicator_) return;
+    indicator_ = indicator;
+    emit indicator_changed();
+}
+
+void ProgressStatus::bind_progress_bar(QProgressBar* bar) {
+    QPointer<QProgressBar> guarded(bar);
+    auto show = [this, guarded] {
+        if (!guarded) return;
+        guarded->setRange(0, indicator_.maximum);
+        guarded->setValue(indicator_.value);
+    };
+    show();
+    connect(this, &ProgressStatus::indicator_changed, bar, show);
 }
 
 }  // namespace brivano::gui

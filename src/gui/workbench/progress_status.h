@@ -31,8 +31,16 @@ public:
     TextVar progress_eta_var;
     TextVar phase_timing_var;
 
-    // The control panel's indicator and the labels that blink.
-    QPointer<QProgressBar> progress_bar;
+    // The progress indicator as a range and a value (a range of 0..0 runs without a known end);
+    // windows that show it bind a bar, which then follows every change.
+    struct Indicator {
+        int maximum = 100;
+        int value = 0;
+        bool operator==(const Indicator&) const = default;
+    };
+    const Indicator& indicator() const { return indicator_; }
+    void bind_progress_bar(QProgressBar* bar);
+    // The labels that blink (the notice line of each window that shows it).
     QList<QPointer<QLabel>> row_count_labels;
 
     // Render timing owned by the video job; read for the video status line.
@@ -63,9 +71,14 @@ public:
     static constexpr const char* BLINK_DARK = "#7f1d1d";
     static constexpr const char* NOTICE_REST = "#b91c1c";
 
+signals:
+    void indicator_changed();
+
 private:
     void set_label_colour(const char* colour);
+    void set_indicator(Indicator indicator);
 
+    Indicator indicator_;
     double progress_started_at_ = 0.0;
     bool analysis_notice_active_ = false;
     bool analysis_blink_on_ = false;

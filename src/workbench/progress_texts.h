@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-namespace brivano::video {
+namespace brivano::workbench {
 
 // "Restzeit: ..." before anything is done, then seconds below a minute and minutes above.
 std::string estimate_remaining_text(int64_t current, int64_t total, double elapsed_seconds);
@@ -20,4 +20,4 @@ int inspect_estimate_seconds(int64_t rows);
 std::string video_generation_status_text(int64_t current, int64_t total, double elapsed_seconds,
                                          double estimate_seconds);
 
-}  // namespace brivano::video
+}  // namespace brivano::workbench

@@ -1,22 +1,21 @@
-#include "video/progress_texts.h"
+#include "workbench/progress_texts.h"
 
-#include "video/duration_text.h"
+#include "core/text_form.h"
+#include "workbench/duration_text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <system_error>
 
-namespace brivano::video {
+namespace brivano::workbench {
 
 std::string estimate_remaining_text(int64_t current, int64_t total, double elapsed_seconds) {
     if (current <= 0 || total <= 0) return "Restzeit: ...";
     double elapsed = std::max(0.001, elapsed_seconds);
     double remaining = std::max(0.0, static_cast<double>(total - current) * elapsed / static_cast<double>(current));
-    char buffer[64];
-    if (remaining >= 60) std::snprintf(buffer, sizeof buffer, "Restzeit: %.1f min", remaining / 60.0);
-    else std::snprintf(buffer, sizeof buffer, "Restzeit: %llds", static_cast<long long>(std::floor(remaining)));
-    return buffer;
+    if (remaining >= 60) return "Restzeit: " + core::fixed_text(remaining / 60.0, 1) + " min";
+    return "Restzeit: " + std::to_string(static_cast<long long>(std::floor(remaining))) + "s";
 }
 
 std::string running_since_text(double elapsed_seconds) {
@@ -47,4 +46,4 @@ std::string video_generation_status_text(int64_t current, int64_t total, double 
            std::to_string(total) + " Frames)";
 }
 
-}  // namespace brivano::video
+}  // namespace brivano::workbench

@@ -1,9 +1,9 @@
-#include "video/duration_text.h"
+#include "workbench/duration_text.h"
 
 #include <cmath>
 #include <cstdio>
 
-namespace brivano::video {
+namespace brivano::workbench {
 
 std::string format_duration_estimate(double seconds) {
     long long s = std::isfinite(seconds) ? static_cast<long long>(seconds) : 1;
@@ -15,4 +15,4 @@ std::string format_duration_estimate(double seconds) {
     return buffer;
 }
 
-}  // namespace brivano::video
+}  // namespace brivano::workbench

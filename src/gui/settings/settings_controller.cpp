@@ -1,0 +1,42 @@
+#include "gui/settings/settings_controller.h"
+
+#include "gui/settings/settings_model.h"
+#include "gui/texts.h"
+#include "gui/workbench/messages.h"
+#include "gui/workbench/text_var.h"
+#include "workbench/settings_records.h"
+
+namespace brivano::gui {
+
+SettingsController::SettingsController(std::filesystem::path settings_path, std::vector<std::string> font_families,
+                                       TextVar& status_line, Messages& messages, QObject* parent)
+    : QObject(parent), messages_(messages) {
+    document_ = core::load_settings(settings_path);
+    auto ui_record = document_.find("ui");
+    workbench::Settings initial =
+        workbench::read_settings(ui_record == document_.end() ? core::Json() : *ui_record, font_families);
+    model_ = new SettingsModel(std::move(initial), std::move(font_families), this);
+    persistence_ = new SettingsPersistence(document_, *model_, std::move(settings_path), this);
+    persistence_->set_status_sink([&status_line](const QString& text) { status_line.set(text); });
+    connect(persistence_, &SettingsPersistence::deferred_save_failed, this, &SettingsController::show_save_failure);
+}
+
+void SettingsController::set_source_provider(std::function<const SourceRef*()> provider) {
+    persistence_->set_source_provider(std::move(provider));
+}
+
+void SettingsController::install_settings_traces() { persistence_->install_settings_traces(); }
+
+void SettingsController::remember_settings_now() {
+    try {
+        persistence_->remember_settings_now();
+    } catch (const std::exception& e) {
+        show_save_failure(QString::fromUtf8(e.what()));
+    }
+}
+
+void SettingsController::show_save_failure(const QString& reason) {
+    messages_.show(Messages::Kind::Error, QString::fromUtf8(texts::SETTINGS_SAVE_FAILED) + reason);
+}
+
+}  // namespace brivano::gui

@@ -1,0 +1,153 @@
+#include "gui/task_runner.h"
+
+#include "core/error.h"
+#include "gui/texts.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <exception>
+#include <new>
+
+namespace brivano::gui {
+
+namespace detail {
+
+// Shared by the runner and its workers. Only the event-loop thread reads `runner`; workers only
+// hold the mailbox and post through it, so a worker outliving the runner posts into nothing.
+struct RunnerMailbox {
+    TaskRunner* runner = nullptr;  // null once the runner is gone
+
+    // Queues `step` on the event loop; it runs only if the runner still exists then.
+    static void post(const std::shared_ptr<RunnerMailbox>& mailbox, std::function<void(TaskRunner&)> step) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app,
+            [mailbox, step = std::move(step)] {
+                if (mailbox->runner) step(*mailbox->runner);
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+}  // namespace detail
+
+using detail::RunnerMailbox;
+
+void TaskContext::progress(const std::string& action, std::optional<int64_t> current,
+                           std::optional<int64_t> total) const {
+    QString text = QString::fromStdString(action);
+    RunnerMailbox::post(mailbox_, [kind = kind_, request = request_, text, current, total](TaskRunner& runner) {
+        if (runner.is_current(kind, request)) runner.deliver_progress(text, current, total);
+    });
+}
+
+core::ProgressCallback TaskContext::progress_callback() const {
+    TaskContext self = *this;
+    return [self](const std::string& action, std::optional<int64_t> current, std::optional<int64_t> total) {
+        self.progress(action, current, total);
+    };
+}
+
+void TaskContext::post(std::function<void()> step) const {
+    RunnerMailbox::post(mailbox_, [kind = kind_, request = request_, step = std::move(step)](TaskRunner& runner) {
+        if (runner.is_current(kind, request)) step();
+    });
+}
+
+TaskRunner::TaskRunner(QObject* parent) : QObject(parent), mailbox_(std::make_shared<RunnerMailbox>()) {
+    mailbox_->runner = this;
+}
+
+TaskRunner::~TaskRunner() { shutdown(); }
+
+uint64_t TaskRunner::latest(const std::string& kind) const {
+    auto found = latest_.find(kind);
+    return found == latest_.end() ? 0 : found->second;
+}
+
+void TaskRunner::deliver_progress(const QString& action, std::optional<int64_t> current,
+                                  std::optional<int64_t> total) {
+    if (progress_sink_) progress_sink_(action, current, total);
+}
+
+uint64_t TaskRunner::run(const std::string& kind, Work work, Options options) {
+    if (shut_down_) return 0;
+    const uint64_t id = ++next_id_;
+    if (options.supersede) {
+        cancel(kind);
+        latest_[kind] = id;
+    } else if (!latest_.count(kind)) {
+        latest_[kind] = 0;
+    }
+    // A kind that is not superseded keeps request 0 as "current" for every task of it.
+    const uint64_t request = options.supersede ? id : 0;
+
+    auto mailbox = mailbox_;
+    threads_.emplace(id, std::jthread([mailbox, kind, request, id, work = std::move(work),
+                                       options = std::move(options)](std::stop_token stop) {
+        TaskContext context(mailbox, kind, request, stop);
+        std::function<void()> apply;
+        QString failure;
+        bool failed = false;
+        bool cancelled = false;
+        try {
+            apply = work(context);
+        } catch (const core::Cancelled&) {
+            cancelled = true;
+        } catch (const std::bad_alloc&) {
+            failed = true;
+            failure = QString::fromUtf8(texts::OUT_OF_MEMORY);
+        } catch (const std::exception& e) {
+            if (stop.stop_requested() || (options.is_cancellation && options.is_cancellation(e))) cancelled = true;
+            else {
+                failed = true;
+                failure = QString::fromUtf8(e.what());
+            }
+        } catch (...) {
+            failed = true;
+            failure = QString::fromUtf8(texts::UNKNOWN_ERROR);
+        }
+        if (stop.stop_requested() && !failed) cancelled = true;
+        RunnerMailbox::post(mailbox, [=, apply = std::move(apply), on_cancelled = options.on_cancelled](
+                                         TaskRunner& runner) {
+            runner.reap(id);
+            if (!runner.is_current(kind, request)) return;
+            if (failed) emit runner.failed(failure);
+            else if (cancelled) {
+                if (on_cancelled) on_cancelled();
+            } else if (apply) {
+                apply();
+            }
+        });
+    }));
+    thread_kinds_.emplace(id, kind);
+    return id;
+}
+
+void TaskRunner::cancel(const std::string& kind) {
+    for (auto& [id, thread] : threads_)
+        if (thread_kinds_[id] == kind) thread.request_stop();
+}
+
+void TaskRunner::reap(uint64_t id) {
+    auto found = threads_.find(id);
+    if (found == threads_.end()) return;
+    // The worker posted its ending as its last act, so this join waits only for its return.
+    if (found->second.joinable()) found->second.join();
+    threads_.erase(found);
+    thread_kinds_.erase(id);
+}
+
+void TaskRunner::shutdown() {
+    shut_down_ = true;
+    mailbox_->runner = nullptr;
+    for (auto& [id, thread] : threads_) thread.request_stop();
+    for (auto& [id, thread] : threads_)
+        if (thread.joinable()) thread.join();
+    threads_.clear();
+    thread_kinds_.clear();
+}
+
+}  // namespace brivano::gui

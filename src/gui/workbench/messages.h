@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace brivano::gui {
+
+// Every message box of the workbench goes through here, titled with the application name. The
+// boxes do not block: a failure reported from a timer or a worker result must not stop the event
+// loop that delivered it. Tests replace the presenter to watch what would be shown.
+class Messages {
+public:
+    enum class Kind { Information, Warning, Error };
+    using Presenter = std::function<void(Kind, const QString& title, const QString& text)>;
+
+    explicit Messages(QWidget* parent_window) : parent_(parent_window) {}
+    void show(Kind kind, const QString& text) const;
+    void set_presenter(Presenter presenter) { presenter_ = std::move(presenter); }
+
+private:
+    QPointer<QWidget> parent_;
+    Presenter presenter_;
+};
+
+}  // namespace brivano::gui

@@ -71,7 +71,9 @@ public:
         if (row < capacity_) return;
         size_t row_bytes = std::max<size_t>(table_.width() * sizeof(Cell), 1);
         size_t free = budget_.limit() - std::min(budget_.used(), budget_.limit());
-        size_t wanted = std::max<size_t>(row + 1, capacity_ < SIZE_MAX / 2 ? 2 * capacity_ + 64 : SIZE_MAX);
+        // Wide rows start with a few, narrow ones with some thousand; then the room doubles.
+        size_t wanted = std::max({row + 1, capacity_ < SIZE_MAX / 2 ? 2 * capacity_ : SIZE_MAX,
+                                  (size_t{1} << 20) / row_bytes});
         size_t affordable = capacity_ + free / row_bytes;
         grow_to(std::max(row + 1, std::min(wanted, affordable)));
     }

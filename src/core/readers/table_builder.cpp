@@ -113,6 +113,11 @@ void LineTableBuilder::end_line(uint64_t repeat) {
             budget_.charge_items(copies - 1, row_bytes, "Zellen");
             budget_.release(static_cast<size_t>(copies - 1) * row_bytes);  // add_row charges each
         }
+        if (row_bytes == 0) {
+            // Under a header without fields a line holds nothing: only the count matters.
+            lines_ += static_cast<size_t>(std::min<uint64_t>(copies, SIZE_MAX - lines_));
+            copies = 0;
+        }
         for (uint64_t i = 0; i < copies; ++i) {
             if (i > 0 && request_ && i % 1024 == 0) request_->check_stop();
             add_row();

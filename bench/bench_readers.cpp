@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     try {
         for (int i = 0; i < repeats; ++i) {
             auto start = std::chrono::steady_clock::now();
-            brivano::core::DataSource source = brivano::core::load_source(argv[1]);
+            brivano::core::DataSource source = brivano::core::load_source({.path = argv[1]});
             double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             best = std::min(best, seconds);
             rows = source.row_count();

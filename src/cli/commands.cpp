@@ -34,7 +34,7 @@ core::ProgressCallback progress_of(ProgressPrinter& printer) {
 core::DataSource load(const CliOptions& options, ProgressPrinter& progress) {
     std::error_code ec;
     if (!fs::exists(options.file, ec)) throw core::Error("Datei nicht gefunden: " + options.file);
-    core::DataSource source = core::load_source(options.file, options.dataset, std::nullopt, progress_of(progress));
+    core::DataSource source = core::load_source({options.file, options.dataset, std::nullopt, progress_of(progress), {}});
     return source;
 }
 

@@ -27,7 +27,11 @@ size_t read_limit_file(const char* path) {
 
 }  // namespace
 
-MemoryBudget::MemoryBudget() : limit_(usable_memory() / 2) {}
+MemoryBudget::MemoryBudget() {
+    // The limits do not change while the program runs; small reads should not re-read them.
+    static const size_t usable = usable_memory();
+    limit_ = usable / 2;
+}
 
 size_t MemoryBudget::usable_memory() {
     size_t limit = SIZE_MAX;
@@ -51,6 +55,11 @@ void MemoryBudget::charge(size_t bytes, std::string_view what) {
         throw Error(message, ErrorKind::TooLarge);
     }
     used_ += bytes;
+}
+
+void MemoryBudget::charge_items(uint64_t count, size_t each, std::string_view what) {
+    if (each != 0 && count > SIZE_MAX / each) charge(SIZE_MAX, what);
+    charge(static_cast<size_t>(count * each), what);
 }
 
 }  // namespace brivano::core

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace brivano::core {
@@ -17,6 +18,8 @@ public:
 
     // Throws Error(ErrorKind::TooLarge) naming `what` when `bytes` more would pass the limit.
     void charge(size_t bytes, std::string_view what = {});
+    // The same for `count` items of `each` bytes (a product too large for size_t never fits).
+    void charge_items(uint64_t count, size_t each, std::string_view what = {});
     void release(size_t bytes) { used_ = bytes > used_ ? 0 : used_ - bytes; }
     size_t used() const { return used_; }
     size_t limit() const { return limit_; }

@@ -9,7 +9,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
     try {
-        brivano::core::Table table = brivano::core::ods_table_from_xml(input, size % 7 == 0 ? std::optional<int64_t>(2) : std::nullopt);
+        // A small budget: mutated row repeats must end in TooLarge, not in a long run.
+        brivano::core::MemoryBudget budget(size_t{64} << 20);
+        brivano::core::Table table =
+            brivano::core::ods_table_from_xml(input, size % 7 == 0 ? std::optional<int64_t>(2) : std::nullopt, &budget);
         volatile uint64_t sink = touch_table(table);
         (void)sink;
     } catch (const brivano::core::Error&) {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -115,16 +117,85 @@ TextCheck check_text(const char* data, size_t size, size_t split, const std::fun
     return TextCheck{well_formed, ends, split, first.ends};
 }
 
+std::optional<std::string> utf16_to_utf8(std::string_view bytes) {
+    if (bytes.size() < 2) return std::nullopt;
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    bool little = byte(0) == 0xFF && byte(1) == 0xFE;
+    bool big = byte(0) == 0xFE && byte(1) == 0xFF;
+    if (!little && !big) return std::nullopt;
+    auto unit = [&](size_t i) -> uint32_t {
+        return little ? byte(i) | (uint32_t{byte(i + 1)} << 8) : (uint32_t{byte(i)} << 8) | byte(i + 1);
+    };
+    auto append = [](std::string& out, uint32_t cp) {
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    };
+    constexpr uint32_t REPLACEMENT = 0xFFFD;
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    size_t at = 2;  // the mark itself is not text
+    for (; at + 1 < bytes.size(); at += 2) {
+        uint32_t u = unit(at);
+        if (u >= 0xD800 && u <= 0xDBFF && at + 3 < bytes.size()) {
+            uint32_t low = unit(at + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                append(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                at += 2;
+                continue;
+            }
+        }
+        append(out, (u >= 0xD800 && u <= 0xDFFF) ? REPLACEMENT : u);
+    }
+    if (at < bytes.size()) append(out, REPLACEMENT);
+    return out;
+}
+
 namespace {
+
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+
+// Every leading byte-order mark: a file saved twice through a converter may carry two.
+size_t leading_marks(std::string_view text) {
+    size_t skip = 0;
+    while (text.substr(skip).starts_with(BOM)) skip += BOM.size();
+    return skip;
+}
+
+// A memory failure is the same as a refused budget for the user.
+template <class Read>
+Table refusing_bad_alloc(Read read) {
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+        throw Error("Die Textdatei ist zu groß für den verfügbaren Arbeitsspeicher.", ErrorKind::TooLarge);
+    } catch (const std::length_error&) {
+        throw Error("Die Textdatei ist zu groß für den verfügbaren Arbeitsspeicher.", ErrorKind::TooLarge);
+    }
+}
 
 // The rows of a text once it is checked and held by the table (repaired first when it was not
 // well-formed).
-Table rows_from_checked(Table table, std::string_view all, TextCheck check, std::optional<int64_t> limit,
-                        const ProgressCallback& progress) {
-    if (limit && *limit < 0) limit = 0;
-    constexpr std::string_view BOM = "\xEF\xBB\xBF";
+Table rows_from_checked(Table table, std::string_view all, TextCheck check, const ReadRequest& request,
+                        MemoryBudget& budget) {
+    request.check_stop();
+    ReadRequest bounded = request;
+    if (bounded.limit && *bounded.limit < 0) bounded.limit = 0;
+    const std::optional<int64_t>& limit = bounded.limit;
     size_t size = all.size();
-    size_t skip = all.starts_with(BOM) ? BOM.size() : 0;
+    size_t skip = leading_marks(all);
     std::string_view text = all.substr(skip);
     bool open_last_line = !text.empty() && text.back() != '\n' && text.back() != '\r';
     int64_t lines = check.line_ends + (open_last_line ? 1 : 0);
@@ -144,48 +215,98 @@ Table rows_from_checked(Table table, std::string_view all, TextCheck check, std:
             size_t split = line_end + 1;
             int64_t lines_to_split = check.split_ends + count_line_ends(text.substr(middle, split - middle)) -
                                      (text[middle - 1] == '\r' && text[middle] == '\n' ? 1 : 0);
-            if (build_rows_in_halves(table, text, dialect, split, lines_to_split, lines, progress, total)) return table;
+            if (build_rows_in_halves(table, text, dialect, split, lines_to_split, lines, bounded, budget, total))
+                return table;
         }
     }
     // Every row needs at least one character and a line end, and one text line at least.
     size_t row_bound = std::min<size_t>(static_cast<size_t>(total), (text.size() + 1) / 2);
-    build_rows(table, text, dialect, limit, progress, total, row_bound);
+    build_rows(table, text, dialect, bounded, budget, total, row_bound);
     return table;
+}
+
+Table rows_from_bytes(std::string bytes, const ReadRequest& request, MemoryBudget& budget) {
+    if (std::optional<std::string> decoded = utf16_to_utf8(bytes)) {
+        budget.charge(decoded->size(), "Text");
+        budget.release(bytes.size());
+        bytes = std::move(*decoded);
+    }
+    request.check_stop();
+    size_t size = bytes.size();
+    TextCheck check = check_text(bytes.data(), size, size >= PARALLEL_CHECK_BYTES ? size / 2 : 0);
+    // A repair replaces ill-formed bytes only, so line ends and the byte-order mark stay.
+    if (!check.well_formed) {
+        std::string repaired = *repair_utf8(bytes);
+        budget.charge(repaired.size(), "Text");
+        budget.release(bytes.size());
+        bytes = std::move(repaired);
+    }
+    Table table;
+    std::string_view all = table.adopt(std::move(bytes));
+    return rows_from_checked(std::move(table), all, check, request, budget);
 }
 
 }  // namespace
 
-Table delimited_rows_from_bytes(std::string bytes, std::optional<int64_t> limit, const ProgressCallback& progress) {
-    size_t size = bytes.size();
-    TextCheck check = check_text(bytes.data(), size, size >= PARALLEL_CHECK_BYTES ? size / 2 : 0);
-    // A repair replaces ill-formed bytes only, so line ends and the byte-order mark stay.
-    if (!check.well_formed) bytes = *repair_utf8(bytes);
-    Table table;
-    std::string_view all = table.adopt(std::move(bytes));
-    return rows_from_checked(std::move(table), all, check, limit, progress);
+Table delimited_rows_from_bytes(std::string bytes, const ReadRequest& request, MemoryBudget& budget) {
+    return refusing_bad_alloc([&] {
+        budget.charge(bytes.size(), "Text");
+        return rows_from_bytes(std::move(bytes), request, budget);
+    });
 }
 
-Table _load_delimited_rows(const std::string& path, std::optional<int64_t> limit, const ProgressCallback& progress) {
-    std::optional<uint64_t> size = regular_file_size(path);
-    if (!size || *size < PARALLEL_CHECK_BYTES || *size > std::numeric_limits<size_t>::max() / 2)
-        return delimited_rows_from_bytes(read_file_bytes(path), limit, progress);
-    // Big files are read in two halves at once, each checked while it is fresh in the cache.
-    size_t bytes = static_cast<size_t>(*size);
-    std::unique_ptr<char[]> raw(new char[bytes]);
-    advise_huge_pages(raw.get(), bytes);
-    TextCheck check = check_text(raw.get(), bytes, bytes / 2, [&](size_t begin, size_t end) {
-        read_file_range(path, raw.get() + begin, begin, end - begin);
+Table delimited_rows_from_bytes(std::string bytes, std::optional<int64_t> limit, const ProgressCallback& progress) {
+    ReadRequest request;
+    request.limit = limit;
+    request.progress = progress;
+    MemoryBudget budget;
+    return delimited_rows_from_bytes(std::move(bytes), request, budget);
+}
+
+Table _load_delimited_rows(const ReadRequest& request, MemoryBudget& budget) {
+    return refusing_bad_alloc([&] {
+        const std::string& path = request.path;
+        std::optional<uint64_t> size = regular_file_size(path);
+        // The whole text is held while it is read: refuse it before reading what cannot be held.
+        if (size) budget.charge_items(*size, 1, "Text");
+        char head[2] = {0, 0};
+        bool utf16 = false;
+        if (size && *size >= 2) {
+            read_file_range(path, head, 0, 2);
+            utf16 = (head[0] == '\xFF' && head[1] == '\xFE') || (head[0] == '\xFE' && head[1] == '\xFF');
+        }
+        if (!size || utf16 || *size < PARALLEL_CHECK_BYTES || *size > std::numeric_limits<size_t>::max() / 2) {
+            std::string bytes = read_file_bytes(path);
+            if (size) budget.release(static_cast<size_t>(*size));
+            budget.charge(bytes.size(), "Text");
+            return rows_from_bytes(std::move(bytes), request, budget);
+        }
+        // Big files are read in two halves at once, each checked while it is fresh in the cache.
+        size_t bytes = static_cast<size_t>(*size);
+        std::unique_ptr<char[]> raw(new char[bytes]);
+        advise_huge_pages(raw.get(), bytes);
+        TextCheck check = check_text(raw.get(), bytes, bytes / 2, [&](size_t begin, size_t end) {
+            read_file_range(path, raw.get() + begin, begin, end - begin);
+        });
+        request.check_stop();
+        Table table;
+        std::string_view all;
+        if (check.well_formed) {
+            all = table.adopt(std::move(raw), bytes);
+        } else {
+            std::string repaired = *repair_utf8(std::string_view(raw.get(), bytes));
+            raw.reset();
+            budget.charge(repaired.size(), "Text");
+            budget.release(bytes);
+            all = table.adopt(std::move(repaired));
+        }
+        return rows_from_checked(std::move(table), all, check, request, budget);
     });
-    Table table;
-    std::string_view all;
-    if (check.well_formed) {
-        all = table.adopt(std::move(raw), bytes);
-    } else {
-        std::string repaired = *repair_utf8(std::string_view(raw.get(), bytes));
-        raw.reset();
-        all = table.adopt(std::move(repaired));
-    }
-    return rows_from_checked(std::move(table), all, check, limit, progress);
+}
+
+Table _load_delimited_rows(const ReadRequest& request) {
+    MemoryBudget budget;
+    return _load_delimited_rows(request, budget);
 }
 
 }  // namespace brivano::core

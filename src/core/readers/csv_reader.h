@@ -6,22 +6,32 @@
 #include <string>
 #include <string_view>
 
+#include "core/memory_budget.h"
+#include "core/readers/read_request.h"
 #include "core/table.h"
 
 namespace brivano::core {
 
-// Reads delimited text (CSV, TSV, TXT): UTF-8, a leading byte-order mark skipped, ill-formed bytes
-// as U+FFFD; the dialect detected on the start of the text; the first record is the header (its
-// cells unchanged are the field names), every further non-empty record a row. Cells are text
-// exactly as in the file; header fields beyond a short record have no value (Null cells), cells
-// beyond the header are dropped. Progress: "CSV/Text-Zeilen laden" after the first row and after
-// every 5000th, with the number of text lines less the header as total.
-Table _load_delimited_rows(const std::string& path, std::optional<int64_t> limit = std::nullopt,
-                           const ProgressCallback& progress = {});
+// Reads delimited text (CSV, TSV, TXT): UTF-8, leading byte-order marks skipped, ill-formed bytes
+// as U+FFFD; text with a UTF-16 byte-order mark (little or big endian, as spreadsheets export
+// "Unicode text") is decoded first. The dialect is detected on the start of the text; the first
+// record is the header (its cells unchanged are the field names), every further non-empty record
+// a row. Cells are text exactly as in the file; header fields beyond a short record have no value
+// (Null cells), cells beyond the header are dropped. Progress: "CSV/Text-Zeilen laden" after the
+// first row and after every 5000th, with the number of text lines less the header as total.
+// The file, the header and the rows are charged to the budget (Error(TooLarge) past it).
+Table _load_delimited_rows(const ReadRequest& request);
+Table _load_delimited_rows(const ReadRequest& request, MemoryBudget& budget);
 
-// The same for the bytes of a file; the table takes the buffer over and unquoted cells point into it.
+// The same for the bytes of a file (the request's path is not used); the table takes the buffer
+// over and unquoted cells point into it.
+Table delimited_rows_from_bytes(std::string bytes, const ReadRequest& request, MemoryBudget& budget);
 Table delimited_rows_from_bytes(std::string bytes, std::optional<int64_t> limit = std::nullopt,
                                 const ProgressCallback& progress = {});
+
+// Text with a UTF-16 byte-order mark as UTF-8 (unpaired surrogates as U+FFFD, an odd last byte
+// dropped as U+FFFD); nothing when the text does not begin with such a mark.
+std::optional<std::string> utf16_to_utf8(std::string_view bytes);
 
 // Text lines as a line-by-line reader counts them: a line ends at "\n", "\r" or "\r\n"; a last
 // line without line end counts too.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -20,8 +21,12 @@ namespace {
 constexpr int64_t PROGRESS_EVERY = 5000;
 const std::string ROWS_ACTION = "CSV/Text-Zeilen laden";
 
-void report_row(const ProgressCallback& progress, int64_t row, int64_t total) {
-    if (row == 1 || row % PROGRESS_EVERY == 0) _report(progress, ROWS_ACTION, row, total);
+// Records between two looks at the stop request.
+constexpr size_t STOP_EVERY = 1024;
+
+void report_row(const ReadRequest& request, int64_t row, int64_t total) {
+    if (row == 1 || row % PROGRESS_EVERY == 0) request.report(ROWS_ACTION, row, total);
+    else if (row % STOP_EVERY == 0) request.check_stop();
 }
 
 Cell text_cell(std::string_view text) {
@@ -30,12 +35,59 @@ Cell text_cell(std::string_view text) {
     return Cell::from_text(text);
 }
 
-// The first record only.
+// The first record only: names that point into the text, or into `table` for transient ones.
 struct HeaderSink {
-    std::vector<std::string> cells;
+    Table& table;
+    MemoryBudget& budget;
+    std::vector<std::string_view> cells;
+    size_t bytes = 0;  // charged for the names (held once more as field names)
     void begin_record() {}
-    void field(std::string_view text, bool) { cells.emplace_back(text); }
+    void field(std::string_view text, bool transient) {
+        size_t cost = sizeof(std::string_view) + sizeof(std::string) + text.size() + (transient ? text.size() : 0);
+        budget.charge(cost, "Kopfzeile");
+        bytes += cost;
+        cells.push_back(transient ? table.store(text) : text);
+    }
     bool end_record() { return false; }
+};
+
+// The cells of rows take most of the memory; room for them is charged before it is made.
+class RowRoom {
+public:
+    RowRoom(Table& table, MemoryBudget& budget) : table_(table), budget_(budget) {}
+
+    // Room for all of `rows` at once, if the budget affords it.
+    bool try_reserve(size_t rows) {
+        size_t row_bytes = table_.width() * sizeof(Cell);
+        if (rows <= capacity_ || row_bytes == 0) return true;
+        size_t free = budget_.limit() - std::min(budget_.used(), budget_.limit());
+        if (rows - capacity_ > free / row_bytes) return false;
+        grow_to(rows);
+        return true;
+    }
+    // Room for row number `row` (0-based): doubles while the budget allows, else as much as it
+    // allows, else the budget's error.
+    void ensure(size_t row) {
+        if (row < capacity_) return;
+        size_t row_bytes = std::max<size_t>(table_.width() * sizeof(Cell), 1);
+        size_t free = budget_.limit() - std::min(budget_.used(), budget_.limit());
+        // Wide rows start with a few, narrow ones with some thousand; then the room doubles.
+        size_t wanted = std::max({row + 1, capacity_ < SIZE_MAX / 2 ? 2 * capacity_ : SIZE_MAX,
+                                  (size_t{1} << 20) / row_bytes});
+        size_t affordable = capacity_ + free / row_bytes;
+        grow_to(std::max(row + 1, std::min(wanted, affordable)));
+    }
+    size_t capacity() const { return capacity_; }
+
+private:
+    void grow_to(size_t rows) {
+        budget_.charge_items(rows - capacity_, table_.width() * sizeof(Cell), "Zellen");
+        table_.reserve_rows(rows);
+        capacity_ = rows;
+    }
+    Table& table_;
+    MemoryBudget& budget_;
+    size_t capacity_ = 0;
 };
 
 // Storage for texts that cannot point into the file (quoted fields with doubled quotes), for a
@@ -52,9 +104,11 @@ public:
         char* target = blocks_.back().first.get() + used_;
         std::copy(text.begin(), text.end(), target);
         used_ += text.size();
+        bytes_ += text.size();
         blocks_.back().second = used_;
         return {target, text.size()};
     }
+    size_t bytes() const { return bytes_; }
     void hand_to(Table& table) {
         for (auto& [block, size] : blocks_) table.adopt(std::move(block), size);
         blocks_.clear();
@@ -62,7 +116,17 @@ public:
 
 private:
     std::vector<std::pair<std::unique_ptr<char[]>, size_t>> blocks_;
-    size_t used_ = 0, capacity_ = 0;
+    size_t used_ = 0, capacity_ = 0, bytes_ = 0;
+};
+
+// Copied texts (quoted fields with doubled quotes) of the one-thread reading, charged as made.
+struct ChargedStore {
+    Table& table;
+    MemoryBudget& budget;
+    std::string_view store(std::string_view text) {
+        budget.charge(text.size(), "Zelltexte");
+        return table.store(text);
+    }
 };
 
 // Writes records into rows made beforehand (not initialized: every cell is written), at most
@@ -70,9 +134,9 @@ private:
 template <class Store>
 class RowWriter {
 public:
-    RowWriter(const HeaderLayout& layout, Cell* rows, size_t capacity, Store& store)
-        : layout_(layout), width_(layout.fields().size()), columns_(layout.columns()),
-          merged_(columns_ != width_), base_(rows), capacity_(capacity), store_(store) {}
+    RowWriter(const HeaderLayout& layout, Cell* rows, size_t capacity, Store& store, const std::stop_token& stop)
+        : layout_(layout), width_(layout.width()), columns_(layout.columns()), merged_(columns_ != width_),
+          base_(rows), capacity_(capacity), store_(store), stop_(stop) {}
 
     void begin_record() {
         column_ = 0;
@@ -93,7 +157,7 @@ public:
         }
         if (merged_) layout_.place(line_, row_, Table::null_cell());
         else std::fill(row_ + std::min(column_, columns_), row_ + width_, Cell());
-        ++rows_;
+        if (++rows_ % STOP_EVERY == 0 && stop_.stop_requested()) throw Cancelled();
         return true;
     }
 
@@ -107,6 +171,7 @@ private:
     Cell* base_;
     size_t capacity_;
     Store& store_;
+    std::stop_token stop_;
     Cell* row_ = nullptr;
     size_t column_ = 0;
     size_t rows_ = 0;
@@ -118,83 +183,91 @@ private:
 // written straight into the row (or, when header names repeat, through the header layout).
 class RowSink {
 public:
-    RowSink(Table& table, std::optional<int64_t> limit, const ProgressCallback& progress, int64_t total,
-            size_t row_bound)
-        : table_(table), limit_(limit), progress_(progress), total_(total), row_bound_(row_bound) {}
+    RowSink(Table& table, const ReadRequest& request, MemoryBudget& budget, int64_t total, size_t row_bound)
+        : table_(table), request_(request), limit_(request.limit), budget_(budget), total_(total),
+          row_bound_(row_bound), header_{table, budget, {}, 0}, room_(table, budget), store_{table, budget} {}
 
     void begin_record() {
         column_ = 0;
-        if (have_header_ && !merged_) {
-            // The bound holds (a record needs a line); growing here keeps row_ valid regardless.
-            if (static_cast<size_t>(rows_) >= row_bound_) table_.reserve_rows(row_bound_ = 2 * row_bound_ + 16);
-            row_ = table_.append_row().data();
+        if (have_header_) {
+            room_.ensure(static_cast<size_t>(rows_));
+            if (!merged_) row_ = table_.append_row().data();
         }
     }
 
     void field(std::string_view text, bool transient) {
         if (!have_header_) {
-            header_.emplace_back(text);
+            header_.field(text, transient);
             return;
         }
         size_t column = column_++;
         if (column >= columns_) return;
-        Cell cell = text_cell(transient ? table_.store(text) : text);
+        Cell cell = text_cell(transient ? store_.store(text) : text);
         if (merged_) line_.push_back(cell);
         else row_[column] = cell;
     }
 
     bool end_record() {
         if (!have_header_) {
-            layout_ = HeaderLayout(header_);
-            table_.set_fields(layout_.fields());
+            layout_ = HeaderLayout(header_.cells);
+            table_.set_fields(layout_.take_fields());
+            header_.cells = {};
             columns_ = layout_.columns();
-            merged_ = columns_ != layout_.fields().size();
+            merged_ = columns_ != layout_.width();
             have_header_ = true;
-            // Cells take most of the memory: make room for all rows at once, as many as there can be.
-            table_.reserve_rows(row_bound_);
+            // Room for all rows at once when the budget holds it; otherwise they grow as they come.
+            room_.try_reserve(row_bound_);
             return !(limit_ && *limit_ <= 0);
         }
         if (merged_) {
             layout_.append(table_, line_, Table::null_cell());
             line_.clear();
         }
-        report_row(progress_, ++rows_, total_);
+        report_row(request_, ++rows_, total_);
         return !(limit_ && rows_ >= *limit_);
     }
 
     int64_t rows() const { return rows_; }
+    size_t capacity() const { return room_.capacity(); }
 
 private:
     Table& table_;
+    const ReadRequest& request_;
     std::optional<int64_t> limit_;
-    const ProgressCallback& progress_;
+    MemoryBudget& budget_;
     int64_t total_;
     size_t row_bound_;
     bool have_header_ = false;
     bool merged_ = false;
-    std::vector<std::string> header_;
+    HeaderSink header_;
+    RowRoom room_;
+    ChargedStore store_;
     HeaderLayout layout_;
     size_t columns_ = 0;
     size_t column_ = 0;
-    Cell* row_ = nullptr;  // the row being filled; rows are reserved, so it does not move
+    Cell* row_ = nullptr;  // the row being filled; room is made before it is appended, so it does not move
     std::vector<Cell> line_;
     int64_t rows_ = 0;
 };
 
 }  // namespace
 
-void build_rows(Table& table, std::string_view text, const Dialect& dialect, std::optional<int64_t> limit,
-                const ProgressCallback& progress, int64_t total, size_t row_bound) {
-    RowSink sink(table, limit, progress, total, row_bound);
+void build_rows(Table& table, std::string_view text, const Dialect& dialect, const ReadRequest& request,
+                MemoryBudget& budget, int64_t total, size_t row_bound) {
+    RowSink sink(table, request, budget, total, row_bound);
     tokenize_csv(text, dialect, sink);
-    if (static_cast<size_t>(sink.rows()) * 5 < row_bound * 4) table.shrink_to_fit();
+    if (static_cast<size_t>(sink.rows()) * 5 < sink.capacity() * 4) table.shrink_to_fit();
 }
 
 bool build_rows_in_halves(Table& table, std::string_view text, const Dialect& dialect, size_t split,
-                          int64_t lines_to_split, int64_t lines, const ProgressCallback& progress, int64_t total) {
-    HeaderSink header;
+                          int64_t lines_to_split, int64_t lines, const ReadRequest& request, MemoryBudget& budget,
+                          int64_t total) {
+    HeaderSink header{table, budget, {}, 0};
     TokenizeEnd header_end = tokenize_csv(text, dialect, header);
-    if (header.cells.empty() || header_end.open_quote || header_end.offset >= split || split >= text.size()) return false;
+    if (header.cells.empty() || header_end.open_quote || header_end.offset >= split || split >= text.size()) {
+        budget.release(header.bytes);
+        return false;
+    }
     // Every record ends with a line end except perhaps the last of the text, so the text lines
     // bound the rows of each part.
     int64_t header_lines = count_line_ends(text.substr(0, header_end.offset));
@@ -202,13 +275,18 @@ bool build_rows_in_halves(Table& table, std::string_view text, const Dialect& di
     size_t second_bound = static_cast<size_t>(std::max<int64_t>(0, lines - lines_to_split));
 
     HeaderLayout layout(header.cells);
-    table.set_fields(layout.fields());
-    table.reserve_rows(first_bound + second_bound);
+    table.set_fields(layout.take_fields());
+    header.cells = {};
+    RowRoom room(table, budget);
+    if (!room.try_reserve(first_bound + second_bound)) {
+        budget.release(header.bytes);
+        return false;  // one after another the rows can grow as they come
+    }
     Cell* rows = table.append_rows_for_overwrite(first_bound + second_bound).data();
-    const size_t width = layout.fields().size();
+    const size_t width = layout.width();
 
     LocalStore second_store;
-    RowWriter<LocalStore> second(layout, rows + first_bound * width, second_bound, second_store);
+    RowWriter<LocalStore> second(layout, rows + first_bound * width, second_bound, second_store, request.stop);
     std::exception_ptr second_error;
     std::thread helper;
     try {
@@ -223,7 +301,8 @@ bool build_rows_in_halves(Table& table, std::string_view text, const Dialect& di
         table.truncate_rows(0);
         return false;  // no second thread to be had
     }
-    RowWriter<Table> first(layout, rows, first_bound, table);
+    ChargedStore first_store{table, budget};
+    RowWriter<ChargedStore> first(layout, rows, first_bound, first_store, request.stop);
     TokenizeEnd first_end;
     std::exception_ptr first_error;
     try {
@@ -235,9 +314,12 @@ bool build_rows_in_halves(Table& table, std::string_view text, const Dialect& di
     if (first_error) std::rethrow_exception(first_error);
     if (second_error) std::rethrow_exception(second_error);
     if (first_end.open_quote || first.overflow() || second.overflow()) {
+        // The serial reading charges what it makes itself.
         table.truncate_rows(0);
+        budget.release(header.bytes + room.capacity() * width * sizeof(Cell));
         return false;
     }
+    budget.charge(second_store.bytes(), "Zelltexte");
 
     // Close the gap that empty lines and records over several lines leave in the first part.
     size_t first_rows = first.rows(), second_rows = second.rows();
@@ -248,8 +330,8 @@ bool build_rows_in_halves(Table& table, std::string_view text, const Dialect& di
 
     // The reports the rows would have given one after another.
     int64_t all = static_cast<int64_t>(first_rows + second_rows);
-    if (all > 0) _report(progress, ROWS_ACTION, 1, total);
-    for (int64_t row = PROGRESS_EVERY; row <= all; row += PROGRESS_EVERY) _report(progress, ROWS_ACTION, row, total);
+    if (all > 0) request.report(ROWS_ACTION, 1, total);
+    for (int64_t row = PROGRESS_EVERY; row <= all; row += PROGRESS_EVERY) request.report(ROWS_ACTION, row, total);
     return true;
 }
 

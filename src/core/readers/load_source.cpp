@@ -1,6 +1,9 @@
 #include "core/readers/load_source.h"
 
 #include <algorithm>
+#include <array>
+#include <new>
+#include <stdexcept>
 
 #include "core/error.h"
 #include "core/readers/file_io.h"
@@ -13,42 +16,73 @@ std::string source_extension(const std::string& path) {
     return ascii_lower(std::string(extension.begin(), extension.end()));
 }
 
-DataSource load_source(const std::string& path, const std::optional<std::string>& dataset,
-                       std::optional<int64_t> limit, const ProgressCallback& progress, const DatasetScorer& scorer) {
-    std::string extension = source_extension(path);
-    DataSource source;
-    source.path = path;
+namespace {
 
-    if (extension == ".db" || extension == ".sqlite" || extension == ".sqlite3") {
-        _report(progress, "SQLite-Tabellen lesen", 0);
-        std::vector<std::string> names = list_sqlite_datasets(path);
-        if (names.empty()) throw Error(SQLITE_WITHOUT_DATASETS);
-        std::string chosen = dataset && std::find(names.begin(), names.end(), *dataset) != names.end()
-                                 ? *dataset
-                                 : _best_sqlite_dataset(path, names, progress, scorer);
-        source.kind = "SQLite";
-        source.dataset = chosen;
-        source.rows = std::make_shared<const Table>(_load_sqlite_rows(path, chosen, limit, progress));
-        return source;
+constexpr std::array<SourceReader, 8> READERS = {{
+    {".db", SourceKind::SQLite, nullptr, "SQLite-Tabellen lesen"},
+    {".sqlite", SourceKind::SQLite, nullptr, "SQLite-Tabellen lesen"},
+    {".sqlite3", SourceKind::SQLite, nullptr, "SQLite-Tabellen lesen"},
+    {".csv", SourceKind::CSV, &_load_delimited_rows, "CSV/Text laden"},
+    {".tsv", SourceKind::CSV, &_load_delimited_rows, "CSV/Text laden"},
+    {".txt", SourceKind::CSV, &_load_delimited_rows, "CSV/Text laden"},
+    {".xlsx", SourceKind::Excel, &_load_xlsx_rows, "Excel-Datei laden"},
+    {".ods", SourceKind::ODS, &_load_ods_rows, "ODS-Datei laden"},
+}};
+
+// The SQLite branch: list, choose, read. Progress goes through the request, so its stop holds.
+Table load_sqlite(const ReadRequest& request, const DatasetScorer& scorer, std::string& chosen) {
+    ProgressCallback progress = [&request](const std::string& action, std::optional<int64_t> current,
+                                           std::optional<int64_t> total) { request.report(action, current, total); };
+    std::vector<std::string> names = list_sqlite_datasets(request.path);
+    if (names.empty()) throw Error(SQLITE_WITHOUT_DATASETS);
+    const auto& dataset = request.dataset;
+    chosen = dataset && std::find(names.begin(), names.end(), *dataset) != names.end()
+                 ? *dataset
+                 : _best_sqlite_dataset(request.path, names, progress, scorer);
+    request.check_stop();
+    return _load_sqlite_rows(request.path, chosen, request.limit, progress);
+}
+
+}  // namespace
+
+std::string_view source_kind_label(SourceKind kind) {
+    switch (kind) {
+    case SourceKind::SQLite: return "SQLite";
+    case SourceKind::CSV: return "CSV";
+    case SourceKind::Excel: return "Excel";
+    case SourceKind::ODS: return "ODS";
     }
+    return "";
+}
 
-    source.dataset = file_name_utf8(path);
-    if (extension == ".csv" || extension == ".tsv" || extension == ".txt") {
-        _report(progress, "CSV/Text laden", 0);
-        source.kind = "CSV";
-        source.rows = std::make_shared<const Table>(_load_delimited_rows(path, limit, progress));
-    } else if (extension == ".xlsx") {
-        _report(progress, "Excel-Datei laden", 0);
-        source.kind = "Excel";
-        source.rows = std::make_shared<const Table>(_load_xlsx_rows(path, limit));
-    } else if (extension == ".ods") {
-        _report(progress, "ODS-Datei laden", 0);
-        source.kind = "ODS";
-        source.rows = std::make_shared<const Table>(_load_ods_rows(path, limit));
-    } else if (extension == ".xls") {
-        throw Error(XLS_REFUSED);
-    } else {
+const SourceReader* find_source_reader(std::string_view extension) {
+    for (const SourceReader& reader : READERS)
+        if (reader.extension == extension) return &reader;
+    return nullptr;
+}
+
+DataSource load_source(const ReadRequest& request, const DatasetScorer& scorer) {
+    std::string extension = source_extension(request.path);
+    const SourceReader* reader = find_source_reader(extension);
+    if (!reader) {
+        if (extension == ".xls") throw Error(XLS_REFUSED);
         throw Error("Nicht unterstützter Dateityp: " + (extension.empty() ? std::string("(ohne Endung)") : extension));
+    }
+    DataSource source;
+    source.path = request.path;
+    source.kind = std::string(source_kind_label(reader->kind));
+    request.report(std::string(reader->start_action), 0);
+    try {
+        if (reader->kind == SourceKind::SQLite) {
+            source.rows = std::make_shared<const Table>(load_sqlite(request, scorer, source.dataset));
+        } else {
+            source.dataset = file_name_utf8(request.path);
+            source.rows = std::make_shared<const Table>(reader->read(request));
+        }
+    } catch (const std::bad_alloc&) {
+        throw Error("Die Datei ist zu groß für den verfügbaren Arbeitsspeicher.", ErrorKind::TooLarge);
+    } catch (const std::length_error&) {
+        throw Error("Die Datei ist zu groß für den verfügbaren Arbeitsspeicher.", ErrorKind::TooLarge);
     }
     return source;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "core/error.h"
@@ -45,11 +47,29 @@ std::optional<int64_t> parse_count(const char* text) {
     return value;
 }
 
+// A repeat count of a row or cell: a positive whole number. Anything else is a damaged file; a
+// count too large to hold is still a count (and meets the memory budget).
+uint64_t parse_repeat(const char** attributes, std::string_view local) {
+    const char* value = attribute(attributes, ODS_TABLE_NS, local);
+    if (!value) return 1;
+    std::string_view digits = trim_space(value);
+    uint64_t count = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+    bool all_digits = !digits.empty() && end == digits.data() + digits.size() && digits.front() >= '0' &&
+                      digits.front() <= '9';
+    if (all_digits && error == std::errc::result_out_of_range) return UINT64_MAX;
+    if (!all_digits || error != std::errc() || count == 0)
+        throw Error("Die ODS-Datei ist beschädigt: ungültige Wiederholungszahl \"" + std::string(value).substr(0, 40) +
+                    "\".");
+    return count;
+}
+
 // Rows may nest (a table inside a cell); every row is a line of its own and lines come in the
 // order in which their rows start, so lines wait until the outermost row has ended.
 class ContentHandler : public XmlHandler {
 public:
     explicit ContentHandler(LineTableBuilder& builder) : builder_(builder) {}
+    ~ContentHandler() override { builder_.budget().release(spaces_); }
 
     void start(std::string_view name, const char** attributes) override {
         Frame frame = Frame::Other;
@@ -58,17 +78,11 @@ public:
             frame = Frame::Row;
             open_rows_.push_back(pending_.size());
             pending_.emplace_back();
+            pending_.back().repeat = parse_repeat(attributes, "number-rows-repeated");
         } else if (parent == Frame::Row && is_table(name, "table-cell")) {
             frame = Frame::Cell;
-            int64_t repeat = 1;
-            if (const char* value = attribute(attributes, ODS_TABLE_NS, "number-columns-repeated")) {
-                auto parsed = parse_count(value);
-                if (!parsed)
-                    throw Error("Die ODS-Datei ist beschädigt: ungültige Wiederholungszahl \"" +
-                                std::string(value).substr(0, 40) + "\".");
-                repeat = *parsed;
-            }
-            cells_.push_back(OpenCell{{}, 0, std::clamp<int64_t>(repeat, 0, ODS_REPEAT_CAP), false});
+            uint64_t repeat = parse_repeat(attributes, "number-columns-repeated");
+            cells_.push_back(OpenCell{{}, 0, static_cast<int64_t>(std::min<uint64_t>(repeat, ODS_REPEAT_CAP)), false});
         } else if (parent == Frame::Cell && is_text(name, "p")) {
             frame = Frame::Paragraph;
             OpenCell& cell = cells_.back();
@@ -79,7 +93,11 @@ public:
             if (is_text(name, "s")) {
                 int64_t count = 1;
                 if (const char* value = attribute(attributes, ODS_TEXT_NS, "c")) count = parse_count(value).value_or(1);
-                cells_.back().text.append(static_cast<size_t>(std::clamp<int64_t>(count, 0, SPACE_RUN_CAP)), ' ');
+                // Few bytes of XML stand for many blanks: they count until the line is handed on.
+                size_t blanks = static_cast<size_t>(std::clamp<int64_t>(count, 0, SPACE_RUN_CAP));
+                builder_.budget().charge(blanks, "Zelltexte");
+                spaces_ += blanks;
+                cells_.back().text.append(blanks, ' ');
             } else if (is_text(name, "tab")) {
                 cells_.back().text.push_back('\t');
             } else if (is_text(name, "line-break")) {
@@ -120,6 +138,7 @@ private:
     };
     struct Line {
         std::vector<std::pair<std::string, int64_t>> cells;
+        uint64_t repeat = 1;
     };
 
     // Text belongs to the innermost cell while one of its paragraphs is open.
@@ -129,9 +148,11 @@ private:
         for (Line& line : pending_) {
             if (builder_.full()) break;
             for (auto& [text, repeat] : line.cells) builder_.add_cell(text, static_cast<size_t>(repeat));
-            builder_.end_line();
+            builder_.end_line(line.repeat);
         }
         pending_.clear();
+        builder_.budget().release(spaces_);
+        spaces_ = 0;
     }
 
     LineTableBuilder& builder_;
@@ -139,25 +160,51 @@ private:
     std::vector<Line> pending_;
     std::vector<size_t> open_rows_;
     std::vector<OpenCell> cells_;
+    size_t spaces_ = 0;  // blanks charged for the lines not yet handed on
 };
 
 }  // namespace
 
-Table _load_ods_rows(const std::string& path, std::optional<int64_t> limit) {
-    ZipArchive archive = open_zip(path, "ODS-Datei");
-    auto index = zip_member(archive.get(), CONTENT_PART);
-    if (!index) throw Error("Die ODS-Datei enthält keine Tabelle (content.xml fehlt): " + path);
-    LineTableBuilder builder(limit, true);
-    ContentHandler handler(builder);
-    parse_zip_member(archive.get(), *index, CONTENT_PART, handler);
-    return builder.finish();
+namespace {
+
+template <class Read>
+Table refusing_bad_alloc(Read read) {
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+        throw Error("Die ODS-Datei ist zu groß für den verfügbaren Arbeitsspeicher.", ErrorKind::TooLarge);
+    } catch (const std::length_error&) {
+        throw Error("Die ODS-Datei ist zu groß für den verfügbaren Arbeitsspeicher.", ErrorKind::TooLarge);
+    }
 }
 
-Table ods_table_from_xml(std::string_view content_xml, std::optional<int64_t> limit) {
-    LineTableBuilder builder(limit, true);
-    ContentHandler handler(builder);
-    parse_xml(content_xml, CONTENT_PART, handler);
-    return builder.finish();
+}  // namespace
+
+Table _load_ods_rows(const ReadRequest& request, MemoryBudget& budget) {
+    return refusing_bad_alloc([&] {
+        ZipArchive archive = open_zip(request.path, "ODS-Datei");
+        auto index = zip_member(archive.get(), CONTENT_PART);
+        if (!index) throw Error("Die ODS-Datei enthält keine Tabelle (content.xml fehlt): " + request.path);
+        LineTableBuilder builder(request.limit, true, budget, &request, "ODS-Zeilen laden");
+        ContentHandler handler(builder);
+        parse_zip_member(archive.get(), *index, CONTENT_PART, handler, budget, &request);
+        return builder.finish();
+    });
+}
+
+Table _load_ods_rows(const ReadRequest& request) {
+    MemoryBudget budget;
+    return _load_ods_rows(request, budget);
+}
+
+Table ods_table_from_xml(std::string_view content_xml, std::optional<int64_t> limit, MemoryBudget* budget) {
+    MemoryBudget own;
+    return refusing_bad_alloc([&] {
+        LineTableBuilder builder(limit, true, budget ? *budget : own);
+        ContentHandler handler(builder);
+        parse_xml(content_xml, CONTENT_PART, handler);
+        return builder.finish();
+    });
 }
 
 }  // namespace brivano::core

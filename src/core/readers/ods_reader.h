@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/memory_budget.h"
+#include "core/readers/read_request.h"
 #include "core/table.h"
 
 namespace brivano::core {
@@ -16,12 +18,17 @@ inline constexpr int64_t ODS_REPEAT_CAP = 50;
 
 // Reads "content.xml" of an OpenDocument spreadsheet: every table row of all sheets, in document
 // order, is one line; each direct cell of a row gives its displayed text (its paragraphs joined by
-// a blank, trimmed), repeated as often as it says but at most ODS_REPEAT_CAP times. Lines whose
-// cells are all empty are dropped; repeated rows count once. The lines become rows by the rules
-// of _table_to_rows. With a limit, reading stops once the header and `limit` data lines are read.
-Table _load_ods_rows(const std::string& path, std::optional<int64_t> limit = std::nullopt);
+// a blank, trimmed), repeated as often as it says but at most ODS_REPEAT_CAP times. A row with
+// number-rows-repeated="N" stands for N lines; lines whose cells are all empty are dropped (however
+// often repeated). A repeat count that is not a positive whole number is an error. The lines
+// become rows by the rules of _table_to_rows. With a limit, reading stops once the header and
+// `limit` data lines are read. Progress: "ODS-Zeilen laden" every 5000 rows.
+Table _load_ods_rows(const ReadRequest& request);
+// The same with the memory the read may take.
+Table _load_ods_rows(const ReadRequest& request, MemoryBudget& budget);
 
 // The same on the XML of "content.xml" held in memory.
-Table ods_table_from_xml(std::string_view content_xml, std::optional<int64_t> limit = std::nullopt);
+Table ods_table_from_xml(std::string_view content_xml, std::optional<int64_t> limit = std::nullopt,
+                         MemoryBudget* budget = nullptr);
 
 }  // namespace brivano::core

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "core/error.h"
+#include "core/memory_budget.h"
+#include "core/readers/read_request.h"
 
 namespace brivano::core {
 
@@ -33,18 +35,29 @@ void XmlStream::deliver(Call call) {
             done_ = true;
             XML_StopParser(parser_, XML_FALSE);
         }
-    } catch (const std::exception& e) {
-        pending_error_ = e.what();
+    } catch (...) {
+        pending_error_ = std::current_exception();
         XML_StopParser(parser_, XML_FALSE);
     }
 }
 
 void XmlStream::on_start(void* self, const char* name, const char** attributes) {
-    static_cast<XmlStream*>(self)->deliver([&](XmlHandler& h) { h.start(name, attributes); });
+    auto* s = static_cast<XmlStream*>(self);
+    s->deliver([&](XmlHandler& h) {
+        if (++s->depth_ > XML_MAX_DEPTH)
+            throw Error("Die Datei ist beschädigt: " + s->part_ + " ist tiefer als " + std::to_string(XML_MAX_DEPTH) +
+                            " Ebenen verschachtelt.",
+                        ErrorKind::TooLarge);
+        h.start(name, attributes);
+    });
 }
 
 void XmlStream::on_end(void* self, const char*) {
-    static_cast<XmlStream*>(self)->deliver([](XmlHandler& h) { h.end(); });
+    auto* s = static_cast<XmlStream*>(self);
+    s->deliver([&](XmlHandler& h) {
+        --s->depth_;
+        h.end();
+    });
 }
 
 void XmlStream::on_text(void* self, const char* chars, int length) {
@@ -69,7 +82,7 @@ bool XmlStream::feed(const char* data, size_t size, bool last) {
         size_t piece = std::min(size, MAX_PIECE);
         bool final_piece = last && piece == size;
         XML_Status status = XML_Parse(parser_, data, static_cast<int>(piece), final_piece ? XML_TRUE : XML_FALSE);
-        if (!pending_error_.empty()) throw Error(pending_error_);
+        if (pending_error_) std::rethrow_exception(pending_error_);
         if (refused_) fail("Dokumenttyp-Deklarationen sind nicht erlaubt");
         if (done_) return false;
         if (status != XML_STATUS_OK) {
@@ -93,18 +106,29 @@ struct ZipFileCloser {
 };
 }  // namespace
 
-void parse_zip_member(zip* archive, long long index, const std::string& part, XmlHandler& handler) {
+void parse_zip_member(zip* archive, long long index, const std::string& part, XmlHandler& handler,
+                      MemoryBudget& budget, const ReadRequest* request) {
     std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
     if (!file)
         throw Error("Die Datei ist beschädigt: " + part + " lässt sich nicht entpacken (" +
                     zip_error_strerror(zip_get_error(archive)) + ").");
     XmlStream stream(part, handler);
-    std::unique_ptr<char[]> buffer(new char[256 * 1024]);
+    constexpr size_t PIECE = 256 * 1024;
+    std::unique_ptr<char[]> buffer(new char[PIECE]);
+    // The unpacked bytes count while this part is read; what the handlers keep is charged by them.
+    struct Unpacked {
+        MemoryBudget& budget;
+        size_t bytes = 0;
+        ~Unpacked() { budget.release(bytes); }
+    } unpacked{budget};
     for (;;) {
-        zip_int64_t got = zip_fread(file.get(), buffer.get(), 256 * 1024);
+        if (request) request->check_stop();
+        zip_int64_t got = zip_fread(file.get(), buffer.get(), PIECE);
         if (got < 0)
             throw Error("Die Datei ist beschädigt: " + part + " lässt sich nicht entpacken (" +
                         zip_error_strerror(zip_file_get_error(file.get())) + ").");
+        budget.charge(static_cast<size_t>(got), "entpackte Daten");
+        unpacked.bytes += static_cast<size_t>(got);
         if (!stream.feed(buffer.get(), static_cast<size_t>(got), got == 0)) return;
         if (got == 0) return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -7,6 +8,13 @@ typedef struct XML_ParserStruct* XML_Parser;
 struct zip;
 
 namespace brivano::core {
+
+class MemoryBudget;
+struct ReadRequest;
+
+// Elements nested deeper than this are refused: no sheet needs it, and every level costs the
+// handlers a frame.
+inline constexpr size_t XML_MAX_DEPTH = 1000;
 
 // What a streaming XML reader is told. Element names come as "namespace-uri local-name" (a blank
 // between), or just the local name outside any namespace. Attributes: name, value, ..., nullptr.
@@ -28,8 +36,9 @@ inline bool xml_name_is(std::string_view name, std::string_view ns, std::string_
 }
 
 // One streaming parse (expat, namespace mode). Document type declarations are refused, so no
-// entity can be declared or loaded; expat's own guard against amplification stays on. Any
-// failure throws Error naming `part`.
+// entity can be declared or loaded; expat's own guard against amplification stays on; nesting
+// deeper than XML_MAX_DEPTH ends in Error(TooLarge). A parse failure throws Error naming `part`;
+// what a handler throws (Cancelled, Error, bad_alloc) comes out unchanged.
 class XmlStream {
 public:
     XmlStream(std::string part, XmlHandler& handler);
@@ -49,20 +58,24 @@ private:
     template <class Call>
     void deliver(Call call);
     [[noreturn]] void fail(const std::string& reason);
-    bool stopped() const { return done_ || refused_ || !pending_error_.empty(); }
+    bool stopped() const { return done_ || refused_ || pending_error_; }
 
     std::string part_;
     XmlHandler& handler_;
     XML_Parser parser_;
     bool refused_ = false;
     bool done_ = false;
-    std::string pending_error_;
+    size_t depth_ = 0;
+    std::exception_ptr pending_error_;
 };
 
 // Parses a whole document held in memory.
 void parse_xml(std::string_view xml, const std::string& part, XmlHandler& handler);
 
-// Parses one member of an open archive as it is unpacked, piece by piece.
-void parse_zip_member(zip* archive, long long index, const std::string& part, XmlHandler& handler);
+// Parses one member of an open archive as it is unpacked, piece by piece. The unpacked bytes are
+// charged to `budget` while the part is read (a small archive may unpack to any size), and each
+// piece checks the request's stop.
+void parse_zip_member(zip* archive, long long index, const std::string& part, XmlHandler& handler,
+                      MemoryBudget& budget, const ReadRequest* request = nullptr);
 
 }  // namespace brivano::core

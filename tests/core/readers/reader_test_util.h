@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/readers/read_request.h"
 #include "core/table.h"
 
 namespace brivano::test {
@@ -65,6 +66,18 @@ inline void write_database(const std::filesystem::path& path, const std::string&
     sqlite3_free(message);
     sqlite3_close(db);
     if (rc != SQLITE_OK) throw std::runtime_error("sql failed: " + text);
+}
+
+// A read of a file as the tests ask for it.
+inline core::ReadRequest request_of(const std::filesystem::path& path, std::optional<int64_t> limit = std::nullopt,
+                                    core::ProgressCallback progress = {},
+                                    std::optional<std::string> dataset = std::nullopt) {
+    core::ReadRequest request;
+    request.path = path.string();
+    request.dataset = std::move(dataset);
+    request.limit = limit;
+    request.progress = std::move(progress);
+    return request;
 }
 
 // A progress report as received.

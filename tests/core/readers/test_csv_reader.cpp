@@ -293,10 +293,10 @@ TEST(DelimitedReader, BigTextWithAQuotedFieldAcrossTheMiddle) {
 TEST(DelimitedReader, ReadsAFileAndReportsAMissingOne) {
     brivano::test::TempDir dir;
     brivano::test::write_file(dir / "werte.csv", "Jahr,Wert\n2020,1\n");
-    Table t = _load_delimited_rows((dir / "werte.csv").string());
+    Table t = _load_delimited_rows(brivano::test::request_of((dir / "werte.csv").string()));
     EXPECT_EQ(table_rows(t), (std::vector<Cells>{{"2020", "1"}}));
     try {
-        _load_delimited_rows((dir / "fehlt.csv").string());
+        _load_delimited_rows(brivano::test::request_of((dir / "fehlt.csv").string()));
         FAIL();
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find("Die Datei kann nicht gelesen werden: "), std::string::npos) << e.what();

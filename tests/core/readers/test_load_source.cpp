@@ -19,7 +19,7 @@ namespace {
 
 std::string error_of(const std::string& path) {
     try {
-        load_source(path);
+        load_source(brivano::test::request_of(path));
     } catch (const Error& e) {
         return e.what();
     }
@@ -53,7 +53,7 @@ TEST(LoadSource, DispatchByLowerCasedExtension) {
         auto path = (dir / c.file).string();
         brivano::test::write_file(path, c.bytes);
         ProgressLog log;
-        DataSource source = load_source(path, std::nullopt, std::nullopt, log.callback());
+        DataSource source = load_source(brivano::test::request_of(path, std::nullopt, log.callback()));
         EXPECT_EQ(source.kind, c.kind) << c.file;
         EXPECT_EQ(source.path, path);
         EXPECT_EQ(source.dataset, c.dataset) << c.file;
@@ -81,18 +81,18 @@ TEST(LoadSource, ContentNeverDecidesTheKind) {
     brivano::test::write_file(dir / "text.xlsx", "Jahr;Wert\n2020;1\n");
     EXPECT_EQ(error_of((dir / "text.xlsx").string()).rfind("Die Excel-Datei lässt sich nicht öffnen: ", 0), 0u);
     brivano::test::write_file(dir / "mappe.csv", brivano::test::read_file(READER_DATA / "openpyxl.xlsx"));
-    EXPECT_THROW(load_source((dir / "mappe.csv").string()), Error);
+    EXPECT_THROW(load_source(brivano::test::request_of(dir / "mappe.csv")), Error);
 }
 
 TEST(LoadSource, SqliteDatasetGivenOrChosen) {
     std::string path = (READER_DATA / "polls.sqlite").string();
-    DataSource given = load_source(path, std::string("a_raw"));
+    DataSource given = load_source(brivano::test::request_of(path, std::nullopt, {}, "a_raw"));
     EXPECT_EQ(given.dataset, "a_raw");
     EXPECT_EQ(table_rows(*given.rows), (std::vector<Cells>{{"2024-01-15", "SPD", "25.500000"}, {"2024-02-15", "CDU", "30.000000"}}));
 
     // A name no longer in the file: the best dataset is chosen, with its progress.
     ProgressLog log;
-    DataSource chosen = load_source(path, std::string("gibt es nicht"), std::nullopt, log.callback());
+    DataSource chosen = load_source(brivano::test::request_of(path, std::nullopt, log.callback(), "gibt es nicht"));
     EXPECT_EQ(chosen.dataset, "v_poll_values");
     EXPECT_EQ(chosen.fields(), (std::vector<std::string>{"datum", "partei", "prozent"}));
     EXPECT_EQ(log.reports, (std::vector<Report>{{"SQLite-Tabellen lesen", 0, std::nullopt},
@@ -103,7 +103,7 @@ TEST(LoadSource, SqliteDatasetGivenOrChosen) {
                                                 {"Lade Zeilen aus v_poll_values", 2, 2}}));
 
     // The scorer is handed through to the choice.
-    DataSource scored = load_source(path, std::nullopt, std::nullopt, {},
+    DataSource scored = load_source(brivano::test::request_of(path),
                                     [](const DataSource& s) { return s.dataset == "a_raw" ? 20.0 : 0.0; });
     EXPECT_EQ(scored.dataset, "a_raw");
 }
@@ -116,9 +116,9 @@ TEST(LoadSource, SqliteWithoutDatasets) {
 }
 
 TEST(LoadSource, LimitReachesEveryReader) {
-    EXPECT_EQ(load_source((READER_DATA / "libreoffice.ods").string(), std::nullopt, 1).row_count(), 1u);
-    EXPECT_EQ(load_source((READER_DATA / "openpyxl.xlsx").string(), std::nullopt, 2).row_count(), 2u);
-    EXPECT_EQ(load_source((READER_DATA / "polls.sqlite").string(), std::string("a_raw"), 1).row_count(), 1u);
+    EXPECT_EQ(load_source(brivano::test::request_of(READER_DATA / "libreoffice.ods", 1)).row_count(), 1u);
+    EXPECT_EQ(load_source(brivano::test::request_of(READER_DATA / "openpyxl.xlsx", 2)).row_count(), 2u);
+    EXPECT_EQ(load_source(brivano::test::request_of(READER_DATA / "polls.sqlite", 1, {}, "a_raw")).row_count(), 1u);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ Cells padded(Cells cells, size_t width) {
 }
 
 TEST(OdsReader, FileWrittenByLibreOffice) {
-    Table t = _load_ods_rows((READER_DATA / "libreoffice.ods").string());
+    Table t = _load_ods_rows(brivano::test::request_of((READER_DATA / "libreoffice.ods").string()));
     // LibreOffice ends every row with one empty cell repeated to the sheet's last column: it
     // counts 50 times, so the header gains 50 generated names.
     EXPECT_EQ(t.fields(), numbered({"Datum", "Partei", "Prozent", "Notiz"}, 5, 54));
@@ -93,22 +93,26 @@ INSTANTIATE_TEST_SUITE_P(
                           "</text:p></table:covered-table-cell>" + cell("3"))),
                 {"a", "b"},
                 {{"1", "3"}}},
-        OdsCase{"empty_lines_dropped_repeated_rows_once",
+        OdsCase{"empty_lines_dropped_repeated_rows_count",
                 table(row("") + row(cell("  ")) + row(cell("h")) +
                       "<table:table-row table:number-rows-repeated=\"5\">" + cell("r") + "</table:table-row>" +
                       "<table:table-header-rows>" + row(cell("k")) + "</table:table-header-rows>"),
                 {"h"},
-                {{"r"}, {"k"}}},
+                {{"r"}, {"r"}, {"r"}, {"r"}, {"r"}, {"k"}}},
+        // Repeated empty rows stay dropped however often they repeat; a repeated header line is
+        // the header and then data lines.
+        OdsCase{"repeated_empty_rows_dropped_repeated_header_gives_lines",
+                table("<table:table-row table:number-rows-repeated=\"2\">" + cell("h") + cell("i") + "</table:table-row>" +
+                      "<table:table-row table:number-rows-repeated=\"1048570\"><table:table-cell "
+                      "table:number-columns-repeated=\"1024\"/></table:table-row>" +
+                      row(cell("1") + cell("2"))),
+                {"h", "i"},
+                {{"h", "i"}, {"1", "2"}}},
         OdsCase{"sheets_follow_one_another",
                 table(row(cell("Jahr") + cell("Wert")) + row(cell("2020") + cell("1"))) +
                     table(row(cell("Jahr") + cell("Wert")) + row(cell("2021") + cell("2"))),
                 {"Jahr", "Wert"},
                 {{"2020", "1"}, {"Jahr", "Wert"}, {"2021", "2"}}},
-        OdsCase{"zero_or_negative_repeat_adds_nothing",
-                table(row(cell("a") + "<table:table-cell table:number-columns-repeated=\"0\"><text:p>x</text:p></table:table-cell>" +
-                          "<table:table-cell table:number-columns-repeated=\"-3\"><text:p>y</text:p></table:table-cell>" + cell("b"))),
-                {"a", "b"},
-                {}},
         // A table inside a cell: its rows are lines of their own, after the row they sit in.
         OdsCase{"nested_rows_come_after_their_row",
                 table(row(cell("a") + cell("b")) +
@@ -149,12 +153,24 @@ TEST(OdsReader, DamagedFilesFailWithAMessage) {
          },
          "Die ODS-Datei ist beschädigt: ungültige Wiederholungszahl \"viele\"."},
     };
+    // A repeat that is not a positive whole number, of a cell or of a row, is a damaged file (a
+    // negative one used to drop a cell and shift the columns after it).
+    for (std::string bad : {"-5", "0", "x", "", "2.5", "+3"})
+        for (std::string element : {"<table:table-cell table:number-columns-repeated=\"" + bad + "\"/>" + cell("b"),
+                                    std::string()}) {
+            std::string body = element.empty() ? "<table:table-row table:number-rows-repeated=\"" + bad + "\">" + cell("a") +
+                                                     "</table:table-row>"
+                                               : row(cell("a") + element);
+            std::string expected = "Die ODS-Datei ist beschädigt: ungültige Wiederholungszahl \"" + bad + "\".";
+            cases.push_back({"bad_repeat", [body](auto& p) { brivano::test::write_zip(p, {{"content.xml", content(table(body))}}); },
+                             expected});
+        }
     for (const Case& c : cases) {
         auto path = dir / (std::string(c.name) + ".ods");
         c.make(path);
         std::string message = "(kein Fehler)";
         try {
-            _load_ods_rows(path.string());
+            _load_ods_rows(brivano::test::request_of(path.string()));
         } catch (const Error& e) {
             message = e.what();
         }

@@ -35,31 +35,34 @@ std::string message_of(const std::function<void()>& action) {
 // ---------------------------------------------------------------- real files
 
 TEST(XlsxReader, FileWrittenByOpenpyxl) {
-    Table t = _load_xlsx_rows((READER_DATA / "openpyxl.xlsx").string());
+    Table t = _load_xlsx_rows(brivano::test::request_of((READER_DATA / "openpyxl.xlsx").string()));
     EXPECT_EQ(t.fields(), (std::vector<std::string>{"Datum", "Partei", "Prozent", "Notiz"}));
     // Inline strings; the date as its serial day number; a boolean as 1; a formula without a
-    // stored result as empty text; the row holding only C6 gives its value as the first cell.
+    // stored result as empty text; row 5 is left out of the XML and is an empty row; the row
+    // holding only C6 has its value in the third column.
     EXPECT_EQ(table_rows(t), (std::vector<Cells>{{"45306", "SPD", "25.5", "erste Welle"},
                                                  {"45337", "CDU/CSU", "30", "1"},
                                                  {"45366", "Grüne", "14.25", ""},
-                                                 {"7", "", "", ""}}));
+                                                 {"", "", "", ""},
+                                                 {"", "", "7", ""}}));
 }
 
 TEST(XlsxReader, FileWrittenByLibreOffice) {
-    Table t = _load_xlsx_rows((READER_DATA / "libreoffice.xlsx").string());
+    Table t = _load_xlsx_rows(brivano::test::request_of((READER_DATA / "libreoffice.xlsx").string()));
     EXPECT_EQ(t.fields(), (std::vector<std::string>{"Datum", "Partei", "Prozent", "Notiz"}));
-    // Shared strings keep blanks, tabs and line breaks; the formula gives its stored result; only
-    // the first sheet is read.
+    // Shared strings keep blanks, tabs and line breaks; the formula gives its stored result in its
+    // own column; the row left out of the XML is an empty row; only the first sheet is read.
     EXPECT_EQ(table_rows(t), (std::vector<Cells>{{"45306", "SPD", "25.5", "zwei  Blanks"},
-                                                 {"30", "", "", ""},
+                                                 {"", "", "30", ""},
                                                  {"45366", "Grüne", "55.5", "Spalte\tTab"},
+                                                 {"", "", "", ""},
                                                  {"45397", "FDP", "5", "Zeile 1\nZeile 2"}}));
 }
 
 TEST(XlsxReader, LimitStopsAfterHeaderAndThatManyLines) {
-    Table t = _load_xlsx_rows((READER_DATA / "libreoffice.xlsx").string(), 2);
+    Table t = _load_xlsx_rows(brivano::test::request_of((READER_DATA / "libreoffice.xlsx").string(), 2));
     EXPECT_EQ(t.row_count(), 2u);
-    EXPECT_EQ(_load_xlsx_rows((READER_DATA / "libreoffice.xlsx").string(), 0).row_count(), 0u);
+    EXPECT_EQ(_load_xlsx_rows(brivano::test::request_of((READER_DATA / "libreoffice.xlsx").string(), 0)).row_count(), 0u);
 }
 
 TEST(XlsxReader, FirstWorksheetPartInPlainTextOrder) {
@@ -68,7 +71,7 @@ TEST(XlsxReader, FirstWorksheetPartInPlainTextOrder) {
     brivano::test::write_zip(path, {{"xl/worksheets/sheet2.xml", sheet("<row><c t=\"inlineStr\"><is><t>zwei</t></is></c></row>")},
                                     {"xl/worksheets/sheet10.xml", sheet("<row><c t=\"inlineStr\"><is><t>zehn</t></is></c></row>")},
                                     {"xl/worksheets/_rels/sheet1.xml.rels", "<x/>"}});
-    EXPECT_EQ(_load_xlsx_rows(path.string()).fields(), (std::vector<std::string>{"zehn"}));
+    EXPECT_EQ(_load_xlsx_rows(brivano::test::request_of(path.string())).fields(), (std::vector<std::string>{"zehn"}));
 }
 
 // ---------------------------------------------------------------- sheet XML
@@ -93,13 +96,21 @@ TEST_P(XlsxSheet, Lines) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, XlsxSheet,
     testing::Values(
-        SheetCase{"cells_one_after_another",
+        SheetCase{"cells_stand_where_their_references_say",
                   "",
                   sheet("<row r=\"1\"><c r=\"A1\"><v>a</v></c><c r=\"B1\"><v>b</v></c><c r=\"C1\"><v>c</v></c></row>"
                         "<row r=\"2\"><c r=\"C2\"><v>3</v></c></row>"
                         "<row r=\"5\"><c r=\"A5\"><v>1</v></c><c r=\"C5\"><v>2</v></c></row>"),
                   {"a", "b", "c"},
-                  {{"3", "", ""}, {"1", "2", ""}}},
+                  {{"", "", "3"}, {"", "", ""}, {"", "", ""}, {"1", "", "2"}}},
+        // Without references cells follow one another; a reference moves on, the next cell without
+        // one follows it. Rows before the first row written are no lines: it is the header.
+        SheetCase{"cells_without_reference_follow_the_one_before",
+                  "",
+                  sheet("<row r=\"3\"><c><v>a</v></c><c r=\"C3\"><v>c</v></c><c><v>d</v></c></row>"
+                        "<row><c r=\"B4\"><v>1</v></c><c><v>2</v></c></row>"),
+                  {"a", "Spalte 2", "c", "d"},
+                  {{"", "1", "2", ""}}},
         SheetCase{"shared_rich_text_and_phonetics",
                   strings("<si><t>Kopf</t></si><si><r><t>Gr</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\">ü ne</t></r>"
                           "<rPh sb=\"0\" eb=\"1\"><t>X</t></rPh></si>\n<si><t/></si>"),
@@ -174,7 +185,7 @@ TEST(XlsxReader, DamagedWorkbooksFailWithAMessage) {
     for (const Case& c : cases) {
         auto path = dir / (std::string(c.name) + ".xlsx");
         c.make(path);
-        std::string message = message_of([&] { _load_xlsx_rows(path.string()); });
+        std::string message = message_of([&] { _load_xlsx_rows(brivano::test::request_of(path.string())); });
         EXPECT_EQ(message.substr(0, c.expected_part.size()), c.expected_part) << c.name << ": " << message;
     }
 }
@@ -189,7 +200,7 @@ TEST(XlsxReader, BrokenZipMemberFails) {
     std::string bytes = brivano::test::read_file(path);
     for (size_t i = 200; i < 400; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
     brivano::test::write_file(path, bytes);
-    std::string message = message_of([&] { _load_xlsx_rows(path.string()); });
+    std::string message = message_of([&] { _load_xlsx_rows(brivano::test::request_of(path.string())); });
     EXPECT_EQ(message.rfind("Die Datei ist beschädigt: xl/worksheets/sheet1.xml", 0), 0u) << message;
 }
 
@@ -198,20 +209,20 @@ TEST(XlsxReader, BrokenZipMemberFails) {
 TEST(XlsxReader, EmptyRowsUnderAWideHeaderStopAtTheMemoryBudget) {
     // 1000 header columns: every further line, even an empty <row/>, costs 1000 cells.
     auto build = [](size_t lines) {
-        LineTableBuilder builder(std::nullopt, false);
-        builder.set_memory_budget(size_t{1} << 20);  // room for 65 such rows
+        MemoryBudget budget(size_t{1} << 20);  // the header's names and room for some 60 such rows
+        LineTableBuilder builder(std::nullopt, false, budget);
         for (int i = 0; i < 1000; ++i) builder.add_cell("f" + std::to_string(i));
         builder.end_line();
         for (size_t i = 0; i < lines; ++i) builder.end_line();
         return builder.finish();
     };
-    EXPECT_EQ(build(65).row_count(), 65u);
+    EXPECT_EQ(build(55).row_count(), 55u);
     try {
         build(100000);
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Die Tabelle ist zu groß für den Arbeitsspeicher: 66 Zeilen mit 1000 Spalten würden "
-                               "mehr als 1 MB belegen.");
+        EXPECT_EQ(e.kind(), ErrorKind::TooLarge);
+        EXPECT_STREQ(e.what(), "Die Datei ist zu groß für den verfügbaren Arbeitsspeicher (Zellen): Sie würde mehr "
+                               "als 1 MB belegen.");
     }
-    EXPECT_GE(LineTableBuilder::default_memory_budget(), size_t{64} << 20);
 }

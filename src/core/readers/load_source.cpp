@@ -22,13 +22,14 @@ DataSource load_source(const std::string& path, const std::optional<std::string>
     if (extension == ".db" || extension == ".sqlite" || extension == ".sqlite3") {
         _report(progress, "SQLite-Tabellen lesen", 0);
         std::vector<std::string> names = list_sqlite_datasets(path);
+        const ReadRequest request{path, dataset, limit, progress, {}};
         if (names.empty()) throw Error(SQLITE_WITHOUT_DATASETS);
         std::string chosen = dataset && std::find(names.begin(), names.end(), *dataset) != names.end()
                                  ? *dataset
-                                 : _best_sqlite_dataset(path, names, progress, scorer);
+                                 : _best_sqlite_dataset(request, names, scorer);
         source.kind = "SQLite";
         source.dataset = chosen;
-        source.rows = std::make_shared<const Table>(_load_sqlite_rows(path, chosen, limit, progress));
+        source.rows = std::make_shared<const Table>(_load_sqlite_rows(request, chosen));
         return source;
     }
 

@@ -3,6 +3,7 @@
 #include "core/table.h"
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,6 +38,24 @@ std::vector<FieldSuggestion> inspect_source(const DataSource& source, ProgressCa
 double _time_score(std::string_view field, std::span<const Cell> values);
 double _category_score(std::string_view field, std::span<const Cell> values);
 double _value_score(std::string_view field, std::span<const Cell> values);
+
+// One field's score for one role; `field` is its position among the table's distinct field names.
+struct RoleCandidate {
+    uint32_t field;
+    double score;
+};
+struct ScoredTriple {
+    uint32_t time, category, value;
+    double score;  // (time + category) + value
+    bool operator==(const ScoredTriple&) const = default;
+};
+
+// The `keep` best triples of three distinct fields, as ranking every triple would give them:
+// highest score first, equal scores in time, category, value field order. Each list is in field
+// order. Only the triples that can still enter are visited, so a table of a thousand columns does
+// not make a billion triples.
+std::vector<ScoredTriple> _best_triples(std::span<const RoleCandidate> times, std::span<const RoleCandidate> categories,
+                                        std::span<const RoleCandidate> values, size_t keep);
 
 std::string _reason_for(std::string_view time_field, std::string_view category_field, std::string_view value_field);
 

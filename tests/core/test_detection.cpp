@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -210,4 +212,131 @@ TEST(Detection, SampleIsTheFirst2000Rows) {
     ASSERT_FALSE(suggestions.empty());
     EXPECT_EQ(suggestions[0].category_field, "Partei");
     EXPECT_NEAR(suggestions[0].score, (2.0 + 6.0 + 0.01) + (9.0 + 0.1) + (6.0 + 5.0 + 0.05), 1e-9);
+}
+
+// ---------------------------------------------------------------- the ranking against every triple
+
+namespace {
+
+// The ranking as a walk over every admissible triple makes it: time, category, value in field
+// order, then a stable sort by score.
+std::vector<ScoredTriple> rank_every_triple(const std::vector<RoleCandidate>& times,
+                                            const std::vector<RoleCandidate>& categories,
+                                            const std::vector<RoleCandidate>& values, size_t keep) {
+    std::vector<ScoredTriple> all;
+    for (const RoleCandidate& t : times)
+        for (const RoleCandidate& c : categories) {
+            if (c.field == t.field) continue;
+            for (const RoleCandidate& v : values)
+                if (v.field != t.field && v.field != c.field)
+                    all.push_back({t.field, c.field, v.field, (t.score + c.score) + v.score});
+        }
+    std::stable_sort(all.begin(), all.end(), [](const ScoredTriple& a, const ScoredTriple& b) { return a.score > b.score; });
+    if (all.size() > keep) all.resize(keep);
+    return all;
+}
+
+}  // namespace
+
+namespace brivano::core {
+void PrintTo(const ScoredTriple& t, std::ostream* os) {
+    *os << "(" << t.time << "," << t.category << "," << t.value << " " << t.score << ")";
+}
+}  // namespace brivano::core
+
+TEST(BestTriples, SameAsRankingEveryTripleOnRandomScores) {
+    // Few distinct scores make many ties; 1e16 next to small scores makes sums that are equal only
+    // after rounding (1e16 + 1 == 1e16), where a higher role score need not rank first.
+    const double pool[] = {0.1, 0.2, 0.3, 0.5, 1.0, 1.5, 2.0, 7.25, 1e16, 1e16 + 2.0};
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 3000; ++round) {
+        uint32_t fields = 1 + random() % 12;
+        size_t spread = 2 + random() % 9;  // how many of the pool's scores this round draws from
+        auto role = [&] {
+            std::vector<RoleCandidate> list;
+            for (uint32_t f = 0; f < fields; ++f)
+                if (random() % 4 != 0) list.push_back({f, pool[random() % spread]});
+            return list;
+        };
+        std::vector<RoleCandidate> times = role(), categories = role(), values = role();
+        size_t keep = round % 7 == 0 ? random() % 4 : MAX_SUGGESTIONS;
+        ASSERT_EQ(_best_triples(times, categories, values, keep), rank_every_triple(times, categories, values, keep))
+            << "round " << round;
+    }
+}
+
+TEST(BestTriples, AllScoresEqualKeepsTheFieldOrder) {
+    // Every field in every role with one score: all 300·299·298 triples tie, so the first 20 in
+    // field order win, however few of them the ranking visits.
+    std::vector<RoleCandidate> all;
+    for (uint32_t f = 0; f < 300; ++f) all.push_back({f, 4.5});
+    std::vector<ScoredTriple> expected;
+    for (uint32_t v = 2; v < 22; ++v) expected.push_back({0, 1, v, 13.5});
+    EXPECT_EQ(_best_triples(all, all, all, MAX_SUGGESTIONS), expected);
+    EXPECT_TRUE(_best_triples(all, {}, all, MAX_SUGGESTIONS).empty());
+}
+
+TEST(Detection, SameSuggestionsAndProgressAsRankingEveryTriple) {
+    // Random small tables of years, labels, numbers and copies of columns (equal scores), some
+    // names given twice; the suggestions and reports must be those of the full walk.
+    const char* names[] = {"Jahr", "Partei", "Wert", "Anteil", "id", "Gruppe", "x", "Datum", "Stimmen", "Jahr"};
+    const char* labels[] = {"SPD", "CDU", "Grüne", "FDP", "AfD", "Linke", ""};
+    std::mt19937 random(77);
+    for (int round = 0; round < 60; ++round) {
+        size_t width = 3 + random() % 10, height = 5 + random() % 40;
+        std::vector<std::string> fields;
+        std::vector<int> kinds;
+        for (size_t c = 0; c < width; ++c) {
+            fields.push_back(std::string(names[random() % 10]) + (random() % 3 ? std::to_string(c) : ""));
+            kinds.push_back(static_cast<int>(random() % 5));
+        }
+        std::vector<std::vector<V>> rows(height);
+        for (size_t r = 0; r < height; ++r)
+            for (size_t c = 0; c < width; ++c) {
+                switch (kinds[c]) {
+                case 0: rows[r].push_back(std::to_string(1990 + random() % 8).c_str()); break;
+                case 1: rows[r].push_back(labels[random() % 7]); break;
+                case 2: rows[r].push_back((std::to_string(random() % 100) + "," + std::to_string(random() % 10)).c_str()); break;
+                case 3: rows[r].push_back(random() % 4 ? std::to_string(random() % 5).c_str() : labels[random() % 3]); break;
+                default: rows[r].push_back(c > 0 ? rows[r][c - 1] : V("A"));  // a copy of the column before
+                }
+            }
+        auto table = make_table(fields, rows);
+
+        std::vector<RoleCandidate> times, categories, values;
+        std::vector<std::string> distinct;
+        for (size_t c = 0; c < width; ++c) {
+            if (std::find(distinct.begin(), distinct.end(), fields[c]) != distinct.end()) continue;
+            auto id = static_cast<uint32_t>(distinct.size());
+            distinct.push_back(fields[c]);
+            auto cells = column(*table, c);
+            if (double s = _time_score(fields[c], cells); s > 0) times.push_back({id, s});
+            if (double s = _category_score(fields[c], cells); s > 0) categories.push_back({id, s});
+            if (double s = _value_score(fields[c], cells); s > 0) values.push_back({id, s});
+        }
+        std::vector<ScoredTriple> expected = rank_every_triple(times, categories, values, MAX_SUGGESTIONS);
+
+        std::vector<Report> reports;
+        std::vector<FieldSuggestion> got = inspect_source(make_source(table), recorder(reports));
+        ASSERT_EQ(got.size(), expected.size()) << "round " << round;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].time_field, distinct[expected[i].time]) << "round " << round;
+            EXPECT_EQ(got[i].category_field, distinct[expected[i].category]) << "round " << round;
+            EXPECT_EQ(got[i].value_field, distinct[expected[i].value]) << "round " << round;
+            EXPECT_EQ(got[i].score, expected[i].score) << "round " << round;
+        }
+
+        // The combination reports of the full walk: its first and every 50th counted triple.
+        int64_t total = std::max<int64_t>(1, static_cast<int64_t>(times.size() * categories.size() * values.size()));
+        std::vector<Report> walk = {{"Feldtypen prüfen", 0, 4}, {"Zeitfelder prüfen", 1, 4},
+                                    {"Kategoriefelder prüfen", 2, 4}, {"Wertfelder prüfen", 3, 4}};
+        int64_t count = 0;
+        for (const RoleCandidate& t : times)
+            for (const RoleCandidate& c : categories)
+                if (c.field != t.field)
+                    for (size_t v = 0; v < values.size(); ++v)
+                        if (++count == 1 || count % 50 == 0) walk.push_back({"Kombinationen bewerten", count, total});
+        walk.push_back({"Auswertung abgeschlossen", total, total});
+        EXPECT_EQ(reports, walk) << "round " << round;
+    }
 }

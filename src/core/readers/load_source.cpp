@@ -31,16 +31,14 @@ constexpr std::array<SourceReader, 8> READERS = {{
 
 // The SQLite branch: list, choose, read. Progress goes through the request, so its stop holds.
 Table load_sqlite(const ReadRequest& request, const DatasetScorer& scorer, std::string& chosen) {
-    ProgressCallback progress = [&request](const std::string& action, std::optional<int64_t> current,
-                                           std::optional<int64_t> total) { request.report(action, current, total); };
     std::vector<std::string> names = list_sqlite_datasets(request.path);
     if (names.empty()) throw Error(SQLITE_WITHOUT_DATASETS);
     const auto& dataset = request.dataset;
     chosen = dataset && std::find(names.begin(), names.end(), *dataset) != names.end()
                  ? *dataset
-                 : _best_sqlite_dataset(request.path, names, progress, scorer);
+                 : _best_sqlite_dataset(request, names, scorer);
     request.check_stop();
-    return _load_sqlite_rows(request.path, chosen, request.limit, progress);
+    return _load_sqlite_rows(request, chosen);
 }
 
 }  // namespace

@@ -1,17 +1,20 @@
 #include "video/external_programs.h"
 
 #include "core/text_form.h"
+#include "video/subprocess.h"
 
 #include <QDesktopServices>
-#include <QProcess>
-#include <QStringList>
-#include <QStandardPaths>
 #include <QString>
 #include <QUrl>
+#ifdef _WIN32
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#endif
 
+#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <system_error>
 
 namespace brivano::video {
 
@@ -73,14 +76,20 @@ CommandLine ffmpeg_install_command() {
 }
 
 std::optional<fs::path> find_program(const std::string& name) {
+#ifdef _WIN32
+    // Qt knows the executable suffixes (PATHEXT) of this platform.
     QString found = QStandardPaths::findExecutable(QString::fromStdString(name));
     if (found.isEmpty()) return std::nullopt;
     return fs::path(found.toStdString());
+#else
+    return find_on_path(name);
+#endif
 }
 
 void start_detached(const CommandLine& command) {
+#ifdef _WIN32
     auto program = find_program(command.program);
-    if (!program) throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory), command.program);
+    if (!program) throw ProgramStartError(command.program, ENOENT);
     QProcess process;
     process.setProgram(QString::fromStdString(program->string()));
     QStringList args;
@@ -89,15 +98,20 @@ void start_detached(const CommandLine& command) {
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    if (!process.startDetached())
-        throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory), command.program);
+    if (!process.startDetached()) throw ProgramStartError(command.program, ENOENT);
+#else
+    spawn_independent(command.program, command.args);
+#endif
+}
+
+std::unique_ptr<Subprocess> start_player(const CommandLine& command) {
+    return std::make_unique<Subprocess>(command.program, command.args, SubprocessOptions{});
 }
 
 void open_with_associated_application(const fs::path& file) {
     QUrl url = QUrl::fromLocalFile(QString::fromStdString(fs::absolute(file).string()));
     if (!QDesktopServices::openUrl(url))
-        throw std::system_error(std::make_error_code(std::errc::operation_not_supported),
-                                "Datei kann nicht geöffnet werden: " + file.string());
+        throw core::Error(core::ErrorKind::Io, "Keine Anwendung konnte die Datei öffnen: " + file.string());
 }
 
 }  // namespace brivano::video

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,12 +38,18 @@ CommandLine ffmpeg_install_command();
 // The full path of a program on the search path right now, or nothing.
 std::optional<std::filesystem::path> find_program(const std::string& name);
 
-// Starts the program detached, without console window and with its output discarded; does not
-// wait. Throws std::system_error when it cannot be started.
+// Starts the program, without console window and with its output discarded, and forgets it: it
+// outlives this program and is never reaped as our zombie. Throws ProgramStartError (German
+// message) when it cannot be started.
 void start_detached(const CommandLine& command);
 
-// Opens a file with the application the desktop associates with it; throws std::system_error
-// when the desktop refuses.
+class Subprocess;
+// Starts a program that runs on its own (the music preview player) and returns the handle that
+// stops it later; once it ends by itself it is reaped at once. Throws ProgramStartError.
+std::unique_ptr<Subprocess> start_player(const CommandLine& command);
+
+// Opens a file with the application the desktop associates with it; throws core::Error (German
+// message) when the desktop refuses.
 void open_with_associated_application(const std::filesystem::path& file);
 
 }  // namespace brivano::video

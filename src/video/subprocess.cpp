@@ -1,108 +1,538 @@
 #include "video/subprocess.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <system_error>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
 namespace brivano::video {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-pid_t spawn(const std::filesystem::path& program, const std::vector<std::string>& args, int stdin_read_end,
-            int close_in_child) {
-    std::vector<char*> argv;
-    std::string program_text = program.string();
-    argv.push_back(program_text.data());
-    std::vector<std::string> copies = args;
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
+std::string number_text(long long value) {
+    char buffer[24];
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return std::string(buffer, end);
+}
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdin_read_end >= 0) posix_spawn_file_actions_adddup2(&actions, stdin_read_end, STDIN_FILENO);
-    else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (close_in_child >= 0) posix_spawn_file_actions_addclose(&actions, close_in_child);
+std::string start_error_message(const std::string& program, int error_number) {
+    switch (error_number) {
+        case ENOENT:
+        case ENOTDIR:
+            return "Programm nicht gefunden: " + program;
+        case EACCES:
+        case EPERM:
+            return "Programm darf nicht ausgeführt werden: " + program;
+        case ENOEXEC:
+            return "Programm ist keine ausführbare Datei: " + program;
+        case ENOMEM:
+        case EAGAIN:
+        case EMFILE:
+        case ENFILE:
+            return "Programm konnte mangels Systemressourcen nicht gestartet werden: " + program;
+        default:
+            return "Programm konnte nicht gestartet werden: " + program + " (Fehler " + number_text(error_number) +
+                   ")";
+    }
+}
 
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, program_text.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::system_error(rc, std::generic_category(), program_text);
-    return pid;
+core::ErrorKind start_error_kind(int error_number) {
+    switch (error_number) {
+        case ENOENT:
+        case ENOTDIR:
+            return core::ErrorKind::NotFound;
+        case EACCES:
+        case EPERM:
+            return core::ErrorKind::Permission;
+        default:
+            return core::ErrorKind::Io;
+    }
+}
+
+// Owns a descriptor until it is handed over; keeps the constructor's error paths leak-free.
+struct Fd {
+    int fd = -1;
+    Fd() = default;
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    int release() { return std::exchange(fd, -1); }
+};
+
+void make_pipe(Fd& read_end, Fd& write_end) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw ProgramStartError("Pipe", errno);
+    read_end.fd = fds[0];
+    write_end.fd = fds[1];
+}
+
+void set_nonblocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+void close_fd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+int open_pidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    long fd = ::syscall(SYS_pidfd_open, pid, 0);
+    return fd < 0 ? -1 : static_cast<int>(fd);
+#else
+    return -1;
+#endif
+}
+
+// SIGPIPE for a write to a pipe goes to the writing thread: blocking it there for the write and
+// swallowing the one it raised leaves the rest of the program (and its signal handlers) alone.
+class SigpipeBlock {
+public:
+    SigpipeBlock() {
+        sigemptyset(&pipe_only_);
+        sigaddset(&pipe_only_, SIGPIPE);
+        sigset_t pending;
+        sigemptyset(&pending);
+        if (::sigpending(&pending) == 0) was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+        ::pthread_sigmask(SIG_BLOCK, &pipe_only_, &old_);
+    }
+    ~SigpipeBlock() {
+        if (raised_ && !was_pending_) {
+            timespec zero{};
+            while (::sigtimedwait(&pipe_only_, nullptr, &zero) < 0 && errno == EINTR) {
+            }
+        }
+        ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    void raised() { raised_ = true; }
+
+private:
+    sigset_t pipe_only_;
+    sigset_t old_;
+    bool was_pending_ = false;
+    bool raised_ = false;
+};
+
+// The last `lines` non-empty lines within the last `bytes` bytes. ffmpeg redraws its progress
+// line with a bare carriage return, so that counts as a line end too; otherwise one long run of
+// progress would hide the error lines.
+std::string tail_text(const std::string& raw, bool cut_before, std::size_t bytes, std::size_t lines) {
+    std::string_view text(raw);
+    if (text.size() > bytes) {
+        text.remove_prefix(text.size() - bytes);
+        cut_before = true;
+    }
+    if (cut_before) {
+        // The first line is a fragment; drop it when a whole line follows.
+        auto first_end = text.find_first_of("\r\n");
+        if (first_end != std::string_view::npos) text.remove_prefix(first_end + 1);
+    }
+    std::vector<std::string_view> kept;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) kept.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    std::size_t from = kept.size() > lines ? kept.size() - lines : 0;
+    std::string out;
+    for (std::size_t i = from; i < kept.size(); ++i) {
+        if (!out.empty()) out.push_back('\n');
+        out.append(kept[i]);
+    }
+    return out;
 }
 
 }  // namespace
 
-Subprocess::Subprocess(const std::filesystem::path& program, const std::vector<std::string>& args, bool stdin_pipe) {
-    int fds[2] = {-1, -1};
-    if (stdin_pipe && ::pipe2(fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
-    try {
-        pid_ = spawn(program, args, fds[0], fds[1]);
-    } catch (...) {
-        if (stdin_pipe) {
-            ::close(fds[0]);
-            ::close(fds[1]);
-        }
-        throw;
+ProgramStartError::ProgramStartError(const std::string& program, int error_number)
+    : core::Error(start_error_kind(error_number), start_error_message(program, error_number)),
+      error_number_(error_number) {}
+
+std::string SubprocessResult::status_text() const {
+    switch (ending) {
+        case SubprocessEnding::finished:
+            return "Das Programm wurde erfolgreich beendet.";
+        case SubprocessEnding::cancelled:
+            return "Das Programm wurde abgebrochen.";
+        case SubprocessEnding::failed:
+            break;
     }
-    if (stdin_pipe) {
-        ::close(fds[0]);
-        stdin_fd_ = fds[1];
+    if (exit_code) return "Das Programm endete mit Code " + number_text(*exit_code) + ".";
+    if (signal) return "Das Programm wurde durch Signal " + number_text(*signal) + " beendet.";
+    return "Das Programm endete auf unbekannte Weise.";
+}
+
+std::optional<fs::path> find_on_path(const std::string& name) {
+    auto usable = [](const fs::path& candidate) {
+        struct stat info;
+        return ::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0;
+    };
+    if (name.empty()) return std::nullopt;
+    if (name.find('/') != std::string::npos) {
+        if (usable(name)) return fs::path(name);
+        return std::nullopt;
+    }
+    const char* path_variable = std::getenv("PATH");
+    std::string_view folders = path_variable ? path_variable : "/usr/bin:/bin";
+    while (!folders.empty()) {
+        auto colon = folders.find(':');
+        std::string_view folder = folders.substr(0, colon);
+        folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
+        // An empty entry would mean the current folder: a file dropped there must not pass for ffmpeg.
+        if (folder.empty()) continue;
+        fs::path candidate = fs::path(folder) / name;
+        if (usable(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
+Subprocess::Subprocess(const fs::path& program, const std::vector<std::string>& args, SubprocessOptions options)
+    : options_(options) {
+    const std::string program_text = program.string();
+    fs::path executable = program;
+    if (program_text.find('/') == std::string::npos) {
+        auto found = find_on_path(program_text);
+        if (!found) throw ProgramStartError(program_text, ENOENT);
+        executable = *found;
+    }
+
+    Fd wake_read, wake_write, in_read, in_write, err_read, err_write, out_read, out_write;
+    make_pipe(wake_read, wake_write);
+    set_nonblocking(wake_read.fd);
+    set_nonblocking(wake_write.fd);
+    if (options_.stdin_pipe) {
+        make_pipe(in_read, in_write);
+        set_nonblocking(in_write.fd);
+#ifdef F_SETPIPE_SZ
+        // Frames are megabytes: a bigger pipe means fewer wake-ups of both sides (best effort).
+        ::fcntl(in_write.fd, F_SETPIPE_SZ, 1 << 20);
+#endif
+    }
+    make_pipe(err_read, err_write);
+    set_nonblocking(err_read.fd);
+    if (options_.capture_stdout) {
+        make_pipe(out_read, out_write);
+        set_nonblocking(out_read.fd);
+    }
+
+    std::vector<std::string> argv_text;
+    argv_text.reserve(args.size() + 1);
+    argv_text.push_back(program_text);
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (options_.stdin_pipe) posix_spawn_file_actions_adddup2(&actions, in_read.fd, STDIN_FILENO);
+    else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (options_.capture_stdout) posix_spawn_file_actions_adddup2(&actions, out_write.fd, STDOUT_FILENO);
+    else posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, err_write.fd, STDERR_FILENO);
+
+    // The child starts with no blocked signals and default actions, whatever this thread or
+    // program set (a writer blocks SIGPIPE; a host may ignore it).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGCHLD}) sigaddset(&defaults, s);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    int rc = ::posix_spawn(&pid_, executable.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        pid_ = -1;
+        throw ProgramStartError(program_text, rc);
+    }
+
+    // A zombie keeps its id until we reap it, and only the monitor reaps: the pidfd always
+    // refers to our child even if it already ended.
+    pidfd_ = open_pidfd(pid_);
+    wake_read_ = wake_read.release();
+    wake_write_ = wake_write.release();
+    stdin_fd_ = in_write.release();
+    stderr_fd_ = err_read.release();
+    stdout_fd_ = out_read.release();
+    try {
+        monitor_ = std::thread([this] { _monitor(); });
+    } catch (...) {
+        ::kill(pid_, SIGKILL);
+        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        for (int* fd : {&pidfd_, &wake_read_, &wake_write_, &stdin_fd_, &stderr_fd_, &stdout_fd_}) close_fd(*fd);
+        throw;
     }
 }
 
 Subprocess::~Subprocess() {
-    close_stdin();
-    if (!reaped_ && pid_ > 0) {
-        terminate();
-        wait();
+    bool ended;
+    {
+        std::lock_guard lock(mutex_);
+        ended = reaped_;
+    }
+    if (!ended) stop();
+    if (monitor_.joinable()) monitor_.join();
+    for (int* fd : {&pidfd_, &wake_read_, &wake_write_, &stdin_fd_, &stderr_fd_, &stdout_fd_}) close_fd(*fd);
+}
+
+void Subprocess::_monitor() {
+    for (;;) {
+        pollfd fds[3];
+        nfds_t count = 0;
+        if (pidfd_ >= 0) fds[count++] = {pidfd_, POLLIN, 0};
+        if (stderr_fd_ >= 0) fds[count++] = {stderr_fd_, POLLIN, 0};
+        if (stdout_fd_ >= 0) fds[count++] = {stdout_fd_, POLLIN, 0};
+        // Without a pidfd the end is only noticed by asking, a few times per second.
+        ::poll(fds, count, pidfd_ >= 0 ? -1 : 20);
+        if (stderr_fd_ >= 0) _drain(stderr_fd_, false);
+        if (stdout_fd_ >= 0) _drain(stdout_fd_, true);
+        if (_try_reap()) break;
+    }
+    // All the child wrote is in the pipes now; a grandchild may hold them open, so take what is
+    // there and do not wait for the end of file.
+    if (stderr_fd_ >= 0) _drain(stderr_fd_, false);
+    if (stdout_fd_ >= 0) _drain(stdout_fd_, true);
+    close_fd(stderr_fd_);
+    close_fd(stdout_fd_);
+    {
+        std::lock_guard lock(mutex_);
+        done_ = true;
+    }
+    changed_.notify_all();
+}
+
+void Subprocess::_drain(int& fd, bool to_output) {
+    char buffer[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0 || errno != EAGAIN) close_fd(fd);
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        if (to_output) {
+            output_.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        tail_.append(buffer, static_cast<std::size_t>(n));
+        // Keep at most twice the limit so trimming is rare; the result takes the last part.
+        if (tail_.size() > 2 * options_.stderr_tail_bytes + sizeof buffer) {
+            tail_.erase(0, tail_.size() - options_.stderr_tail_bytes);
+            tail_cut_ = true;
+        }
     }
 }
 
+bool Subprocess::_try_reap() {
+    std::lock_guard lock(mutex_);
+    int status = 0;
+    pid_t r;
+    do r = ::waitpid(pid_, &status, WNOHANG);
+    while (r < 0 && errno == EINTR);
+    if (r == 0) return false;
+    // ECHILD: someone reaped it behind our back (a host ignoring SIGCHLD); its status is lost.
+    if (r < 0) status_known_ = false;
+    else status_ = status;
+    reaped_ = true;
+    stopped_before_end_ = stop_requested_;
+    return true;
+}
+
+void Subprocess::_signal(int signal_number) {
+    std::lock_guard lock(mutex_);
+    if (reaped_) return;
+#ifdef SYS_pidfd_send_signal
+    if (pidfd_ >= 0 && ::syscall(SYS_pidfd_send_signal, pidfd_, signal_number, nullptr, 0) == 0) return;
+#endif
+    // Still safe: the lock keeps the monitor from reaping, so the id cannot have been reused.
+    ::kill(pid_, signal_number);
+}
+
 bool Subprocess::write(std::string_view bytes) {
-    // A child that died must not take this process down with SIGPIPE.
-    static const bool ignored = [] { std::signal(SIGPIPE, SIG_IGN); return true; }();
-    (void)ignored;
+    std::lock_guard lock(stdin_mutex_);
+    if (stdin_fd_ < 0) return false;
+    SigpipeBlock sigpipe;
     while (!bytes.empty()) {
-        if (stdin_fd_ < 0) return false;
+        if (stop_flag_.load()) return false;
         ssize_t n = ::write(stdin_fd_, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
+        if (n >= 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) {
+            if (errno == EPIPE) sigpipe.raised();
             return false;
         }
-        bytes.remove_prefix(static_cast<size_t>(n));
+        // The child is busy: wait until it reads, or until somebody asks us to stop.
+        pollfd fds[2] = {{stdin_fd_, POLLOUT, 0}, {wake_read_, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR) return false;
+        if (fds[1].revents != 0) return false;
     }
     return true;
 }
 
 void Subprocess::close_stdin() {
-    if (stdin_fd_ >= 0) {
-        ::close(stdin_fd_);
-        stdin_fd_ = -1;
-    }
+    std::lock_guard lock(stdin_mutex_);
+    close_fd(stdin_fd_);
 }
 
-int Subprocess::wait() {
-    if (!reaped_ && pid_ > 0) {
-        close_stdin();
-        while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+void Subprocess::cancel() {
+    {
+        std::lock_guard lock(mutex_);
+        if (stop_requested_) return;
+        stop_requested_ = true;
+    }
+    stop_flag_.store(true);
+    char byte = 1;
+    // One byte, never read: the wake end stays readable for every later poll.
+    [[maybe_unused]] ssize_t ignored = ::write(wake_write_, &byte, 1);
+    changed_.notify_all();
+}
+
+bool Subprocess::_wait_done_for(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [this] { return done_; });
+}
+
+SubprocessResult Subprocess::stop() {
+    cancel();
+    close_stdin();
+    // Without an input there is nothing the child could finish by itself: straight to SIGTERM.
+    if (options_.stdin_pipe && _wait_done_for(options_.input_close_grace)) return _result();
+    _signal(SIGTERM);
+    if (_wait_done_for(options_.terminate_grace)) return _result();
+    _signal(SIGKILL);
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return done_; });
+    }
+    return _result();
+}
+
+SubprocessResult Subprocess::wait() {
+    // A child that reads its input to the end would otherwise wait for us forever.
+    close_stdin();
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return done_ || stop_requested_; });
+        if (!done_) {
+            lock.unlock();
+            return stop();
         }
-        reaped_ = true;
     }
-    if (WIFEXITED(status_)) return WEXITSTATUS(status_);
-    if (WIFSIGNALED(status_)) return -WTERMSIG(status_);
-    return -1;
+    return _result();
 }
 
-void Subprocess::terminate() {
-    if (!reaped_ && pid_ > 0) ::kill(pid_, SIGTERM);
+std::optional<SubprocessResult> Subprocess::wait_for(std::chrono::milliseconds timeout) {
+    if (!_wait_done_for(timeout)) return std::nullopt;
+    return _result();
+}
+
+bool Subprocess::running() const {
+    std::lock_guard lock(mutex_);
+    return !reaped_;
+}
+
+std::string Subprocess::stderr_tail() const {
+    std::lock_guard lock(mutex_);
+    return tail_text(tail_, tail_cut_, options_.stderr_tail_bytes, options_.stderr_tail_lines);
+}
+
+SubprocessResult Subprocess::_result() const {
+    std::lock_guard lock(mutex_);
+    SubprocessResult result;
+    result.stderr_tail = tail_text(tail_, tail_cut_, options_.stderr_tail_bytes, options_.stderr_tail_lines);
+    result.output = output_;
+    if (status_known_ && WIFEXITED(status_)) result.exit_code = WEXITSTATUS(status_);
+    if (status_known_ && WIFSIGNALED(status_)) result.signal = WTERMSIG(status_);
+    if (stopped_before_end_) result.ending = SubprocessEnding::cancelled;
+    else if (result.exit_code == 0) result.ending = SubprocessEnding::finished;
+    else result.ending = SubprocessEnding::failed;
+    return result;
+}
+
+void spawn_independent(const fs::path& program, const std::vector<std::string>& args) {
+    const std::string program_text = program.string();
+    auto executable = find_on_path(program_text);
+    if (!executable) throw ProgramStartError(program_text, ENOENT);
+
+    // Everything the children need is prepared here: after fork() in a threaded program only
+    // async-signal-safe calls are allowed.
+    const std::string path_text = executable->string();
+    std::vector<std::string> argv_text;
+    argv_text.push_back(program_text);
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    Fd report_read, report_write;
+    make_pipe(report_read, report_write);
+    pid_t middle = ::fork();
+    if (middle < 0) throw ProgramStartError(program_text, errno);
+    if (middle == 0) {
+        // The middle child leaves at once, so the program is re-parented and reaped by the system.
+        ::close(report_read.fd);
+        ::setsid();
+        pid_t child = ::fork();
+        if (child != 0) {
+            if (child < 0) {
+                int error = errno;
+                [[maybe_unused]] ssize_t ignored = ::write(report_write.fd, &error, sizeof error);
+            }
+            ::_exit(0);
+        }
+        int null_fd = ::open("/dev/null", O_RDWR);
+        if (null_fd >= 0) {
+            ::dup2(null_fd, STDIN_FILENO);
+            ::dup2(null_fd, STDOUT_FILENO);
+            ::dup2(null_fd, STDERR_FILENO);
+            if (null_fd > STDERR_FILENO) ::close(null_fd);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        struct sigaction default_action {};
+        default_action.sa_handler = SIG_DFL;
+        for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGCHLD}) ::sigaction(s, &default_action, nullptr);
+        ::execve(path_text.c_str(), argv.data(), environ);
+        // Only reached when exec failed; the report pipe closes on a successful exec.
+        int error = errno;
+        [[maybe_unused]] ssize_t ignored = ::write(report_write.fd, &error, sizeof error);
+        ::_exit(127);
+    }
+    close_fd(report_write.fd);
+    while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    int error = 0;
+    ssize_t n;
+    do n = ::read(report_read.fd, &error, sizeof error);
+    while (n < 0 && errno == EINTR);
+    if (n == static_cast<ssize_t>(sizeof error)) throw ProgramStartError(program_text, error);
 }
 
 }  // namespace brivano::video

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -44,10 +45,13 @@ TEST(CommandLines, BackgroundFramesAndMusicMixing) {
 
 TEST(CommandLines, PathsNeverReadAsOptionsOrProtocols) {
     TempDir dir;
+    const fs::path before = fs::current_path();
     fs::current_path(dir.path());
     EXPECT_EQ(output_path_argument("-y.mp4"), (dir / "-y.mp4").string());
     EXPECT_EQ(input_path_argument("http://example.org/a.mp3"),
               "file:" + (dir / "http:" / "example.org" / "a.mp3").string());
+    // Leaving the process in a folder that is about to vanish would disturb later tests' children.
+    fs::current_path(before);
 }
 
 TEST(FindProgram, LooksUpThePathAtTheMomentOfUse) {
@@ -63,43 +67,71 @@ TEST(FindProgram, LooksUpThePathAtTheMomentOfUse) {
     }
     ScopedEnv path("PATH", (dir / "leer").string());
     EXPECT_FALSE(find_program("ffmpeg"));
-    EXPECT_THROW(start_detached({"ffmpeg", {}}), std::system_error);
+    EXPECT_THROW(start_detached({"ffmpeg", {}}), ProgramStartError);
 }
 
-TEST(Subprocess, RealEncoderWritesAnMp4FromPipedFrames) {
+TEST(CommandLines, NumbersIgnoreTheGermanLocale) {
+    const std::string old = std::setlocale(LC_ALL, nullptr);
+    const bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    for (auto [value, text] : std::vector<std::pair<double, std::string>>{
+             {0.32, "0.320"}, {12.3456, "12.346"}, {1, "1.000"}, {0.0005, "0.001"}, {1e6, "1000000.000"}})
+        EXPECT_EQ(three_decimals(value), text) << (german ? "de_DE" : "C");
+    std::setlocale(LC_ALL, old.c_str());
+}
+
+TEST(Encoder, RealEncoderWritesAnMp4FromPipedFrames) {
     auto ffmpeg = find_program("ffmpeg");
     ASSERT_TRUE(ffmpeg) << "ffmpeg is installed by scripts/install-deps.sh";
     TempDir dir;
     CommandLine c = ffmpeg_encode_command(32, 16, 10, "23", dir / "out.mp4");
-    Subprocess encoder(*ffmpeg, c.args, true);
+    SubprocessOptions options;
+    options.stdin_pipe = true;
+    Subprocess encoder(*ffmpeg, c.args, options);
     std::string frame(32 * 16 * 3, '\0');
     for (int i = 0; i < 10; ++i) {
         for (size_t p = 0; p < frame.size(); p += 3) frame[p] = static_cast<char>(i * 20);
         ASSERT_TRUE(encoder.write(frame));
     }
-    encoder.close_stdin();
-    EXPECT_EQ(encoder.wait(), 0);
+    SubprocessResult result = encoder.wait();
+    EXPECT_TRUE(result.finished()) << result.stderr_tail;
     ASSERT_TRUE(fs::exists(dir / "out.mp4"));
     EXPECT_GT(fs::file_size(dir / "out.mp4"), 100u);
 }
 
-TEST(Subprocess, TerminateFromAnotherThreadEndsTheWriter) {
+TEST(Encoder, FailureCarriesFfmpegsOwnReason) {
     auto ffmpeg = find_program("ffmpeg");
     ASSERT_TRUE(ffmpeg);
     TempDir dir;
-    Subprocess encoder(*ffmpeg, ffmpeg_encode_command(64, 64, 25, "23", dir / "x.mp4").args, true);
+    // The output folder does not exist: ffmpeg names the path in its complaint.
+    CommandLine c = ffmpeg_encode_command(32, 16, 10, "23", dir / "fehlt" / "out.mp4");
+    SubprocessOptions options;
+    options.stdin_pipe = true;
+    Subprocess encoder(*ffmpeg, c.args, options);
+    encoder.write(std::string(32 * 16 * 3, '\0'));
+    SubprocessResult result = encoder.wait();
+    EXPECT_EQ(result.ending, SubprocessEnding::failed);
+    EXPECT_NE(result.exit_code.value_or(0), 0);
+    EXPECT_NE(result.stderr_tail.find("fehlt"), std::string::npos) << result.stderr_tail;
+}
+
+TEST(Encoder, CancelFromAnotherThreadEndsTheWriter) {
+    auto ffmpeg = find_program("ffmpeg");
+    ASSERT_TRUE(ffmpeg);
+    TempDir dir;
+    SubprocessOptions options;
+    options.stdin_pipe = true;
+    options.input_close_grace = std::chrono::milliseconds(200);
+    options.terminate_grace = std::chrono::milliseconds(500);
+    Subprocess encoder(*ffmpeg, ffmpeg_encode_command(64, 64, 25, "23", dir / "x.mp4").args, options);
     std::thread canceller([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        encoder.terminate();
+        encoder.cancel();
     });
     std::string frame(64 * 64 * 3, '\x40');
     bool writes_failed = false;
-    for (int i = 0; i < 100000 && !writes_failed; ++i) writes_failed = !encoder.write(frame);
+    for (int i = 0; i < 1000000 && !writes_failed; ++i) writes_failed = !encoder.write(frame);
     canceller.join();
     EXPECT_TRUE(writes_failed);
-    EXPECT_NE(encoder.wait(), 0);
-}
-
-TEST(Subprocess, MissingProgramRaises) {
-    EXPECT_THROW(Subprocess("/nicht/da/ffmpeg", {}, true), std::system_error);
+    EXPECT_EQ(encoder.wait().ending, SubprocessEnding::cancelled);
+    EXPECT_FALSE(encoder.running());
 }

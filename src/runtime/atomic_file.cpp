@@ -106,8 +106,9 @@ std::optional<fs::path> keep_old_content(const fs::path& final, std::string_view
     if (::link(final.c_str(), backup.c_str()) == 0) return backup;
     std::error_code ec;
     if (fs::copy_file(final, backup, fs::copy_options::none, ec)) return backup;
-    fs::remove(backup, ec);
-    fail(WRITE_FAILED, shown, ENOSPC);
+    std::error_code ignored;
+    fs::remove(backup, ignored);
+    fail(WRITE_FAILED, shown, ec.value());
 }
 
 void sync_folder(const fs::path& folder) {

@@ -23,6 +23,12 @@ ParsedCommandLine usage_error(const char* usage, const std::string& message) {
     return parsed;
 }
 
+// Anything starting with "-" except "-" itself (standard input) and negative numbers.
+bool looks_like_option(const std::string& arg) {
+    if (arg.size() < 2 || arg[0] != '-') return false;
+    return !(arg[1] >= '0' && arg[1] <= '9') && arg[1] != '.';
+}
+
 ParsedCommandLine print(const std::string& text) {
     ParsedCommandLine parsed;
     parsed.out = text;
@@ -110,15 +116,19 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
                 arg = arg.substr(0, eq);
             }
         }
-        auto take_value = [&](const std::string& name) -> std::optional<std::string> {
-            if (inline_value) return inline_value;
-            if (i + 1 >= args.size()) return std::nullopt;
-            return args[++i];
-        };
         auto value_option = [&](const std::string& name, std::optional<std::string>& target) -> std::optional<ParsedCommandLine> {
-            auto value = take_value(name);
-            if (!value) return usage_error(usage, "Option " + name + " erwartet einen Wert");
-            target = *value;
+            if (inline_value) {
+                target = *inline_value;
+                return std::nullopt;
+            }
+            if (i + 1 >= args.size()) return usage_error(usage, "Option " + name + " erwartet einen Wert");
+            // "--out --json" is a forgotten value, not a folder named "--json"; a value that really
+            // begins with "-" can still be given as --out=-wert.
+            const std::string& next = args[i + 1];
+            if (looks_like_option(next))
+                return usage_error(usage, "Option " + name + " erwartet einen Wert, nicht die Option " + next +
+                                              " (ein Wert, der mit - beginnt, als " + name + "=WERT angeben)");
+            target = args[++i];
             return std::nullopt;
         };
         if (arg == "-h" || arg == "--help") return print(is_csv ? csv_help() : inspect_help());

@@ -5,6 +5,7 @@
 #include "core/brivano_csv.h"
 #include "core/detection.h"
 #include "core/error.h"
+#include "core/messages.h"
 #include "core/paths.h"
 #include "core/readers/load_source.h"
 #include "core/settings_file.h"
@@ -127,7 +128,7 @@ int run_command(const CliOptions& options, std::ostream& out, std::ostream& err,
         return run_csv(options, out, progress);
     } catch (const std::exception& e) {
         progress.finish();
-        err << "brivano_export: " << e.what() << "\n";
+        err << "brivano_export: " << core::describe_exception(e) << "\n";
         return 1;
     }
 }

@@ -1,26 +1,16 @@
 #include "core/brivano_csv.h"
 
 #include "core/error.h"
+#include "core/messages.h"
 #include "core/normalize.h"
 #include "core/paths.h"
 #include "core/snapshots.h"
 #include "runtime/atomic_file.h"
-
-#include <ctime>
+#include "runtime/local_time.h"
 
 namespace brivano::core {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-[[noreturn]] void rethrow_as_error(const fs::filesystem_error& failure) {
-    std::string message = failure.code().message();
-    if (!failure.path1().empty()) message += ": " + failure.path1().string();
-    throw Error(message);
-}
-
-}  // namespace
 
 std::string export_stem_text(const DataSource& source, std::string_view time_field, std::string_view category_field) {
     std::string stem = fs::path(source.path).stem().string();
@@ -65,18 +55,7 @@ std::string brivano_csv_text(const SnapshotData& data, std::span<const std::stri
     return text;
 }
 
-std::string export_timestamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    char buffer[32];
-    size_t length = std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &local);
-    return std::string(buffer, length);
-}
+std::string export_timestamp() { return runtime::iso_date_time(runtime::local_now()); }
 
 Json brivano_metadata(const DataSource& source, std::string_view time_field, std::string_view category_field,
                       std::string_view value_field, bool accumulate, std::string_view aggregation, int64_t rows_written,
@@ -101,12 +80,16 @@ ExportResult write_export_files(const fs::path& folder, const std::string& stem,
     ExportResult result;
     result.csv_path = folder / (stem + ".csv");
     result.meta_path = folder / (stem + ".json");
+    const std::string meta_text = dump_json(metadata);
+    // Replaced as a pair: a full disk must not leave a new CSV beside the metadata of an old one.
+    const runtime::FileReplacement pair[] = {{result.csv_path, csv_text}, {result.meta_path, meta_text}};
     try {
         fs::create_directories(folder);
-        runtime::write_file_atomically(result.csv_path, csv_text, ".brivano-export-");
-        runtime::write_file_atomically(result.meta_path, dump_json(metadata), ".brivano-export-");
+        runtime::replace_files_atomically(pair, ".brivano-export-");
     } catch (const fs::filesystem_error& failure) {
-        rethrow_as_error(failure);
+        // A failure on the way (the folder) is told with the file the user asked for.
+        const fs::path& named = failure.path1() == result.meta_path ? result.meta_path : result.csv_path;
+        throw failure_error(failure, named);
     }
     result.rows_written = static_cast<int64_t>(data.categories().size());
     result.periods = data.periods();

@@ -26,7 +26,8 @@ struct ExportResult {
 
 // Builds the snapshots from all rows of the source (no progress) and writes "{stem}.csv" and
 // "{stem}.json" into `output_dir` (default: the export folder), replacing files of those names.
-// Failures to write come as Error with the system's text; a CSV already written stays.
+// Failures to write come as Error with a German reason naming the file; then neither file is
+// replaced.
 ExportResult export_brivano_csv(const DataSource& source, std::string_view time_field, std::string_view category_field,
                                 std::string_view value_field, bool accumulate = true,
                                 std::string_view aggregation = "none",
@@ -55,7 +56,8 @@ Json brivano_metadata(const DataSource& source, std::string_view time_field, std
                       std::string_view value_field, bool accumulate, std::string_view aggregation, int64_t rows_written,
                       int64_t period_count, const Json& extra = Json::object());
 
-// Creates the folder with its parents and writes both files, each replaced in one rename.
+// Creates the folder with its parents and writes both files as a pair: both are written to
+// temporary files first, then both renamed; on a failure neither is replaced.
 ExportResult write_export_files(const std::filesystem::path& folder, const std::string& stem,
                                 const std::string& csv_text, const Json& metadata, const SnapshotData& data);
 

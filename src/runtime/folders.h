@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/messages.h"
+
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -12,7 +14,6 @@ inline constexpr const char* APP_FOLDER = "Brivano Kavunde";
 inline constexpr const char* MAKER_FOLDER = "MorvekSoftware";
 inline constexpr const char* HOME_FILE = "brivano_home.txt";
 inline constexpr const char* ENV_HOME = "BRIVANO_HOME";
-inline constexpr const char* NO_WORKING_FOLDER_MESSAGE = "Kein beschreibbarer Arbeitsordner für Brivano gefunden.";
 
 // Raised when no working-folder candidate can be created.
 class NoWorkingFolder : public std::runtime_error {

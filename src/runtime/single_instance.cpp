@@ -1,6 +1,7 @@
 #include "runtime/single_instance.h"
 
 #include "runtime/folders.h"
+#include "runtime/messages.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -44,32 +46,56 @@ void SingleInstance::close() {
 
 namespace {
 
-fs::path lock_path(const std::string& name) {
-    std::string file;
-    for (char c : name) file.push_back((c == '\\' || c == '/') ? '_' : c);
-    file += ".lock";
-    const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime_dir && *runtime_dir) return fs::path(runtime_dir) / file;
-    // Without a session runtime folder, a per-user folder keeps other users' locks apart.
-    fs::path folder = fs::temp_directory_path() / ("brivano-" + std::to_string(::getuid()));
+// A lock folder is ours only when it is a real folder (no link), owned by us and writable by
+// nobody else: otherwise another user could hold the lock or swap the lock file.
+bool private_folder(const fs::path& folder) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Makes `folder` (0700) unless it exists; true when it is then private.
+bool make_private_folder(const fs::path& folder) {
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    fs::permissions(folder, fs::perms::owner_all, ec);
-    return folder / file;
+    fs::create_directories(folder.parent_path(), ec);
+    ::mkdir(folder.c_str(), 0700);
+    return private_folder(folder);
 }
 
 }  // namespace
 
+fs::path instance_lock_folder() {
+    const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime_dir && *runtime_dir) return fs::path(runtime_dir);
+    // Without a session runtime folder, a per-user folder keeps other users' locks apart. The
+    // shared temp folder is tried first; a name there that someone else took first is not used.
+    std::error_code ec;
+    fs::path temp = fs::temp_directory_path(ec);
+    if (!ec) {
+        fs::path shared = temp / ("brivano-" + std::to_string(::getuid()));
+        if (make_private_folder(shared)) return shared;
+    }
+    fs::path own = user_home() / ".cache" / "brivano-kavunde";
+    if (make_private_folder(own)) return own;
+    throw std::runtime_error(no_lock_folder_message(own));
+}
+
+fs::path instance_lock_path(const std::string& name) {
+    std::string file;
+    for (char c : name) file.push_back((c == '\\' || c == '/') ? '_' : c);
+    file += ".lock";
+    return instance_lock_folder() / file;
+}
+
 SingleInstance::SingleInstance(const std::string& name) {
-    fs::path path = lock_path(name);
-    handle_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (handle_ < 0)
-        throw std::system_error(errno, std::generic_category(), "Sperrdatei " + path.string());
+    fs::path path = instance_lock_path(name);
+    handle_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (handle_ < 0) throw std::runtime_error(lock_failure_message(path, errno));
     if (::flock(handle_, LOCK_EX | LOCK_NB) != 0) {
         int err = errno;
         ::close(handle_);
         handle_ = -1;
-        if (err != EWOULDBLOCK) throw std::system_error(err, std::generic_category(), "Sperrdatei " + path.string());
+        if (err != EWOULDBLOCK) throw std::runtime_error(lock_failure_message(path, err));
         already_running_ = true;
     }
 }

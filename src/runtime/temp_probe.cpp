@@ -86,15 +86,4 @@ std::vector<fs::path> failing_temp_directories(const std::vector<fs::path>& fold
 
 std::vector<fs::path> failing_temp_directories() { return failing_temp_directories(temp_directories()); }
 
-std::string temp_failure_message(const std::vector<fs::path>& folders) {
-    std::string affected;
-    for (size_t i = 0; i < folders.size(); ++i) {
-        if (i) affected += ", ";
-        affected += folders[i].string();
-    }
-    return "Brivano Kavunde kann den temporären Ordner nicht beschreiben: " + affected +
-           ". Dadurch können Programmstart und Videoerzeugung fehlschlagen. Bitte auf dem betroffenen Laufwerk "
-           "Speicher freigeben oder TEMP/TMP auf einen beschreibbaren Ordner legen und das Programm erneut starten.";
-}
-
 }  // namespace brivano::runtime

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "runtime/messages.h"
+
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace brivano::runtime {
-
-inline constexpr const char* TEMP_WARNING_TITLE = "Brivano Kavunde - TEMP/TMP nicht beschreibbar";
 
 // The folders named by TEMP and TMP (and TMPDIR outside Windows), first occurrence kept.
 std::vector<std::filesystem::path> temp_directories();
@@ -21,7 +21,5 @@ using ProbeOperation = std::function<void(const std::filesystem::path&)>;
 std::vector<std::filesystem::path> failing_temp_directories();
 std::vector<std::filesystem::path> failing_temp_directories(const std::vector<std::filesystem::path>& folders,
                                                             const ProbeOperation& probe = _write_probe);
-
-std::string temp_failure_message(const std::vector<std::filesystem::path>& folders);
 
 }  // namespace brivano::runtime

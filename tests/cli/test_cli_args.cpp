@@ -28,6 +28,13 @@ TEST(CliArgs, CommandsAndOptions) {
     EXPECT_EQ(inspect.options->file, "-");
     EXPECT_FALSE(inspect.options->accumulate.has_value());
     EXPECT_EQ(parse_command_line({"inspect", "--", "--seltsam.csv"}).options->file, "--seltsam.csv");
+    // Values that begin with "-" but are no option: standard input, a negative number, the "=" form.
+    auto odd = parse_command_line({"csv", "--out", "-", "--dataset", "-5", "--time=-x", "--category", "K", "--value",
+                                   "V", "a.csv"});
+    ASSERT_TRUE(odd.options) << odd.err;
+    EXPECT_EQ(odd.options->out_dir, "-");
+    EXPECT_EQ(odd.options->dataset, "-5");
+    EXPECT_EQ(odd.options->time_field, "-x");
 }
 
 TEST(CliArgs, HelpVersionAndUsageErrors) {
@@ -52,6 +59,12 @@ TEST(CliArgs, HelpVersionAndUsageErrors) {
         {{"csv", "--accumulate", "--no-accumulate", "a.csv"}, 2, "",
          "Fehler: --accumulate und --no-accumulate schließen sich aus\n"},
         {{"csv", "a.csv", "--out"}, 2, "", "Fehler: Option --out erwartet einen Wert\n"},
+        {{"csv", "--out", "--json", "a.csv"}, 2, "",
+         "Fehler: Option --out erwartet einen Wert, nicht die Option --json (ein Wert, der mit - beginnt, als "
+         "--out=WERT angeben)\n"},
+        {{"inspect", "--dataset", "-h", "a.csv"}, 2, "",
+         "Fehler: Option --dataset erwartet einen Wert, nicht die Option -h (ein Wert, der mit - beginnt, als "
+         "--dataset=WERT angeben)\n"},
     };
     for (const auto& c : cases) {
         auto parsed = parse_command_line(c.args);

@@ -125,24 +125,41 @@ TEST(BrivanoCsv, StemFromNonAsciiNamesAndRepeatedExportReplaces) {
               "csv___by.csv");
 }
 
-TEST(BrivanoCsv, FailureKeepsTheCsvAndSkipsTheMetadata) {
+TEST(BrivanoCsv, FailureReplacesNeitherFileOfThePair) {
     TempDir dir;
-    // A folder standing where the metadata file should go makes its replacement fail.
-    fs::create_directories(dir / "umfrage_umfrage.csv_Partei_by_Datum.json" / "x");
+    const fs::path csv = dir / "umfrage_umfrage.csv_Partei_by_Datum.csv";
+    const fs::path meta = dir / "umfrage_umfrage.csv_Partei_by_Datum.json";
+    // An earlier CSV, and a folder standing where the metadata file should go: its rename fails
+    // only after the new CSV has been renamed into place.
+    brivano::test::write_file(csv, "alt");
+    fs::create_directories(meta / "x");
     try {
         export_brivano_csv(make_source(poll_rows()), "Datum", "Partei", "Wert", false, "none", dir.path());
         FAIL() << "no error";
     } catch (const Error& error) {
-        EXPECT_NE(std::string(error.what()).find("umfrage_umfrage.csv_Partei_by_Datum.json"), std::string::npos)
-            << error.what();
+        EXPECT_EQ(std::string(error.what()), "Ist ein Ordner: " + meta.string());
+        EXPECT_EQ(error.kind(), ErrorKind::Io);
     }
-    EXPECT_TRUE(fs::is_regular_file(dir / "umfrage_umfrage.csv_Partei_by_Datum.csv"));
-    EXPECT_TRUE(fs::is_directory(dir / "umfrage_umfrage.csv_Partei_by_Datum.json"));
+    EXPECT_EQ(read_file(csv), "alt");
+    EXPECT_TRUE(fs::is_directory(meta));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // no temporaries
 
-    // A file standing where the folder should be.
-    brivano::test::write_file(dir / "datei", "x");
-    EXPECT_THROW(export_brivano_csv(make_source(poll_rows()), "Datum", "Partei", "Wert", false, "none", dir / "datei" / "sub"),
+    // Without an earlier CSV there is none afterwards either.
+    fs::remove(csv);
+    EXPECT_THROW(export_brivano_csv(make_source(poll_rows()), "Datum", "Partei", "Wert", false, "none", dir.path()),
                  Error);
+    EXPECT_FALSE(fs::exists(csv));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+
+    // A file standing where the folder should be: the message names the CSV the user asked for.
+    brivano::test::write_file(dir / "datei", "x");
+    try {
+        export_brivano_csv(make_source(poll_rows()), "Datum", "Partei", "Wert", false, "none", dir / "datei" / "sub");
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Ist kein Ordner: " + (dir / "datei" / "sub" / "umfrage_umfrage.csv_Partei_by_Datum.csv").string());
+    }
 }
 
 TEST(BrivanoCsv, WorkbenchMembersStandBeforeTheCounts) {

@@ -1,8 +1,14 @@
+#include "core/error.h"
 #include "core/paths.h"
 #include "core/settings_file.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <regex>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace brivano::core;
@@ -84,8 +90,8 @@ TEST(SettingsFile, NonObjectFileIsReplacedByAnObjectOnSave) {
     doc["ui"] = Json::object();
     save_settings(doc, file);
     EXPECT_EQ(read_file(file), "{\n  \"ui\": {}\n}");
-    // Nothing but the settings file is left in the folder.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "cache"), fs::directory_iterator()), 1);
+    // Beside the settings file only the kept copy of the unreadable one, no temporary file.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "cache"), fs::directory_iterator()), 2);
 }
 
 TEST(SettingsFile, SaveCreatesFolderAndFailureRises) {
@@ -94,7 +100,111 @@ TEST(SettingsFile, SaveCreatesFolderAndFailureRises) {
     save_settings(Json::object({{"a", 1}}), file);
     EXPECT_EQ(read_file(file), "{\n  \"a\": 1\n}");
     write_file(dir / "blocker", "x");
-    EXPECT_THROW(save_settings(Json::object(), dir / "blocker" / "s.json"), fs::filesystem_error);
+    try {
+        save_settings(Json::object(), dir / "blocker" / "s.json");
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Ist kein Ordner: " + (dir / "blocker" / "s.json").string());
+    }
+}
+
+TEST(SettingsFile, UnreadableFileIsKeptAsBrokenCopyBeforeTheFirstSave) {
+    const std::string deep = "{\"ui\": " + std::string(60000, '[') + std::string(60000, ']') + "}";
+    const std::string cases[] = {
+        "{\"ui\": {\"x\": \"a\xFF\"}}",  // one bad byte
+        "{\"ui\": ",                     // truncated
+        "[1]",                           // no object
+        deep,                            // 120 KB of nested arrays inside an object
+    };
+    for (const std::string& bytes : cases) {
+        TempDir dir;
+        fs::path file = dir / "brivano_settings.json";
+        write_file(file, bytes);
+        SettingsLoad load = read_settings_file(file);
+        EXPECT_EQ(load.state, SettingsFileState::Broken);
+        EXPECT_TRUE(load.document.is_object() && load.document.empty());
+        EXPECT_EQ(read_file(file), bytes);  // reading changes nothing
+
+        SettingsSave first = save_settings(Json::object({{"ui", Json::object()}}), file);
+        ASSERT_TRUE(first.broken_copy);
+        EXPECT_EQ(first.broken_copy->parent_path(), dir.path());
+        EXPECT_TRUE(std::regex_match(first.broken_copy->filename().string(),
+                                     std::regex(R"(brivano_settings\.json\.broken-\d{8}-\d{6})")))
+            << *first.broken_copy;
+        EXPECT_EQ(read_file(*first.broken_copy), bytes);
+        EXPECT_EQ(read_file(file), "{\n  \"ui\": {}\n}");
+        // The file is sound now; later saves keep no further copy.
+        EXPECT_FALSE(save_settings(Json::object(), file).broken_copy);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+    }
+}
+
+TEST(SettingsFile, SoundOrMissingFileNeedsNoCopy) {
+    TempDir dir;
+    fs::path file = dir / "brivano_settings.json";
+    EXPECT_EQ(read_settings_file(file).state, SettingsFileState::Missing);
+    EXPECT_FALSE(save_settings(Json::object(), file).broken_copy);
+    // Written by someone else (or by hand) and sound: read, and replaced without a copy.
+    write_file(file, "{\"ui\": {}}");
+    EXPECT_EQ(read_settings_file(file).state, SettingsFileState::Read);
+    EXPECT_FALSE(save_settings(Json::object(), file).broken_copy);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(SettingsFile, NestingIsLimitedOutsideStringsOnly) {
+    auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_TRUE(parse_json(nested(JSON_MAX_DEPTH)));
+    EXPECT_FALSE(parse_json(nested(JSON_MAX_DEPTH + 1)));
+    EXPECT_FALSE(parse_json("{\"a\": " + nested(JSON_MAX_DEPTH) + "}"));
+    // Brackets inside strings, also after an escaped quote, are text.
+    std::string brackets(5000, '[');
+    auto text = parse_json("{\"a\": \"\\\"" + brackets + "\", \"b\": [[1]]}");
+    ASSERT_TRUE(text);
+    EXPECT_EQ((*text)["a"], "\"" + brackets);
+}
+
+TEST(SettingsFile, PathThatIsNoRegularFileIsNotReadAndReturnsAtOnce) {
+    TempDir dir;
+    fs::path fifo = dir / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(dir / "ordner.json");
+    const fs::path cases[] = {fifo, "/dev/zero", dir / "ordner.json"};
+    for (const fs::path& path : cases) {
+        // In a child with an alarm: a read that blocks or never ends fails the test instead of hanging it.
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::alarm(5);
+            SettingsLoad load = read_settings_file(path);
+            ::_exit(load.state == SettingsFileState::NotAFile && load.document.empty() ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << path << " status " << status;
+    }
+    EXPECT_TRUE(load_settings(fifo).empty());
+    // Nothing is copied from a pipe: the save replaces it.
+    EXPECT_FALSE(save_settings(Json::object(), fifo).broken_copy);
+    EXPECT_TRUE(fs::is_regular_file(fifo));
+}
+
+TEST(SettingsFile, SymlinkedFileStaysALinkAndKeepsItsMode) {
+    TempDir dir;
+    fs::path real = dir / "sync" / "einstellungen.json";
+    write_file(real, "{\"ui\": {}}");
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::path link = dir / "cache" / "brivano_settings.json";
+    fs::create_directories(link.parent_path());
+    fs::create_symlink("../sync/einstellungen.json", link);
+
+    save_settings(Json::object({{"a", 1}}), link);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), fs::path("../sync/einstellungen.json"));
+    EXPECT_EQ(read_file(real), "{\n  \"a\": 1\n}");
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // No temporary file is left in either folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "sync"), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "cache"), fs::directory_iterator()), 1);
 }
 
 TEST(Paths, DerivedFoldersHangOffTheWorkingFolder) {

@@ -64,7 +64,8 @@ BrivanoApp::BrivanoApp(QMainWindow* root, std::filesystem::path settings_path) :
         return current_source ? &*current_source : nullptr;
     });
     settings_persistence_->set_status_sink([this](const QString& text) { status_.status_var.set(text); });
-    connect(settings_persistence_, &SettingsPersistence::deferred_save_failed, this, &BrivanoApp::_show_error);
+    connect(settings_persistence_, &SettingsPersistence::save_failed, this,
+            [this](const QString& message) { show_message(MessageKind::Error, message); });
 
     ui_ = new MainWindow(root_, &status_);
     ui_->_build_menu();
@@ -212,15 +213,15 @@ void BrivanoApp::remember_settings_now_from_menu() {
 
 void BrivanoApp::bind_chart_surface_controls() {
     MainWindow& ui = *ui_;
-    bind_line_edit(*settings_model_, "video_duration_seconds", ui.duration_entry);
-    bind_radio_button(*settings_model_, "render_mode", ui.mode_2d_radio, QStringLiteral("2D"));
-    bind_radio_button(*settings_model_, "render_mode", ui.mode_3d_radio, QStringLiteral("3D"));
+    bind_line_edit(*settings_model_, workbench::keys::video_duration_seconds, ui.duration_entry);
+    bind_radio_button(*settings_model_, workbench::keys::render_mode, ui.mode_2d_radio, QStringLiteral("2D"));
+    bind_radio_button(*settings_model_, workbench::keys::render_mode, ui.mode_3d_radio, QStringLiteral("3D"));
     for (QRadioButton* radio : {ui.mode_2d_radio, ui.mode_3d_radio})
         connect(radio, &QRadioButton::clicked, this, &BrivanoApp::on_render_mode_changed);
 
     // The speed slider works in hundredths; the setting holds the speed itself.
     auto show_speed = [this] {
-        double speed = settings_model_->number("animation_speed");
+        double speed = settings_model_->get(workbench::keys::animation_speed);
         const QSignalBlocker block(ui_->speed_scale);
         ui_->speed_scale->setValue(static_cast<int>(std::lround(speed * 100)));
         char text[32];
@@ -228,13 +229,13 @@ void BrivanoApp::bind_chart_surface_controls() {
         ui_->speed_label->setText(QString::fromLatin1(text));
     };
     show_speed();
-    observe(*settings_model_, "animation_speed", ui.speed_scale, show_speed);
+    observe(*settings_model_, workbench::keys::animation_speed, ui.speed_scale, show_speed);
     connect(ui.speed_scale, &QSlider::valueChanged, this,
             [this](int hundredths) { on_animation_speed_changed(hundredths / 100.0); });
 }
 
 void BrivanoApp::on_animation_speed_changed(double speed) {
-    settings_model_->set_number("animation_speed", std::clamp(speed, 0.25, 10.0));
+    settings_model_->set(workbench::keys::animation_speed, std::clamp(speed, 0.25, 10.0));
 }
 
 void BrivanoApp::on_render_mode_changed() {

@@ -363,28 +363,28 @@ TEST(ChartSurface, ControlsWorkOnTheirSettings) {
     QSignalSpy redraw(&app, &BrivanoApp::redraw_requested);
 
     // Speed: slider and label follow the setting both ways.
-    app.settings().set_number("animation_speed", 2.5);
+    app.settings().set(brivano::workbench::keys::animation_speed, 2.5);
     EXPECT_EQ(ui.speed_scale->value(), 250);
     EXPECT_EQ(ui.speed_label->text(), QStringLiteral("2.5x"));
     ui.speed_scale->setValue(25);
-    EXPECT_DOUBLE_EQ(app.settings().number("animation_speed"), 0.25);
+    EXPECT_DOUBLE_EQ(app.settings().get(brivano::workbench::keys::animation_speed), 0.25);
     EXPECT_EQ(ui.speed_label->text(), QStringLiteral("0.2x"));
 
     // Duration entry writes its text.
     ui.duration_entry->clear();
     QTest::keyClicks(ui.duration_entry, QStringLiteral("45"));
-    EXPECT_EQ(app.settings().text("video_duration_seconds"), "45");
+    EXPECT_EQ(app.settings().get(brivano::workbench::keys::video_duration_seconds), "45");
 
     // A new bar style is saved at once and redraws the charts.
     EXPECT_FALSE(std::filesystem::exists(file));
     ui.mode_3d_radio->click();
-    EXPECT_EQ(app.settings().text("render_mode"), "3D");
+    EXPECT_EQ(app.settings().get(brivano::workbench::keys::render_mode), "3D");
     ASSERT_TRUE(std::filesystem::exists(file));
     EXPECT_NE(brivano::test::read_file(file).find("\"render_mode\": \"3D\""), std::string::npos);
     EXPECT_EQ(redraw.size(), 1);
 
     // The menu's immediate save writes the current state.
-    app.settings().set_text("video_duration_seconds", "12");
+    app.settings().set(brivano::workbench::keys::video_duration_seconds, "12");
     ui.save_settings_action->trigger();
     EXPECT_NE(brivano::test::read_file(file).find("\"video_duration_seconds\": 12"), std::string::npos);
 }

@@ -44,7 +44,7 @@ TEST(CommandLines, BackgroundFramesAndMusicMixing) {
 
 TEST(CommandLines, PathsNeverReadAsOptionsOrProtocols) {
     TempDir dir;
-    fs::current_path(dir.path());
+    brivano::test::ScopedCurrentPath inside(dir.path());
     EXPECT_EQ(output_path_argument("-y.mp4"), (dir / "-y.mp4").string());
     EXPECT_EQ(input_path_argument("http://example.org/a.mp3"),
               "file:" + (dir / "http:" / "example.org" / "a.mp3").string());

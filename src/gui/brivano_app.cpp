@@ -7,6 +7,7 @@
 #include "gui/resources.h"
 #include "gui/settings/font_database.h"
 #include "gui/settings/settings_controller.h"
+#include "gui/settings/setting_binding.h"
 #include "gui/settings/settings_model.h"
 #include "gui/task_runner.h"
 #include "gui/texts.h"
@@ -85,16 +86,17 @@ void BrivanoApp::wire_menu() {
     // The aggregate hiding flag is a setting of its own; its check item always shows it.
     QAction* hide_aggregates = window.command(Command::HideAggregates);
     SettingsModel& model = settings_->model();
-    auto show_hide_aggregates = [hide_aggregates, &model] { hide_aggregates->setChecked(model.flag("exclude_aggregates")); };
+    using namespace workbench;
+    auto show_hide_aggregates = [hide_aggregates, &model] { hide_aggregates->setChecked(model.get(keys::exclude_aggregates)); };
     show_hide_aggregates();
-    connect(model.holder("exclude_aggregates"), &SettingHolder::changed, hide_aggregates, show_hide_aggregates);
+    observe(model, keys::exclude_aggregates, hide_aggregates, show_hide_aggregates);
     hide_aggregates->setEnabled(true);
     connect(hide_aggregates, &QAction::triggered, &model,
-            [&model](bool checked) { model.set_flag("exclude_aggregates", checked); });
+            [&model](bool checked) { model.set(keys::exclude_aggregates, checked); });
     QAction* detected = window.command(Command::DetectedAggregates);
-    auto show_detected = [detected, &model] { detected->setChecked(model.flag("detected_aggregates_excluded")); };
+    auto show_detected = [detected, &model] { detected->setChecked(model.get(keys::detected_aggregates_excluded)); };
     show_detected();
-    connect(model.holder("detected_aggregates_excluded"), &SettingHolder::changed, detected, show_detected);
+    observe(model, keys::detected_aggregates_excluded, detected, show_detected);
 }
 
 void BrivanoApp::_show_error(const QString& message) {

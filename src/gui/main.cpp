@@ -1,3 +1,4 @@
+#include "core/messages.h"
 #include "core/paths.h"
 #include "gui/args.h"
 #include "gui/brivano_app.h"
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
     try {
         core::paths();
     } catch (const std::exception& e) {
-        return fail_start(argc, argv, e.what());
+        return fail_start(argc, argv, core::describe_exception(e));
     }
 
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
     try {
         guard = std::make_unique<runtime::SingleInstance>();
     } catch (const std::exception& e) {
-        return fail_start(argc, argv, e.what());
+        return fail_start(argc, argv, core::describe_exception(e));
     }
     if (guard->already_running()) {
         guard->close();

@@ -1,13 +1,13 @@
 #include "gui/task_runner.h"
 
 #include "core/error.h"
+#include "core/messages.h"
 #include "gui/texts.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
 #include <exception>
-#include <new>
 
 namespace brivano::gui {
 
@@ -96,14 +96,11 @@ uint64_t TaskRunner::run(const std::string& kind, Work work, Options options) {
             apply = work(context);
         } catch (const core::Cancelled&) {
             cancelled = true;
-        } catch (const std::bad_alloc&) {
-            failed = true;
-            failure = QString::fromUtf8(texts::OUT_OF_MEMORY);
         } catch (const std::exception& e) {
             if (stop.stop_requested() || (options.is_cancellation && options.is_cancellation(e))) cancelled = true;
             else {
                 failed = true;
-                failure = QString::fromUtf8(e.what());
+                failure = QString::fromStdString(core::describe_exception(e));
             }
         } catch (...) {
             failed = true;

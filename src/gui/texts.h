@@ -7,8 +7,6 @@ namespace brivano::gui::texts {
 inline constexpr const char* READY = "Bereit.";
 inline constexpr const char* FAILED_STATUS = "Fehler.";
 inline constexpr const char* UNKNOWN_ERROR = "Unbekannter Fehler.";
-inline constexpr const char* OUT_OF_MEMORY =
-    "Nicht genug Arbeitsspeicher für diesen Schritt. Bitte eine kleinere Datei oder weniger Zeilen wählen.";
 inline constexpr const char* VIDEO_CANCELLED_PROGRESS = "Video abgebrochen.";
 inline constexpr const char* VIDEO_CANCELLED_STATUS = "Videoerzeugung abgebrochen.";
 inline constexpr const char* INITIAL_CHART_MESSAGE =

@@ -192,13 +192,12 @@ std::vector<std::string> reset_font_settings(Settings& settings) {
     settings.fonts = Settings::default_fonts();
     for (const auto& group : FONT_GROUPS)
         for (const char* part : {"family", "style", "size"}) written.push_back(font_setting_key(group.key, part));
-    settings.hist_text_align = "Rechtsbündig";
-    settings.hist_text_margin_percent = "3";
-    settings.hist_bar_start_percent = "35";
-    settings.hist_bar_gap_percent = "4";
-    for (const char* key : {"hist_text_align", "hist_text_margin_percent", "hist_bar_start_percent",
-                            "hist_bar_gap_percent"})
-        written.emplace_back(key);
+    const Settings defaults;
+    for (const auto* key : {&keys::hist_text_align, &keys::hist_text_margin_percent, &keys::hist_bar_start_percent,
+                            &keys::hist_bar_gap_percent}) {
+        settings.*(key->member) = defaults.*(key->member);
+        written.emplace_back(key->name);
+    }
     return written;
 }
 

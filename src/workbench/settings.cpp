@@ -7,140 +7,76 @@ namespace brivano::workbench {
 
 namespace {
 
-using Field = std::variant<bool Settings::*, double Settings::*, std::string Settings::*,
-                           std::vector<std::string> Settings::*>;
-
-struct Entry {
-    std::string_view key;
-    Field field;
-};
-
-std::span<const Entry> plain_entries() {
-    static const Entry entries[] = {
-        {"animation_speed", &Settings::animation_speed},
-        {"interpolate_missing_values", &Settings::interpolate_missing_values},
-        {"spread_duplicate_times", &Settings::spread_duplicate_times},
-        {"quick_preview_only", &Settings::quick_preview_only},
-        {"time_sort", &Settings::time_sort},
-        {"histogram_scale", &Settings::histogram_scale},
-        {"hist_text_align", &Settings::hist_text_align},
-        {"hist_text_margin_percent", &Settings::hist_text_margin_percent},
-        {"hist_bar_start_percent", &Settings::hist_bar_start_percent},
-        {"hist_bar_gap_percent", &Settings::hist_bar_gap_percent},
-        {"chart_title_override", &Settings::chart_title_override},
-        {"show_x_variable", &Settings::show_x_variable},
-        {"show_frame_number", &Settings::show_frame_number},
-        {"background_strength_percent", &Settings::background_strength_percent},
-        {"video_duration_seconds", &Settings::video_duration_seconds},
-        {"video_end_pause_seconds", &Settings::video_end_pause_seconds},
-        {"video_repeat_count", &Settings::video_repeat_count},
-        {"video_size_preset", &Settings::video_size_preset},
-        {"video_width", &Settings::video_width},
-        {"video_height", &Settings::video_height},
-        {"video_fps", &Settings::video_fps},
-        {"video_compression", &Settings::video_compression},
-        {"watermark_site", &Settings::watermark_site},
-        {"background_image", &Settings::background_image},
-        {"background_mode", &Settings::background_mode},
-        {"background_inset", &Settings::background_inset},
-        {"render_mode", &Settings::render_mode},
-        {"number_format", &Settings::number_format},
-        {"decimal_places", &Settings::decimal_places},
-        {"conversion_formula", &Settings::conversion_formula},
-        {"unit_label", &Settings::unit_label},
-        {"value_factor", &Settings::value_factor},
-        {"top_count", &Settings::top_count},
-        {"music_library_path", &Settings::music_library_path},
-        {"music_auto_suggest", &Settings::music_auto_suggest},
-        {"music_include_license", &Settings::music_include_license},
-        {"music_credit_mode", &Settings::music_credit_mode},
-        {"music_volume", &Settings::music_volume},
-        {"music_credit_seconds", &Settings::music_credit_seconds},
-        {"time_field", &Settings::time_field},
-        {"category_field", &Settings::category_field},
-        {"value_field", &Settings::value_field},
-        {"filter_field", &Settings::filter_field},
-        {"filter_value", &Settings::filter_value},
-        {"filter_values", &Settings::filter_values},
-        {"accumulate", &Settings::accumulate},
-        {"aggregation", &Settings::aggregation},
-        {"exclude_aggregates", &Settings::exclude_aggregates},
-        {"detected_aggregates_excluded", &Settings::detected_aggregates_excluded},
-        {"auto_play", &Settings::auto_play},
-        {"exclusion_mode", &Settings::exclusion_mode},
-        {"excluded_values", &Settings::excluded_values},
-        {"excluded_periods", &Settings::excluded_periods},
-        {"manual_order_labels", &Settings::manual_order_labels},
-    };
-    return entries;
+constexpr bool in_selection(const AnyKey& key) {
+    Records r = std::visit([](auto k) { return k->records; }, key);
+    return r == Records::selection || r == Records::both;
 }
 
-constexpr std::array<std::string_view, 15> FONT_KEYS = {
-    "fonts.title.family",     "fonts.title.style",     "fonts.title.size",
-    "fonts.label.family",     "fonts.label.style",     "fonts.label.size",
-    "fonts.value.family",     "fonts.value.style",     "fonts.value.size",
-    "fonts.footer.family",    "fonts.footer.style",    "fonts.footer.size",
-    "fonts.watermark.family", "fonts.watermark.style", "fonts.watermark.size",
-};
+// The selection order names each setting of the selection record exactly once.
+constexpr bool selection_order_is_complete() {
+    std::size_t in_table = 0;
+    for (const AnyKey& key : SETTING_TABLE) {
+        if (!in_selection(key)) continue;
+        ++in_table;
+        std::size_t seen = 0;
+        for (const AnyKey& ordered : SELECTION_RECORD_ORDER) seen += ordered == key ? 1 : 0;
+        if (seen != 1) return false;
+    }
+    return in_table == SELECTION_RECORD_ORDER.size();
+}
+static_assert(selection_order_is_complete(), "every selection setting appears once in SELECTION_RECORD_ORDER");
 
-const std::vector<std::string_view>& all_keys() {
-    static const std::vector<std::string_view> keys = [] {
-        std::vector<std::string_view> k;
-        for (const auto& e : plain_entries()) k.push_back(e.key);
-        k.insert(k.end(), FONT_KEYS.begin(), FONT_KEYS.end());
-        return k;
+constexpr bool names_are_unique() {
+    for (std::size_t i = 0; i < SETTING_TABLE.size(); ++i)
+        for (std::size_t j = i + 1; j < SETTING_TABLE.size(); ++j)
+            if (key_name(SETTING_TABLE[i]) == key_name(SETTING_TABLE[j])) return false;
+    return true;
+}
+static_assert(names_are_unique());
+
+constexpr std::array<std::string_view, 3> FONT_PART_NAMES = {"family", "style", "size"};
+constexpr std::size_t FONT_PART_COUNT = FONT_PART_NAMES.size();
+
+// "fonts.<group>.<part>" for every group and part, group by group.
+const std::vector<std::string>& font_holder_names() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const auto& group : FONT_GROUPS)
+            for (auto part : FONT_PART_NAMES) n.push_back(font_setting_key(group.key, part));
+        return n;
     }();
-    return keys;
+    return names;
 }
 
-constexpr std::array<std::string_view, 63> WATCHED = {
-    "animation_speed", "video_duration_seconds", "video_end_pause_seconds", "video_repeat_count",
-    "video_size_preset", "video_width", "video_height", "video_fps", "video_compression",
-    "watermark_site", "background_image", "background_mode", "background_inset", "render_mode",
-    "music_library_path", "music_auto_suggest", "music_include_license", "music_credit_mode",
-    "music_volume", "music_credit_seconds", "hist_text_align", "hist_text_margin_percent",
-    "hist_bar_start_percent", "hist_bar_gap_percent", "chart_title_override", "show_x_variable",
-    "show_frame_number", "background_strength_percent", "number_format", "decimal_places",
-    "conversion_formula", "unit_label", "value_factor", "top_count", "auto_play", "exclude_aggregates",
-    "interpolate_missing_values", "spread_duplicate_times", "time_sort", "quick_preview_only",
-    "histogram_scale", "accumulate", "aggregation", "filter_field", "filter_value", "time_field",
-    "category_field", "value_field",
-    "fonts.title.family", "fonts.title.style", "fonts.title.size",
-    "fonts.label.family", "fonts.label.style", "fonts.label.size",
-    "fonts.value.family", "fonts.value.style", "fonts.value.size",
-    "fonts.footer.family", "fonts.footer.style", "fonts.footer.size",
-    "fonts.watermark.family", "fonts.watermark.style", "fonts.watermark.size",
-};
+std::vector<std::string_view> holder_names(bool watched_only) {
+    std::vector<std::string_view> names;
+    for (const AnyKey& key : SETTING_TABLE) {
+        std::visit(
+            [&](auto k) {
+                using T = std::remove_cvref_t<decltype(k->member)>;
+                if (watched_only && !k->watched) return;
+                if constexpr (std::is_same_v<T, FontSettings Settings::*>)
+                    names.insert(names.end(), font_holder_names().begin(), font_holder_names().end());
+                else
+                    names.push_back(k->name);
+            },
+            key);
+    }
+    return names;
+}
 
-const Entry* find_plain(std::string_view key) {
-    for (const auto& e : plain_entries())
-        if (e.key == key) return &e;
+const AnyKey* find_plain(std::string_view name) {
+    for (const AnyKey& key : SETTING_TABLE)
+        if (key_name(key) == name && !std::holds_alternative<const Key<FontSettings>*>(key)) return &key;
     return nullptr;
 }
 
-// "fonts.<group>.<part>" → the holder's member.
-std::string FontSetting::* font_part(std::string_view part) {
-    if (part == "family") return &FontSetting::family;
-    if (part == "style") return &FontSetting::style;
-    if (part == "size") return &FontSetting::size;
-    return nullptr;
-}
-
-struct FontField {
-    std::size_t group;
-    std::string FontSetting::* part;
-};
-
-std::optional<FontField> find_font(std::string_view key) {
-    constexpr std::string_view prefix = "fonts.";
-    if (key.substr(0, prefix.size()) != prefix) return std::nullopt;
-    key.remove_prefix(prefix.size());
-    std::size_t dot = key.find('.');
-    if (dot == std::string_view::npos) return std::nullopt;
-    auto group = font_group_index(key.substr(0, dot));
-    auto part = font_part(key.substr(dot + 1));
-    if (!group || !part) return std::nullopt;
-    return FontField{*group, part};
+std::optional<FontKey> find_font(std::string_view name) {
+    const auto& names = font_holder_names();
+    auto it = std::find(names.begin(), names.end(), name);
+    if (it == names.end()) return std::nullopt;
+    auto index = static_cast<std::size_t>(it - names.begin());
+    return FontKey{index / FONT_PART_COUNT, static_cast<FontPart>(index % FONT_PART_COUNT)};
 }
 
 [[noreturn]] void unknown_key(std::string_view key) {
@@ -149,10 +85,25 @@ std::optional<FontField> find_font(std::string_view key) {
 
 }  // namespace
 
-std::array<FontSetting, FONT_GROUP_COUNT> Settings::default_fonts() {
-    std::array<FontSetting, FONT_GROUP_COUNT> fonts;
+Settings::Settings() {
+    for (const AnyKey& key : SETTING_TABLE) {
+        std::visit(
+            [this](auto k) {
+                using T = std::remove_cvref_t<decltype(this->*(k->member))>;
+                if constexpr (std::is_same_v<T, std::string>) this->*(k->member) = std::string(k->fallback);
+                else if constexpr (std::is_same_v<T, FontSettings>) this->*(k->member) = default_fonts();
+                else if constexpr (std::is_same_v<T, std::vector<std::string>>) (this->*(k->member)).clear();
+                else this->*(k->member) = k->fallback;
+            },
+            key);
+    }
+}
+
+FontSettings Settings::default_fonts() {
+    FontSettings fonts;
     for (std::size_t i = 0; i < FONT_GROUP_COUNT; ++i)
-        fonts[i] = {std::string(DEFAULT_FONT_FAMILY), "Normal", std::to_string(FONT_GROUPS[i].default_size)};
+        fonts[i] = {std::string(DEFAULT_FONT_FAMILY), std::string(FONT_STYLE_OPTIONS.front()),
+                    std::to_string(FONT_GROUPS[i].default_size)};
     return fonts;
 }
 
@@ -162,41 +113,74 @@ std::optional<std::size_t> font_group_index(std::string_view key) {
     return std::nullopt;
 }
 
-std::span<const std::string_view> setting_keys() { return all_keys(); }
+std::string_view FontKey::name() const {
+    return font_holder_names().at(group * FONT_PART_COUNT + static_cast<std::size_t>(part));
+}
 
-std::span<const std::string_view> watched_setting_keys() { return WATCHED; }
+std::string FontSetting::* FontKey::member() const {
+    switch (part) {
+        case FontPart::family: return &FontSetting::family;
+        case FontPart::style: return &FontSetting::style;
+        case FontPart::size: break;
+    }
+    return &FontSetting::size;
+}
+
+FontKey keys::font(std::string_view group, FontPart part) {
+    auto index = font_group_index(group);
+    if (!index) throw std::out_of_range("unknown font group: " + std::string(group));
+    return FontKey{*index, part};
+}
+
+std::span<const std::string_view> setting_keys() {
+    static const std::vector<std::string_view> names = holder_names(false);
+    return names;
+}
+
+std::span<const std::string_view> watched_setting_keys() {
+    static const std::vector<std::string_view> names = holder_names(true);
+    return names;
+}
 
 std::optional<SettingKind> setting_kind(std::string_view key) {
     if (find_font(key)) return SettingKind::Text;
-    const Entry* e = find_plain(key);
-    if (!e) return std::nullopt;
-    return static_cast<SettingKind>(e->field.index());
+    const AnyKey* k = find_plain(key);
+    if (!k) return std::nullopt;
+    return static_cast<SettingKind>(k->index());
 }
 
 SettingValue get_setting(const Settings& settings, std::string_view key) {
-    if (auto f = find_font(key)) return settings.fonts[f->group].*(f->part);
-    const Entry* e = find_plain(key);
-    if (!e) unknown_key(key);
-    return std::visit([&](auto member) -> SettingValue { return settings.*member; }, e->field);
+    if (auto f = find_font(key)) return settings.fonts[f->group].*(f->member());
+    const AnyKey* k = find_plain(key);
+    if (!k) unknown_key(key);
+    return std::visit(
+        [&](auto typed) -> SettingValue {
+            if constexpr (std::is_same_v<decltype(typed), const Key<FontSettings>*>) unknown_key(key);
+            else return settings.*(typed->member);
+        },
+        *k);
 }
 
 void set_setting(Settings& settings, std::string_view key, SettingValue value) {
     if (auto f = find_font(key)) {
         auto* text = std::get_if<std::string>(&value);
         if (!text) throw std::invalid_argument("font setting needs a text: " + std::string(key));
-        settings.fonts[f->group].*(f->part) = std::move(*text);
+        settings.fonts[f->group].*(f->member()) = std::move(*text);
         return;
     }
-    const Entry* e = find_plain(key);
-    if (!e) unknown_key(key);
-    if (e->field.index() != value.index())
+    const AnyKey* k = find_plain(key);
+    if (!k) unknown_key(key);
+    if (k->index() != value.index())
         throw std::invalid_argument("wrong kind of value for setting: " + std::string(key));
     std::visit(
-        [&](auto member) {
-            using T = std::remove_reference_t<decltype(settings.*member)>;
-            settings.*member = std::move(std::get<T>(value));
+        [&](auto typed) {
+            if constexpr (std::is_same_v<decltype(typed), const Key<FontSettings>*>) unknown_key(key);
+            else {
+                using T = std::remove_cvref_t<decltype(settings.*(typed->member))>;
+                settings.*(typed->member) = std::move(std::get<T>(value));
+            }
         },
-        e->field);
+        *k);
 }
 
 std::string font_setting_key(std::string_view group, std::string_view part) {

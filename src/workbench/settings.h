@@ -3,6 +3,8 @@
 #include "workbench/build_info.h"
 
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -88,84 +90,356 @@ inline constexpr int CHART_FONT_SIZE = 10;
 // Index of a group key in FONT_GROUPS.
 std::optional<std::size_t> font_group_index(std::string_view key);
 
+inline constexpr auto VIDEO_SIZE_LABELS = [] {
+    std::array<std::string_view, VIDEO_SIZE_OPTIONS.size()> labels{};
+    for (std::size_t i = 0; i < labels.size(); ++i) labels[i] = VIDEO_SIZE_OPTIONS[i].label;
+    return labels;
+}();
+
+using FontSettings = std::array<FontSetting, FONT_GROUP_COUNT>;
+
 // Every setting of the workbench as its holder keeps it: texts as typed, flags, the animation
 // speed as a number, and the sets and lists the selection owns. Default-constructed, it holds the
-// values a fresh start shows.
+// values a fresh start shows; those come from the key table below, the one place they are named.
 struct Settings {
+    Settings();
+
     // Held in the `ui` record.
-    double animation_speed = 1.0;
-    bool interpolate_missing_values = true;
-    bool spread_duplicate_times = false;
-    bool quick_preview_only = false;
-    std::string time_sort = "Wert";
-    std::string histogram_scale = "Gesamtmaximum";
-    std::string hist_text_align = "Rechtsbündig";
-    std::string hist_text_margin_percent = "3";
-    std::string hist_bar_start_percent = "35";
-    std::string hist_bar_gap_percent = "4";
+    double animation_speed{};
+    bool interpolate_missing_values{};
+    bool spread_duplicate_times{};
+    bool quick_preview_only{};
+    std::string time_sort;
+    std::string histogram_scale;
+    std::string hist_text_align;
+    std::string hist_text_margin_percent;
+    std::string hist_bar_start_percent;
+    std::string hist_bar_gap_percent;
     std::string chart_title_override;
-    bool show_x_variable = true;
-    bool show_frame_number = false;
-    std::string background_strength_percent = "22";
-    std::array<FontSetting, FONT_GROUP_COUNT> fonts = default_fonts();
-    std::string video_duration_seconds = "30";
-    std::string video_end_pause_seconds = "5";
-    std::string video_repeat_count = "0";
-    std::string video_size_preset = "HD (1280x720)";
-    std::string video_width = "1280";
-    std::string video_height = "720";
-    std::string video_fps = "24";
-    std::string video_compression = "Normal (CRF 23)";
-    std::string watermark_site = std::string(WATERMARK_WEBSITE_DEFAULT);
+    bool show_x_variable{};
+    bool show_frame_number{};
+    std::string background_strength_percent;
+    FontSettings fonts;
+    std::string video_duration_seconds;
+    std::string video_end_pause_seconds;
+    std::string video_repeat_count;
+    std::string video_size_preset;
+    std::string video_width;
+    std::string video_height;
+    std::string video_fps;
+    std::string video_compression;
+    std::string watermark_site;
     std::string background_image;
-    std::string background_mode = "Einpassen";
-    std::string background_inset = "40,120,420,240";
-    std::string render_mode = "2D";
-    std::string number_format = "Keine";  // the label; the file holds its token
-    std::string decimal_places = "Auto";
+    std::string background_mode;
+    std::string background_inset;
+    std::string render_mode;
+    std::string number_format;  // the label; the file holds its token
+    std::string decimal_places;
     std::string conversion_formula;
     std::string unit_label;
-    std::string value_factor = "1";
-    std::string top_count = "10";
+    std::string value_factor;
+    std::string top_count;
     std::string music_library_path;
-    bool music_auto_suggest = true;
-    bool music_include_license = true;
-    std::string music_credit_mode = "Unten einzeilig";
-    std::string music_volume = "32";
-    std::string music_credit_seconds = "4";
+    bool music_auto_suggest{};
+    bool music_include_license{};
+    std::string music_credit_mode;
+    std::string music_volume;
+    std::string music_credit_seconds;
 
     // Held outside the `ui` record.
     std::string time_field;
     std::string category_field;
     std::string value_field;
-    std::string filter_field = "(keine)";
-    std::string filter_value = "(alle)";
+    std::string filter_field;
+    std::string filter_value;
     std::vector<std::string> filter_values;
-    bool accumulate = false;
-    std::string aggregation = "Einzelwerte";  // the label; the selection holds its token
-    bool exclude_aggregates = true;
-    bool detected_aggregates_excluded = false;
-    bool auto_play = true;
-    std::string exclusion_mode = "exclude";
+    bool accumulate{};
+    std::string aggregation;  // the label; the selection holds its token
+    bool exclude_aggregates{};
+    bool detected_aggregates_excluded{};
+    bool auto_play{};
+    std::string exclusion_mode;
     std::vector<std::string> excluded_values;
     std::vector<std::string> excluded_periods;
     std::vector<std::string> manual_order_labels;
 
-    static std::array<FontSetting, FONT_GROUP_COUNT> default_fonts();
+    static FontSettings default_fonts();
     friend bool operator==(const Settings&, const Settings&) = default;
 };
 
-// Key access, so that controls and observers can name a setting. Keys are the record keys
-// ("top_count", "time_field", ...); the font holders are "fonts.<group>.family|style|size".
+// Which records of the settings file carry a setting.
+enum class Records : std::uint8_t { none, ui, selection, both };
+
+// How a `ui` record entry is read at start (Records ui or both only).
+enum class Reading : std::uint8_t {
+    stored,  // flags their truth value; texts the stored text, the default when missing, empty or 0
+    option,  // as stored, then the default when the text is none of the options
+    token,   // a stored token shown as its label; an unknown one as the first label
+    clamped, // a number read from the stored text (the default when unreadable), clamped
+};
+
+// How a value is written into the records.
+enum class Form : std::uint8_t {
+    as_held,
+    trimmed,
+    trimmed_or_default,    // trimmed; the default when nothing is left
+    whole,                 // read as a number, halves to even, clamped: an integer
+    whole_text,            // only a whole number counts, clamped: written as its text
+    percent,               // read as a real number, clamped: a real
+    output_width,          // the effective output size: the preset's, or the text read as `whole`
+    output_height,
+    known_option,          // as held when it is one of the options, else the first option
+    token,                 // the label held, its token written
+    case_insensitive_set,  // without repeats, in case-insensitive order
+    period_set,            // without repeats, in period order
+};
+
+struct Range {
+    double low = -std::numeric_limits<double>::infinity();
+    double high = std::numeric_limits<double>::infinity();
+};
+
+template <class T>
+struct DefaultOf {
+    using type = T;
+};
+template <>
+struct DefaultOf<std::string> {
+    using type = std::string_view;
+};
+// Lists start empty; fonts start from FONT_GROUPS.
+template <>
+struct DefaultOf<std::vector<std::string>> {
+    using type = std::monostate;
+};
+template <>
+struct DefaultOf<FontSettings> {
+    using type = std::monostate;
+};
+
+// One setting, declared once: its holder, its name in the records and for observers, where it is
+// stored, whether the change observer watches it, its default, and how it is read and written.
+// Typed, so that a control of the wrong kind cannot bind to it.
+template <class T>
+struct Key {
+    T Settings::* member;
+    std::string_view name;
+    Records records = Records::none;
+    bool watched = true;
+    typename DefaultOf<T>::type fallback{};
+    Reading reading = Reading::stored;
+    Form form = Form::as_held;
+    // The selection record keeps the holder's value itself, not the written form.
+    bool selection_as_held = false;
+    std::span<const std::string_view> options{};
+    std::span<const LabelToken> tokens{};
+    Range range{};
+};
+
+namespace keys {
+
+// In the order of the `ui` record, then the holders only the selection or nobody writes.
+inline constexpr Key<double> animation_speed{.member = &Settings::animation_speed, .name = "animation_speed",
+    .records = Records::ui, .fallback = 1.0, .reading = Reading::clamped, .range = {0.25, 10.0}};
+inline constexpr Key<bool> interpolate_missing_values{.member = &Settings::interpolate_missing_values,
+    .name = "interpolate_missing_values", .records = Records::both, .fallback = true};
+inline constexpr Key<bool> spread_duplicate_times{.member = &Settings::spread_duplicate_times,
+    .name = "spread_duplicate_times", .records = Records::both, .fallback = false};
+inline constexpr Key<bool> quick_preview_only{.member = &Settings::quick_preview_only, .name = "quick_preview_only",
+    .records = Records::both, .fallback = false};
+inline constexpr Key<std::string> time_sort{.member = &Settings::time_sort, .name = "time_sort",
+    .records = Records::both, .fallback = "Wert", .reading = Reading::option, .options = TIME_SORT_OPTIONS};
+inline constexpr Key<std::string> histogram_scale{.member = &Settings::histogram_scale, .name = "histogram_scale",
+    .records = Records::both, .fallback = "Gesamtmaximum", .reading = Reading::option,
+    .options = HISTOGRAM_SCALE_OPTIONS};
+inline constexpr Key<std::string> hist_text_align{.member = &Settings::hist_text_align, .name = "hist_text_align",
+    .records = Records::both, .fallback = "Rechtsbündig", .reading = Reading::option,
+    .options = HIST_TEXT_ALIGN_OPTIONS};
+// The percentages are written as typed (trimmed); their range serves the percentage readers.
+inline constexpr Key<std::string> hist_text_margin_percent{.member = &Settings::hist_text_margin_percent,
+    .name = "hist_text_margin_percent", .records = Records::both, .fallback = "3", .form = Form::trimmed,
+    .range = {0, 40}};
+inline constexpr Key<std::string> hist_bar_start_percent{.member = &Settings::hist_bar_start_percent,
+    .name = "hist_bar_start_percent", .records = Records::both, .fallback = "35", .form = Form::trimmed,
+    .range = {15, 85}};
+inline constexpr Key<std::string> hist_bar_gap_percent{.member = &Settings::hist_bar_gap_percent,
+    .name = "hist_bar_gap_percent", .records = Records::both, .fallback = "4", .form = Form::trimmed,
+    .range = {0, 10}};
+inline constexpr Key<std::string> chart_title_override{.member = &Settings::chart_title_override,
+    .name = "chart_title_override", .records = Records::both, .fallback = "", .form = Form::trimmed};
+inline constexpr Key<bool> show_x_variable{.member = &Settings::show_x_variable, .name = "show_x_variable",
+    .records = Records::both, .fallback = true};
+inline constexpr Key<bool> show_frame_number{.member = &Settings::show_frame_number, .name = "show_frame_number",
+    .records = Records::both, .fallback = false};
+inline constexpr Key<std::string> background_strength_percent{.member = &Settings::background_strength_percent,
+    .name = "background_strength_percent", .records = Records::both, .fallback = "22", .form = Form::trimmed,
+    .range = {0, 100}};
+// Watched through its fifteen holders "fonts.<group>.family|style|size" (see FontKey).
+inline constexpr Key<FontSettings> fonts{.member = &Settings::fonts, .name = "fonts", .records = Records::both};
+inline constexpr Key<std::string> video_duration_seconds{.member = &Settings::video_duration_seconds,
+    .name = "video_duration_seconds", .records = Records::both, .fallback = "30", .form = Form::whole,
+    .range = {1, 3600}};
+inline constexpr Key<std::string> video_end_pause_seconds{.member = &Settings::video_end_pause_seconds,
+    .name = "video_end_pause_seconds", .records = Records::both, .fallback = "5", .form = Form::whole,
+    .range = {0, 300}};
+inline constexpr Key<std::string> video_repeat_count{.member = &Settings::video_repeat_count,
+    .name = "video_repeat_count", .records = Records::both, .fallback = "0", .form = Form::whole,
+    .range = {.low = 0}};
+inline constexpr Key<std::string> video_size_preset{.member = &Settings::video_size_preset,
+    .name = "video_size_preset", .records = Records::both, .fallback = "HD (1280x720)", .reading = Reading::option,
+    .options = VIDEO_SIZE_LABELS};
+inline constexpr Key<std::string> video_width{.member = &Settings::video_width, .name = "video_width",
+    .records = Records::both, .fallback = "1280", .form = Form::output_width, .range = {640, 10000}};
+inline constexpr Key<std::string> video_height{.member = &Settings::video_height, .name = "video_height",
+    .records = Records::both, .fallback = "720", .form = Form::output_height, .range = {480, 10000}};
+inline constexpr Key<std::string> video_fps{.member = &Settings::video_fps, .name = "video_fps",
+    .records = Records::both, .fallback = "24", .reading = Reading::option, .form = Form::whole_text,
+    .options = VIDEO_FPS_OPTIONS, .range = {1, 120}};
+inline constexpr Key<std::string> video_compression{.member = &Settings::video_compression,
+    .name = "video_compression", .records = Records::both, .fallback = "Normal (CRF 23)",
+    .reading = Reading::option, .options = VIDEO_COMPRESSION_OPTIONS};
+inline constexpr Key<std::string> watermark_site{.member = &Settings::watermark_site, .name = "watermark_site",
+    .records = Records::both, .fallback = WATERMARK_WEBSITE_DEFAULT, .form = Form::trimmed_or_default};
+inline constexpr Key<std::string> background_image{.member = &Settings::background_image, .name = "background_image",
+    .records = Records::both, .fallback = "", .form = Form::trimmed, .selection_as_held = true};
+inline constexpr Key<std::string> background_mode{.member = &Settings::background_mode, .name = "background_mode",
+    .records = Records::both, .fallback = "Einpassen", .reading = Reading::option,
+    .options = BACKGROUND_MODE_OPTIONS};
+inline constexpr Key<std::string> background_inset{.member = &Settings::background_inset, .name = "background_inset",
+    .records = Records::both, .fallback = "40,120,420,240", .form = Form::trimmed, .selection_as_held = true};
+// Read as stored, so that a mode the program does not know chooses neither button.
+inline constexpr Key<std::string> render_mode{.member = &Settings::render_mode, .name = "render_mode",
+    .records = Records::both, .fallback = "2D", .form = Form::known_option, .selection_as_held = true,
+    .options = RENDER_MODE_OPTIONS};
+inline constexpr Key<std::string> number_format{.member = &Settings::number_format, .name = "number_format",
+    .records = Records::both, .fallback = "Keine", .reading = Reading::token, .form = Form::token,
+    .tokens = NUMBER_FORMAT_OPTIONS};
+inline constexpr Key<std::string> decimal_places{.member = &Settings::decimal_places, .name = "decimal_places",
+    .records = Records::both, .fallback = "Auto", .form = Form::trimmed_or_default, .selection_as_held = true,
+    .options = DECIMAL_PLACES_OPTIONS};
+inline constexpr Key<std::string> conversion_formula{.member = &Settings::conversion_formula,
+    .name = "conversion_formula", .records = Records::both, .fallback = "", .form = Form::trimmed,
+    .selection_as_held = true};
+inline constexpr Key<std::string> unit_label{.member = &Settings::unit_label, .name = "unit_label",
+    .records = Records::both, .fallback = "", .form = Form::trimmed, .selection_as_held = true};
+inline constexpr Key<std::string> value_factor{.member = &Settings::value_factor, .name = "value_factor",
+    .records = Records::both, .fallback = "1", .form = Form::trimmed_or_default, .selection_as_held = true};
+inline constexpr Key<std::string> top_count{.member = &Settings::top_count, .name = "top_count",
+    .records = Records::both, .fallback = "10", .form = Form::whole, .range = {3, 20}};
+inline constexpr Key<std::string> music_library_path{.member = &Settings::music_library_path,
+    .name = "music_library_path", .records = Records::both, .fallback = "", .form = Form::trimmed};
+inline constexpr Key<bool> music_auto_suggest{.member = &Settings::music_auto_suggest, .name = "music_auto_suggest",
+    .records = Records::both, .fallback = true};
+inline constexpr Key<bool> music_include_license{.member = &Settings::music_include_license,
+    .name = "music_include_license", .records = Records::both, .fallback = true};
+inline constexpr Key<std::string> music_credit_mode{.member = &Settings::music_credit_mode,
+    .name = "music_credit_mode", .records = Records::both, .fallback = "Unten einzeilig", .reading = Reading::option,
+    .options = MUSIC_CREDIT_MODE_OPTIONS};
+inline constexpr Key<std::string> music_volume{.member = &Settings::music_volume, .name = "music_volume",
+    .records = Records::both, .fallback = "32", .form = Form::percent, .range = {0, 100}};
+inline constexpr Key<std::string> music_credit_seconds{.member = &Settings::music_credit_seconds,
+    .name = "music_credit_seconds", .records = Records::both, .fallback = "4", .form = Form::whole,
+    .range = {0, 60}};
+
+inline constexpr Key<std::string> time_field{.member = &Settings::time_field, .name = "time_field",
+    .records = Records::selection, .fallback = ""};
+inline constexpr Key<std::string> category_field{.member = &Settings::category_field, .name = "category_field",
+    .records = Records::selection, .fallback = ""};
+inline constexpr Key<std::string> value_field{.member = &Settings::value_field, .name = "value_field",
+    .records = Records::selection, .fallback = ""};
+inline constexpr Key<std::string> filter_field{.member = &Settings::filter_field, .name = "filter_field",
+    .records = Records::selection, .fallback = "(keine)"};
+inline constexpr Key<std::string> filter_value{.member = &Settings::filter_value, .name = "filter_value",
+    .records = Records::selection, .fallback = "(alle)"};
+// The sets, lists and the menu flags below have owners that save explicitly.
+inline constexpr Key<std::vector<std::string>> filter_values{.member = &Settings::filter_values,
+    .name = "filter_values", .records = Records::selection, .watched = false, .form = Form::case_insensitive_set};
+inline constexpr Key<bool> accumulate{.member = &Settings::accumulate, .name = "accumulate",
+    .records = Records::selection, .fallback = false};
+inline constexpr Key<std::string> aggregation{.member = &Settings::aggregation, .name = "aggregation",
+    .records = Records::selection, .fallback = "Einzelwerte", .form = Form::token, .tokens = AGGREGATION_OPTIONS};
+inline constexpr Key<bool> exclude_aggregates{.member = &Settings::exclude_aggregates, .name = "exclude_aggregates",
+    .records = Records::selection, .fallback = true};
+inline constexpr Key<bool> detected_aggregates_excluded{.member = &Settings::detected_aggregates_excluded,
+    .name = "detected_aggregates_excluded", .watched = false, .fallback = false};
+// Kept only in the settings window's state record.
+inline constexpr Key<bool> auto_play{.member = &Settings::auto_play, .name = "auto_play", .fallback = true};
+inline constexpr Key<std::string> exclusion_mode{.member = &Settings::exclusion_mode, .name = "exclusion_mode",
+    .watched = false, .fallback = "exclude"};
+inline constexpr Key<std::vector<std::string>> excluded_values{.member = &Settings::excluded_values,
+    .name = "excluded_values", .records = Records::selection, .watched = false, .form = Form::case_insensitive_set};
+inline constexpr Key<std::vector<std::string>> excluded_periods{.member = &Settings::excluded_periods,
+    .name = "excluded_periods", .records = Records::selection, .watched = false, .form = Form::period_set};
+inline constexpr Key<std::vector<std::string>> manual_order_labels{.member = &Settings::manual_order_labels,
+    .name = "manual_order_labels", .records = Records::selection, .watched = false};
+
+}  // namespace keys
+
+using AnyKey = std::variant<const Key<bool>*, const Key<double>*, const Key<std::string>*,
+                            const Key<std::vector<std::string>>*, const Key<FontSettings>*>;
+
+// Every setting, in the order of the `ui` record, then the others.
+inline constexpr std::array<AnyKey, 55> SETTING_TABLE = {
+    &keys::animation_speed, &keys::interpolate_missing_values, &keys::spread_duplicate_times,
+    &keys::quick_preview_only, &keys::time_sort, &keys::histogram_scale, &keys::hist_text_align,
+    &keys::hist_text_margin_percent, &keys::hist_bar_start_percent, &keys::hist_bar_gap_percent,
+    &keys::chart_title_override, &keys::show_x_variable, &keys::show_frame_number,
+    &keys::background_strength_percent, &keys::fonts, &keys::video_duration_seconds,
+    &keys::video_end_pause_seconds, &keys::video_repeat_count, &keys::video_size_preset, &keys::video_width,
+    &keys::video_height, &keys::video_fps, &keys::video_compression, &keys::watermark_site,
+    &keys::background_image, &keys::background_mode, &keys::background_inset, &keys::render_mode,
+    &keys::number_format, &keys::decimal_places, &keys::conversion_formula, &keys::unit_label,
+    &keys::value_factor, &keys::top_count, &keys::music_library_path, &keys::music_auto_suggest,
+    &keys::music_include_license, &keys::music_credit_mode, &keys::music_volume, &keys::music_credit_seconds,
+    &keys::time_field, &keys::category_field, &keys::value_field, &keys::filter_field, &keys::filter_value,
+    &keys::filter_values, &keys::accumulate, &keys::aggregation, &keys::exclude_aggregates,
+    &keys::detected_aggregates_excluded, &keys::auto_play, &keys::exclusion_mode, &keys::excluded_values,
+    &keys::excluded_periods, &keys::manual_order_labels,
+};
+
+// The order of the `selection` record, which the file fixed differently from the `ui` record.
+inline constexpr std::array<AnyKey, 51> SELECTION_RECORD_ORDER = {
+    &keys::time_field, &keys::category_field, &keys::value_field, &keys::accumulate, &keys::aggregation,
+    &keys::number_format, &keys::decimal_places, &keys::conversion_formula, &keys::unit_label,
+    &keys::value_factor, &keys::top_count, &keys::video_duration_seconds, &keys::video_end_pause_seconds,
+    &keys::video_repeat_count, &keys::video_size_preset, &keys::video_width, &keys::video_height,
+    &keys::video_fps, &keys::video_compression, &keys::watermark_site, &keys::background_image,
+    &keys::background_mode, &keys::background_inset, &keys::render_mode, &keys::filter_field,
+    &keys::filter_value, &keys::filter_values, &keys::exclude_aggregates, &keys::interpolate_missing_values,
+    &keys::spread_duplicate_times, &keys::quick_preview_only, &keys::time_sort, &keys::histogram_scale,
+    &keys::hist_text_align, &keys::hist_text_margin_percent, &keys::hist_bar_start_percent,
+    &keys::hist_bar_gap_percent, &keys::chart_title_override, &keys::show_x_variable, &keys::show_frame_number,
+    &keys::background_strength_percent, &keys::fonts, &keys::excluded_values, &keys::excluded_periods,
+    &keys::music_library_path, &keys::music_auto_suggest, &keys::music_include_license,
+    &keys::music_credit_mode, &keys::music_volume, &keys::music_credit_seconds, &keys::manual_order_labels,
+};
+
+inline constexpr std::string_view key_name(const AnyKey& key) {
+    return std::visit([](auto k) { return k->name; }, key);
+}
+
+// One of the three holders of a font group: "fonts.<group>.family|style|size".
+enum class FontPart : std::uint8_t { family, style, size };
+struct FontKey {
+    std::size_t group;
+    FontPart part;
+    std::string_view name() const;
+    std::string FontSetting::* member() const;
+};
+namespace keys {
+// Throws std::out_of_range for a group that does not exist.
+FontKey font(std::string_view group, FontPart part);
+}  // namespace keys
+
+// Key access by name, for the generic paths (profiles, observers, the settings window's state):
+// the record keys ("top_count", "time_field", ...) and the font holders.
 enum class SettingKind { Flag, Number, Text, List };
 using SettingValue = std::variant<bool, double, std::string, std::vector<std::string>>;
 
-// Every key, the `ui` holders first, then the others, then the fifteen font holders.
+// Every key of a holder: the table's in its order, the fifteen font holders in place of `fonts`.
 std::span<const std::string_view> setting_keys();
 
-// The holders the change observer watches, in the order it is attached: everything except the
-// chosen filter values, the exclusions, the manual order, the detected-aggregates flag and the
-// exclusion mode, whose owners save explicitly; the font holders last.
+// The holders the change observer watches, in the same order.
 std::span<const std::string_view> watched_setting_keys();
 
 std::optional<SettingKind> setting_kind(std::string_view key);

@@ -5,7 +5,10 @@
 #include "workbench/text_rules.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <span>
+#include <stdexcept>
 
 namespace brivano::workbench {
 
@@ -13,23 +16,31 @@ using core::Json;
 
 namespace {
 
-const Json* member(const Json& object, const char* key) {
-    auto it = object.find(key);
+const Json* member(const Json& object, std::string_view key) {
+    auto it = object.find(std::string(key));
     return it == object.end() ? nullptr : &*it;
 }
 
-template <std::size_t N>
-bool is_option(const std::array<std::string_view, N>& options, std::string_view text) {
+bool is_option(std::span<const std::string_view> options, std::string_view text) {
     return std::find(options.begin(), options.end(), text) != options.end();
 }
 
-double read_percent(const std::string& text, double fallback, double low, double high) {
-    return std::clamp(safe_float(text, fallback), low, high);
-}
+bool has_ui(Records records) { return records == Records::ui || records == Records::both; }
 
 std::string trimmed_or(const std::string& text, std::string_view fallback) {
     std::string t = trim(text);
     return t.empty() ? std::string(fallback) : t;
+}
+
+std::optional<std::int64_t> bound(double limit) {
+    if (!std::isfinite(limit)) return std::nullopt;
+    return static_cast<std::int64_t>(limit);
+}
+
+std::string whole_text(std::int64_t value) {
+    char buffer[24];
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return std::string(buffer, end);
 }
 
 // Chosen sets are written without repeats, in case-insensitive order.
@@ -49,8 +60,81 @@ std::vector<std::string> sorted_periods(std::vector<std::string> values) {
     return unique;
 }
 
-std::string written_render_mode(const std::string& mode) {
-    return is_option(RENDER_MODE_OPTIONS, mode) ? mode : std::string("2D");
+// --- reading at start ---
+
+// Only true and false (or a number, read as its truth) count; anything else keeps the default.
+void read_entry(const Json& ui, const Key<bool>& key, Settings& s, std::vector<std::string>&) {
+    const Json* v = member(ui, key.name);
+    if (!v) return;
+    if (v->is_boolean()) s.*key.member = v->get<bool>();
+    else if (v->is_number()) s.*key.member = v->get<double>() != 0;
+}
+
+void read_entry(const Json& ui, const Key<double>& key, Settings& s, std::vector<std::string>&) {
+    if (auto t = stored_text(member(ui, key.name)))
+        s.*key.member = std::clamp(safe_float(*t, key.fallback), key.range.low, key.range.high);
+}
+
+void read_entry(const Json& ui, const Key<std::string>& key, Settings& s, std::vector<std::string>&) {
+    std::string& held = s.*key.member;
+    if (key.reading == Reading::token) {
+        const Json* token = member(ui, key.name);
+        std::string t = token && token->is_string() ? token->get<std::string>() : std::string();
+        held = std::string(label_for_token(key.tokens, t));
+        return;
+    }
+    if (auto t = stored_text(member(ui, key.name))) held = std::move(*t);
+    if (key.reading == Reading::option && !is_option(key.options, held)) held = std::string(key.fallback);
+}
+
+void read_entry(const Json& ui, const Key<FontSettings>& key, Settings& s, std::vector<std::string>& families) {
+    s.*key.member = create_font_vars(ui, families);
+}
+
+void read_entry(const Json&, const Key<std::vector<std::string>>&, Settings&, std::vector<std::string>&) {}
+
+// --- writing ---
+
+Json written(const Settings& s, const Key<bool>& key) { return s.*key.member; }
+Json written(const Settings& s, const Key<double>& key) { return s.*key.member; }
+Json written(const Settings& s, const Key<FontSettings>&) { return font_settings_state(s); }
+
+Json written(const Settings& s, const Key<std::vector<std::string>>& key) {
+    const auto& held = s.*key.member;
+    switch (key.form) {
+        case Form::case_insensitive_set: return sorted_set(held);
+        case Form::period_set: return sorted_periods(held);
+        default: return held;
+    }
+}
+
+Json written(const Settings& s, const Key<std::string>& key) {
+    const std::string& held = s.*key.member;
+    switch (key.form) {
+        case Form::as_held: return held;
+        case Form::trimmed: return trim(held);
+        case Form::trimmed_or_default: return trimmed_or(held, key.fallback);
+        case Form::whole: return whole_value(s, key);
+        case Form::whole_text: return whole_text(whole_number_value(s, key));
+        case Form::percent: return percent_value(s, key);
+        case Form::output_width: return video_output_size(s).width;
+        case Form::output_height: return video_output_size(s).height;
+        case Form::known_option: return is_option(key.options, held) ? held : std::string(key.options.front());
+        case Form::token: return std::string(token_for_label(key.tokens, held));
+        case Form::case_insensitive_set:
+        case Form::period_set: break;
+    }
+    throw std::logic_error("no text form for setting " + std::string(key.name));
+}
+
+Json written_in_selection(const Settings& s, const AnyKey& key) {
+    return std::visit(
+        [&](auto k) -> Json {
+            if constexpr (std::is_same_v<decltype(k), const Key<std::string>*>)
+                if (k->selection_as_held) return s.*(k->member);
+            return written(s, *k);
+        },
+        key);
 }
 
 }  // namespace
@@ -72,181 +156,63 @@ std::optional<std::string> stored_text(const Json* value) {
 
 Settings read_settings(const Json& ui_entry, std::vector<std::string>& families) {
     Settings s;
-    const Settings defaults;
     const Json empty = Json::object();
     const Json& ui = ui_entry.is_object() ? ui_entry : empty;
-
-    auto text = [&](const char* key, std::string& field) {
-        if (auto t = stored_text(member(ui, key))) field = std::move(*t);
-    };
-    // Only true and false (or a number, read as its truth) count; anything else keeps the default.
-    auto flag = [&](const char* key, bool& field) {
-        const Json* v = member(ui, key);
-        if (!v) return;
-        if (v->is_boolean()) field = v->get<bool>();
-        else if (v->is_number()) field = v->get<double>() != 0;
-    };
-    auto option = [&](const char* key, std::string& field, const auto& options, const std::string& fallback) {
-        text(key, field);
-        if (!is_option(options, field)) field = fallback;
-    };
-
-    if (auto t = stored_text(member(ui, "animation_speed")))
-        s.animation_speed = std::clamp(safe_float(*t, 1.0), 0.25, 10.0);
-    flag("interpolate_missing_values", s.interpolate_missing_values);
-    flag("spread_duplicate_times", s.spread_duplicate_times);
-    flag("quick_preview_only", s.quick_preview_only);
-    option("time_sort", s.time_sort, TIME_SORT_OPTIONS, defaults.time_sort);
-    option("histogram_scale", s.histogram_scale, HISTOGRAM_SCALE_OPTIONS, defaults.histogram_scale);
-    option("hist_text_align", s.hist_text_align, HIST_TEXT_ALIGN_OPTIONS, defaults.hist_text_align);
-    text("hist_text_margin_percent", s.hist_text_margin_percent);
-    text("hist_bar_start_percent", s.hist_bar_start_percent);
-    text("hist_bar_gap_percent", s.hist_bar_gap_percent);
-    text("chart_title_override", s.chart_title_override);
-    flag("show_x_variable", s.show_x_variable);
-    flag("show_frame_number", s.show_frame_number);
-    text("background_strength_percent", s.background_strength_percent);
-    s.fonts = create_font_vars(ui, families);
-    text("video_duration_seconds", s.video_duration_seconds);
-    text("video_end_pause_seconds", s.video_end_pause_seconds);
-    text("video_repeat_count", s.video_repeat_count);
-    text("video_size_preset", s.video_size_preset);
-    if (std::none_of(VIDEO_SIZE_OPTIONS.begin(), VIDEO_SIZE_OPTIONS.end(),
-                     [&](const VideoSizeOption& o) { return o.label == s.video_size_preset; }))
-        s.video_size_preset = defaults.video_size_preset;
-    text("video_width", s.video_width);
-    text("video_height", s.video_height);
-    option("video_fps", s.video_fps, VIDEO_FPS_OPTIONS, defaults.video_fps);
-    option("video_compression", s.video_compression, VIDEO_COMPRESSION_OPTIONS, defaults.video_compression);
-    text("watermark_site", s.watermark_site);
-    text("background_image", s.background_image);
-    option("background_mode", s.background_mode, BACKGROUND_MODE_OPTIONS, defaults.background_mode);
-    text("background_inset", s.background_inset);
-    text("render_mode", s.render_mode);
-    {
-        const Json* token = member(ui, "number_format");
-        std::string t = token && token->is_string() ? token->get<std::string>() : std::string();
-        s.number_format = std::string(label_for_token(NUMBER_FORMAT_OPTIONS, t));
-    }
-    text("decimal_places", s.decimal_places);
-    text("conversion_formula", s.conversion_formula);
-    text("unit_label", s.unit_label);
-    text("value_factor", s.value_factor);
-    text("top_count", s.top_count);
-    text("music_library_path", s.music_library_path);
-    flag("music_auto_suggest", s.music_auto_suggest);
-    flag("music_include_license", s.music_include_license);
-    option("music_credit_mode", s.music_credit_mode, MUSIC_CREDIT_MODE_OPTIONS, defaults.music_credit_mode);
-    text("music_volume", s.music_volume);
-    text("music_credit_seconds", s.music_credit_seconds);
+    for (const AnyKey& key : SETTING_TABLE)
+        std::visit(
+            [&](auto k) {
+                if (has_ui(k->records)) read_entry(ui, *k, s, families);
+            },
+            key);
     return s;
 }
 
-double hist_text_margin_percent(const Settings& s) { return read_percent(s.hist_text_margin_percent, 3.0, 0, 40); }
-double hist_bar_start_percent(const Settings& s) { return read_percent(s.hist_bar_start_percent, 35.0, 15, 85); }
-double hist_bar_gap_percent(const Settings& s) { return read_percent(s.hist_bar_gap_percent, 4.0, 0, 10); }
-double background_strength_percent(const Settings& s) {
-    return read_percent(s.background_strength_percent, 22.0, 0, 100);
+double percent_value(const Settings& s, const Key<std::string>& key) {
+    return std::clamp(safe_float(s.*key.member, parse_real(key.fallback).value_or(0)), key.range.low, key.range.high);
 }
-double music_volume_percent(const Settings& s) { return read_percent(s.music_volume, 32.0, 0, 100); }
 
-std::int64_t top_count(const Settings& s) { return safe_int(s.top_count, 10, 3, 20); }
-std::int64_t video_duration_seconds(const Settings& s) { return safe_int(s.video_duration_seconds, 30, 1, 3600); }
-std::int64_t video_end_pause_seconds(const Settings& s) { return safe_int(s.video_end_pause_seconds, 5, 0, 300); }
-std::int64_t video_repeat_count(const Settings& s) { return safe_int(s.video_repeat_count, 0, 0); }
-std::int64_t video_fps(const Settings& s) { return std::clamp<std::int64_t>(parse_whole(s.video_fps).value_or(24), 1, 120); }
-std::int64_t music_credit_seconds(const Settings& s) { return safe_int(s.music_credit_seconds, 4, 0, 60); }
+std::int64_t whole_value(const Settings& s, const Key<std::string>& key) {
+    return safe_int(s.*key.member, safe_int(key.fallback, 0), bound(key.range.low), bound(key.range.high));
+}
+
+std::int64_t whole_number_value(const Settings& s, const Key<std::string>& key) {
+    std::int64_t value = parse_whole(s.*key.member).value_or(parse_whole(key.fallback).value_or(0));
+    return std::clamp<std::int64_t>(value, bound(key.range.low).value_or(value), bound(key.range.high).value_or(value));
+}
+
+double hist_text_margin_percent(const Settings& s) { return percent_value(s, keys::hist_text_margin_percent); }
+double hist_bar_start_percent(const Settings& s) { return percent_value(s, keys::hist_bar_start_percent); }
+double hist_bar_gap_percent(const Settings& s) { return percent_value(s, keys::hist_bar_gap_percent); }
+double background_strength_percent(const Settings& s) { return percent_value(s, keys::background_strength_percent); }
+double music_volume_percent(const Settings& s) { return percent_value(s, keys::music_volume); }
+
+std::int64_t top_count(const Settings& s) { return whole_value(s, keys::top_count); }
+std::int64_t video_duration_seconds(const Settings& s) { return whole_value(s, keys::video_duration_seconds); }
+std::int64_t video_end_pause_seconds(const Settings& s) { return whole_value(s, keys::video_end_pause_seconds); }
+std::int64_t video_repeat_count(const Settings& s) { return whole_value(s, keys::video_repeat_count); }
+std::int64_t video_fps(const Settings& s) { return whole_number_value(s, keys::video_fps); }
+std::int64_t music_credit_seconds(const Settings& s) { return whole_value(s, keys::music_credit_seconds); }
 
 VideoSize video_output_size(const Settings& s) {
     for (const auto& o : VIDEO_SIZE_OPTIONS)
         if (o.label == s.video_size_preset && o.width > 0) return {o.width, o.height};
-    return {safe_int(s.video_width, 1280, 640, 10000), safe_int(s.video_height, 720, 480, 10000)};
+    return {whole_value(s, keys::video_width), whole_value(s, keys::video_height)};
 }
 
 Json ui_settings(const Settings& s) {
-    const VideoSize size = video_output_size(s);
     Json ui = Json::object();
-    ui["animation_speed"] = s.animation_speed;
-    ui["interpolate_missing_values"] = s.interpolate_missing_values;
-    ui["spread_duplicate_times"] = s.spread_duplicate_times;
-    ui["quick_preview_only"] = s.quick_preview_only;
-    ui["time_sort"] = s.time_sort;
-    ui["histogram_scale"] = s.histogram_scale;
-    ui["hist_text_align"] = s.hist_text_align;
-    ui["hist_text_margin_percent"] = trim(s.hist_text_margin_percent);
-    ui["hist_bar_start_percent"] = trim(s.hist_bar_start_percent);
-    ui["hist_bar_gap_percent"] = trim(s.hist_bar_gap_percent);
-    ui["chart_title_override"] = trim(s.chart_title_override);
-    ui["show_x_variable"] = s.show_x_variable;
-    ui["show_frame_number"] = s.show_frame_number;
-    ui["background_strength_percent"] = trim(s.background_strength_percent);
-    ui["fonts"] = font_settings_state(s);
-    ui["video_duration_seconds"] = video_duration_seconds(s);
-    ui["video_end_pause_seconds"] = video_end_pause_seconds(s);
-    ui["video_repeat_count"] = video_repeat_count(s);
-    ui["video_size_preset"] = s.video_size_preset;
-    ui["video_width"] = size.width;
-    ui["video_height"] = size.height;
-    ui["video_fps"] = std::to_string(video_fps(s));
-    ui["video_compression"] = s.video_compression;
-    ui["watermark_site"] = trimmed_or(s.watermark_site, WATERMARK_WEBSITE_DEFAULT);
-    ui["background_image"] = trim(s.background_image);
-    ui["background_mode"] = s.background_mode;
-    ui["background_inset"] = trim(s.background_inset);
-    ui["render_mode"] = written_render_mode(s.render_mode);
-    ui["number_format"] = token_for_label(NUMBER_FORMAT_OPTIONS, s.number_format);
-    ui["decimal_places"] = trimmed_or(s.decimal_places, "Auto");
-    ui["conversion_formula"] = trim(s.conversion_formula);
-    ui["unit_label"] = trim(s.unit_label);
-    ui["value_factor"] = trimmed_or(s.value_factor, "1");
-    ui["top_count"] = top_count(s);
-    ui["music_library_path"] = trim(s.music_library_path);
-    ui["music_auto_suggest"] = s.music_auto_suggest;
-    ui["music_include_license"] = s.music_include_license;
-    ui["music_credit_mode"] = s.music_credit_mode;
-    ui["music_volume"] = music_volume_percent(s);
-    ui["music_credit_seconds"] = music_credit_seconds(s);
+    for (const AnyKey& key : SETTING_TABLE)
+        std::visit(
+            [&](auto k) {
+                if (has_ui(k->records)) ui[std::string(k->name)] = written(s, *k);
+            },
+            key);
     return ui;
 }
 
 Json selection_record(const Settings& s) {
-    const Json ui = ui_settings(s);
     Json sel = Json::object();
-    sel["time_field"] = s.time_field;
-    sel["category_field"] = s.category_field;
-    sel["value_field"] = s.value_field;
-    sel["accumulate"] = s.accumulate;
-    sel["aggregation"] = token_for_label(AGGREGATION_OPTIONS, s.aggregation);
-    sel["number_format"] = ui.at("number_format");
-    // These six and render_mode go into the selection exactly as held.
-    sel["decimal_places"] = s.decimal_places;
-    sel["conversion_formula"] = s.conversion_formula;
-    sel["unit_label"] = s.unit_label;
-    sel["value_factor"] = s.value_factor;
-    sel["top_count"] = ui.at("top_count");
-    for (const char* key : {"video_duration_seconds", "video_end_pause_seconds", "video_repeat_count",
-                            "video_size_preset", "video_width", "video_height", "video_fps", "video_compression",
-                            "watermark_site"})
-        sel[key] = ui.at(key);
-    sel["background_image"] = s.background_image;
-    sel["background_mode"] = ui.at("background_mode");
-    sel["background_inset"] = s.background_inset;
-    sel["render_mode"] = s.render_mode;
-    sel["filter_field"] = s.filter_field;
-    sel["filter_value"] = s.filter_value;
-    sel["filter_values"] = sorted_set(s.filter_values);
-    sel["exclude_aggregates"] = s.exclude_aggregates;
-    for (const char* key : {"interpolate_missing_values", "spread_duplicate_times", "quick_preview_only", "time_sort",
-                            "histogram_scale", "hist_text_align", "hist_text_margin_percent", "hist_bar_start_percent",
-                            "hist_bar_gap_percent", "chart_title_override", "show_x_variable", "show_frame_number",
-                            "background_strength_percent", "fonts"})
-        sel[key] = ui.at(key);
-    sel["excluded_values"] = sorted_set(s.excluded_values);
-    sel["excluded_periods"] = sorted_periods(s.excluded_periods);
-    for (const char* key : {"music_library_path", "music_auto_suggest", "music_include_license", "music_credit_mode",
-                            "music_volume", "music_credit_seconds"})
-        sel[key] = ui.at(key);
-    sel["manual_order_labels"] = s.manual_order_labels;
+    for (const AnyKey& key : SELECTION_RECORD_ORDER) sel[std::string(key_name(key))] = written_in_selection(s, key);
     return sel;
 }
 

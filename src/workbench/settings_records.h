@@ -28,6 +28,13 @@ Settings read_settings(const core::Json& ui_entry, std::vector<std::string>& fam
 core::Json ui_settings(const Settings& settings);
 core::Json selection_record(const Settings& settings);
 
+// The readers a key's range defines: a real number ("," as ".", unreadable gives the key's
+// default), a whole number rounded half to even, and a whole number that only takes whole text;
+// each clamped to the key's range.
+double percent_value(const Settings& settings, const Key<std::string>& key);
+std::int64_t whole_value(const Settings& settings, const Key<std::string>& key);
+std::int64_t whole_number_value(const Settings& settings, const Key<std::string>& key);
+
 // Percentage readers: the setting's text with "," as ".", surrounding blanks ignored; unreadable
 // text gives the default; clamped to the range.
 double hist_text_margin_percent(const Settings& settings);     // 3.0, 0..40

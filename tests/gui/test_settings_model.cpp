@@ -27,8 +27,8 @@ TEST(SettingsModel, EveryWriteNotifiesItsHolderAndTheModelOnce) {
     QSignalSpy holder(model.holder("top_count"), &SettingHolder::changed);
     QSignalSpy other(model.holder("unit_label"), &SettingHolder::changed);
     QSignalSpy any(&model, &SettingsModel::setting_changed);
-    model.set_text("top_count", "12");
-    model.set_text("top_count", "12");  // the same text again is still a write
+    model.set(wb::keys::top_count, "12");
+    model.set(wb::keys::top_count, "12");  // the same text again is still a write
     EXPECT_EQ(holder.count(), 2);
     EXPECT_EQ(other.count(), 0);
     ASSERT_EQ(any.count(), 2);
@@ -36,18 +36,20 @@ TEST(SettingsModel, EveryWriteNotifiesItsHolderAndTheModelOnce) {
     EXPECT_EQ(model.values().top_count, "12");
     EXPECT_EQ(model.ui_settings()["top_count"], 12);
 
-    model.set_flag("accumulate", true);
-    model.set_number("animation_speed", 2.0);
-    model.set_list("excluded_values", {"Welt"});
-    model.set_text("fonts.title.style", "Fett");
+    model.set(wb::keys::accumulate, true);
+    model.set(wb::keys::animation_speed, 2.0);
+    model.set(wb::keys::excluded_values, {"Welt"});
+    model.set(wb::keys::font("title", wb::FontPart::style), "Fett");
     EXPECT_EQ(any.count(), 6);
-    EXPECT_TRUE(model.flag("accumulate"));
-    EXPECT_EQ(model.number("animation_speed"), 2.0);
-    EXPECT_EQ(model.list("excluded_values"), std::vector<std::string>{"Welt"});
+    EXPECT_TRUE(model.get(wb::keys::accumulate));
+    EXPECT_EQ(model.get(wb::keys::animation_speed), 2.0);
+    EXPECT_EQ(model.get(wb::keys::excluded_values), std::vector<std::string>{"Welt"});
+    EXPECT_EQ(model.get(wb::keys::font("title", wb::FontPart::style)), "Fett");
     EXPECT_EQ(model.font_style_parts("title"), std::vector<std::string>{"bold"});
 
-    EXPECT_THROW(model.set_text("no_such_setting", "x"), std::out_of_range);
-    EXPECT_THROW(model.set_text("accumulate", "x"), std::invalid_argument);
+    // The generic path by name still refuses what the typed keys cannot express.
+    EXPECT_THROW(model.set("no_such_setting", std::string("x")), std::out_of_range);
+    EXPECT_THROW(model.set("accumulate", std::string("x")), std::invalid_argument);
     EXPECT_EQ(any.count(), 6);
 }
 
@@ -99,17 +101,41 @@ TEST(FontDatabase, InstalledFamiliesSortedWithMissingDefaultsFirst) {
     EXPECT_EQ(rest, sorted);
 }
 
+// A control binds only to a setting of its kind; the wrong pairing must not compile.
+template <class K>
+concept EntryBindable = requires(SettingsModel& m, K k, QLineEdit* e) { bind_line_edit(m, k, e); };
+template <class K>
+concept CheckBindable = requires(SettingsModel& m, K k, QCheckBox* b) { bind_check_box(m, k, b); };
+template <class K>
+concept ComboBindable = requires(SettingsModel& m, K k, QComboBox* c) { bind_combo_box(m, k, c); };
+static_assert(EntryBindable<wb::Key<std::string>> && EntryBindable<wb::FontKey>);
+static_assert(!EntryBindable<wb::Key<bool>> && !EntryBindable<wb::Key<double>> && !EntryBindable<std::string_view>);
+static_assert(CheckBindable<wb::Key<bool>> && !CheckBindable<wb::Key<std::string>>);
+static_assert(ComboBindable<wb::FontKey> && !ComboBindable<wb::Key<std::vector<std::string>>>);
+
+TEST(SettingBinding, FontHoldersBindByTheirTypedKey) {
+    SettingsModel model;
+    QLineEdit size;
+    const auto key = wb::keys::font("footer", wb::FontPart::size);
+    bind_line_edit(model, key, &size);
+    EXPECT_EQ(size.text(), "8");
+    QTest::keyClick(&size, Qt::Key_Backspace);
+    QTest::keyClicks(&size, "14");
+    EXPECT_EQ(model.values().fonts[3].size, "14");
+    EXPECT_EQ(model.font_size("footer"), 14);
+}
+
 TEST(SettingBinding, EntryFieldAndModelFollowEachOther) {
     SettingsModel model;
     QLineEdit edit;
-    bind_line_edit(model, "unit_label", &edit);
+    bind_line_edit(model, wb::keys::unit_label, &edit);
     QSignalSpy any(&model, &SettingsModel::setting_changed);
     QTest::keyClicks(&edit, "GWh");
-    EXPECT_EQ(model.text("unit_label"), "GWh");
+    EXPECT_EQ(model.get(wb::keys::unit_label), "GWh");
     EXPECT_EQ(any.count(), 3);  // one write per keystroke
 
     any.clear();
-    model.set_text("unit_label", "Mio. €");
+    model.set(wb::keys::unit_label, "Mio. €");
     EXPECT_EQ(edit.text(), "Mio. €");
     EXPECT_EQ(any.count(), 1);  // showing the value does not write it back
 }
@@ -122,10 +148,10 @@ TEST(SettingBinding, CheckBoxComboBoxAndRadioButtons) {
     combo->addItems({"Wert", "Text"});
     auto* two = new QRadioButton("2D", &window);
     auto* three = new QRadioButton("3D", &window);
-    bind_check_box(model, "accumulate", box);
-    bind_combo_box(model, "time_sort", combo);
-    bind_radio_button(model, "render_mode", two, "2D");
-    bind_radio_button(model, "render_mode", three, "3D");
+    bind_check_box(model, wb::keys::accumulate, box);
+    bind_combo_box(model, wb::keys::time_sort, combo);
+    bind_radio_button(model, wb::keys::render_mode, two, "2D");
+    bind_radio_button(model, wb::keys::render_mode, three, "3D");
     auto* layout = new QVBoxLayout(&window);
     for (QWidget* w : std::initializer_list<QWidget*>{box, combo, two, three}) layout->addWidget(w);
     window.show();
@@ -136,25 +162,25 @@ TEST(SettingBinding, CheckBoxComboBoxAndRadioButtons) {
     EXPECT_FALSE(three->isChecked());
 
     QTest::mouseClick(box, Qt::LeftButton);
-    EXPECT_TRUE(model.flag("accumulate"));
-    model.set_flag("accumulate", false);
+    EXPECT_TRUE(model.get(wb::keys::accumulate));
+    model.set(wb::keys::accumulate, false);
     EXPECT_FALSE(box->isChecked());
 
     QTest::keyClick(combo, Qt::Key_Down);
-    EXPECT_EQ(model.text("time_sort"), "Text");
-    model.set_text("time_sort", "Datum");  // not offered: nothing selected
+    EXPECT_EQ(model.get(wb::keys::time_sort), "Text");
+    model.set(wb::keys::time_sort, "Datum");  // not offered: nothing selected
     EXPECT_EQ(combo->currentIndex(), -1);
-    EXPECT_EQ(model.text("time_sort"), "Datum");
+    EXPECT_EQ(model.get(wb::keys::time_sort), "Datum");
 
     // A radio button reacts on its indicator and label only, not on the whole stretched width.
     const QPoint indicator(6, three->height() / 2);
     QTest::mouseClick(three, Qt::LeftButton, {}, indicator);
-    EXPECT_EQ(model.text("render_mode"), "3D");
+    EXPECT_EQ(model.get(wb::keys::render_mode), "3D");
     EXPECT_TRUE(three->isChecked());
     EXPECT_FALSE(two->isChecked());
     QTest::mouseClick(three, Qt::LeftButton, {}, indicator);  // clicking the chosen one keeps it
     EXPECT_TRUE(three->isChecked());
-    model.set_text("render_mode", "4D");
+    model.set(wb::keys::render_mode, "4D");
     EXPECT_FALSE(two->isChecked());
     EXPECT_FALSE(three->isChecked());
 }
@@ -162,8 +188,8 @@ TEST(SettingBinding, CheckBoxComboBoxAndRadioButtons) {
 TEST(SettingBinding, BindingEndsWithTheControl) {
     SettingsModel model;
     auto* edit = new QLineEdit;
-    bind_line_edit(model, "unit_label", edit);
+    bind_line_edit(model, wb::keys::unit_label, edit);
     delete edit;
-    model.set_text("unit_label", "kg");  // must not reach the deleted field
-    EXPECT_EQ(model.text("unit_label"), "kg");
+    model.set(wb::keys::unit_label, "kg");  // must not reach the deleted field
+    EXPECT_EQ(model.get(wb::keys::unit_label), "kg");
 }

@@ -10,13 +10,15 @@
 #include "workbench/settings.h"
 #include "workbench/settings_records.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
 
 using namespace brivano::gui;
 namespace fs = std::filesystem;
@@ -29,19 +31,67 @@ using brivano::test::write_file;
 
 namespace {
 
-// A document, a model and the save machinery on a settings file in a temp folder.
+// Time moved by hand: calls fire in the order they fall due when the test advances the clock.
+class ManualScheduler : public CallScheduler {
+public:
+    Ticket call_after(int ms, std::function<void()> call) override {
+        pending_.push_back({next_, now_ + ms, std::move(call)});
+        return next_++;
+    }
+    void cancel(Ticket ticket) override {
+        std::erase_if(pending_, [&](const Pending& p) { return p.ticket == ticket; });
+    }
+    void advance(int ms) {
+        const int until = now_ + ms;
+        for (;;) {
+            auto next = std::min_element(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) {
+                return a.due != b.due ? a.due < b.due : a.ticket < b.ticket;
+            });
+            if (next == pending_.end() || next->due > until) break;
+            Pending fire = std::move(*next);
+            pending_.erase(next);
+            now_ = fire.due;
+            fire.call();
+        }
+        now_ = until;
+    }
+    int now() const { return now_; }
+    std::size_t pending() const { return pending_.size(); }
+
+private:
+    struct Pending {
+        Ticket ticket;
+        int due;
+        std::function<void()> call;
+    };
+    std::vector<Pending> pending_;
+    Ticket next_ = 1;
+    int now_ = 0;
+};
+
+ManualScheduler& manual_time(SettingsPersistence& persistence) {
+    auto scheduler = std::make_unique<ManualScheduler>();
+    ManualScheduler& clock = *scheduler;
+    persistence.set_scheduler(std::move(scheduler));
+    return clock;
+}
+
+// A document, a model and the save machinery on a settings file in a temp folder, on manual time.
 struct Saver {
     TempDir dir;
     fs::path file = dir / "cache" / "brivano_settings.json";
     Json document = Json::object();
     SettingsModel model;
     SettingsPersistence persistence{document, model, file};
+    ManualScheduler& clock = manual_time(persistence);
     std::optional<SourceRef> source;
     QString status;
+    std::vector<int> writes;  // the clock at each write
 
     Saver() {
         persistence.set_source_provider([this]() -> const SourceRef* { return source ? &*source : nullptr; });
         persistence.set_status_sink([this](const QString& text) { status = text; });
+        QObject::connect(&persistence, &SettingsPersistence::settings_written, [this] { writes.push_back(clock.now()); });
         persistence.install_settings_traces();
     }
     Json written() const { return Json::parse(read_file(file)); }
@@ -51,54 +101,44 @@ struct Saver {
 
 TEST(DeferredSave, ThreeChangesGiveOneWriteAQuarterSecondAfterTheLast) {
     Saver s;
-    QElapsedTimer clock;
-    clock.start();
-    std::vector<qint64> writes;
-    QObject::connect(&s.persistence, &SettingsPersistence::settings_written, [&] { writes.push_back(clock.elapsed()); });
-
-    std::vector<qint64> changes;
-    for (const char* value : {"7", "8", "9"}) {
-        if (!changes.empty()) QTest::qWait(100);
-        s.model.set_text("top_count", value);
-        changes.push_back(clock.elapsed());
-    }
-    // A loaded machine may stretch a 100 ms pause past the delay; then that pause ends a burst.
-    std::size_t bursts = 1;
-    for (std::size_t i = 1; i < changes.size(); ++i)
-        if (changes[i] - changes[i - 1] >= SETTINGS_SAVE_DELAY_MS) ++bursts;
-
-    EXPECT_TRUE(QTest::qWaitFor([&] { return writes.size() >= bursts; }, 3000));
-    QTest::qWait(SETTINGS_SAVE_DELAY_MS + 100);
-    ASSERT_EQ(writes.size(), bursts);
-    EXPECT_GE(writes.back() - changes.back(), SETTINGS_SAVE_DELAY_MS);
+    s.model.set(wb::keys::top_count, "7");
+    s.clock.advance(100);
+    s.model.set(wb::keys::top_count, "8");
+    s.clock.advance(100);
+    s.model.set(wb::keys::top_count, "9");
+    s.clock.advance(SETTINGS_SAVE_DELAY_MS - 1);
+    EXPECT_TRUE(s.writes.empty());
+    s.clock.advance(1000);
+    EXPECT_EQ(s.writes, std::vector<int>{200 + SETTINGS_SAVE_DELAY_MS});
     EXPECT_EQ(s.written()["ui"]["top_count"], 9);
+    EXPECT_EQ(s.clock.pending(), 0u);
 }
 
 TEST(DeferredSave, WatchedHoldersScheduleASaveAndTheOthersDoNot) {
+    // Their owners save explicitly; every other holder is watched.
+    const std::set<std::string_view> explicitly_saved = {"filter_values", "excluded_values", "excluded_periods",
+                                                         "manual_order_labels", "detected_aggregates_excluded",
+                                                         "exclusion_mode"};
     Saver s;
     for (auto key : wb::setting_keys()) {
-        auto watched = wb::watched_setting_keys();
-        bool is_watched = std::find(watched.begin(), watched.end(), key) != watched.end();
         s.model.set(key, wb::get_setting(s.model.values(), key));
-        EXPECT_EQ(static_cast<bool>(s.persistence._settings_save_after_id), is_watched) << key;
-        if (s.persistence._settings_save_after_id) s.persistence._settings_save_after_id->stop();
-        s.persistence._settings_save_after_id = nullptr;
+        EXPECT_EQ(s.clock.pending(), explicitly_saved.count(key) ? 0u : 1u) << key;
+        EXPECT_EQ(s.persistence._settings_save_after_id.has_value(), !explicitly_saved.count(key)) << key;
+        s.clock.advance(SETTINGS_SAVE_DELAY_MS);
     }
-    QTest::qWait(50);
-    EXPECT_FALSE(fs::exists(s.file));
+    EXPECT_EQ(s.writes.size(), wb::setting_keys().size() - explicitly_saved.size());
 }
 
 TEST(DeferredSave, ImmediateSaveWritesAndADeferredOneStillFollows) {
     Saver s;
-    QSignalSpy spy(&s.persistence, &SettingsPersistence::settings_written);
-    s.model.set_text("unit_label", "GWh");
+    s.model.set(wb::keys::unit_label, "GWh");
     s.persistence.remember_settings_now();
-    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(s.writes, std::vector<int>{0});
     EXPECT_EQ(s.written()["ui"]["unit_label"], "GWh");
     EXPECT_FALSE(s.persistence._settings_save_after_id);
-    // The pending timer was forgotten, not cancelled.
-    EXPECT_TRUE(spy.wait(1000));
-    EXPECT_EQ(spy.count(), 2);
+    // The pending call was forgotten, not cancelled.
+    s.clock.advance(SETTINGS_SAVE_DELAY_MS);
+    EXPECT_EQ(s.writes, (std::vector<int>{0, SETTINGS_SAVE_DELAY_MS}));
 }
 
 TEST(SettingsWindowOpen, ChangesAndSavesOnlyMarkTheWindow) {
@@ -107,7 +147,7 @@ TEST(SettingsWindowOpen, ChangesAndSavesOnlyMarkTheWindow) {
     auto* button = new QPushButton("Speichern");
     s.persistence.settings_save_button = button;
 
-    s.model.set_text("top_count", "7");
+    s.model.set(wb::keys::top_count, "7");
     EXPECT_TRUE(s.persistence._settings_dialog_dirty);
     EXPECT_EQ(button->text(), "Speichern *");
     EXPECT_EQ(s.status, "Einstellungen geändert, noch nicht gespeichert.");
@@ -120,7 +160,7 @@ TEST(SettingsWindowOpen, ChangesAndSavesOnlyMarkTheWindow) {
     EXPECT_EQ(button->text(), "Speichern *");
     s.persistence.remember_settings_later();
     s.persistence._remember_current_source();
-    QTest::qWait(SETTINGS_SAVE_DELAY_MS + 100);
+    s.clock.advance(SETTINGS_SAVE_DELAY_MS);
     EXPECT_FALSE(fs::exists(s.file));
 
     delete button;  // the window is gone; marking must still work
@@ -139,13 +179,13 @@ TEST(SettingsWindowOpen, WritingBackARememberedStateIsIgnored) {
     Saver s;
     s.persistence._settings_save_deferred = true;
     s.persistence._settings_dialog_restoring = true;
-    s.model.set_text("top_count", "7");
+    s.model.set(wb::keys::top_count, "7");
     EXPECT_FALSE(s.persistence._settings_dialog_dirty);
     s.persistence._settings_save_deferred = false;
-    s.model.set_text("top_count", "8");
+    s.model.set(wb::keys::top_count, "8");
     EXPECT_FALSE(s.persistence._settings_save_after_id);
     s.persistence._settings_dialog_restoring = false;
-    s.model.set_text("top_count", "9");
+    s.model.set(wb::keys::top_count, "9");
     EXPECT_TRUE(s.persistence._settings_save_after_id);
 }
 
@@ -160,7 +200,7 @@ TEST(SaveStep, WithoutSourceOnlyUiIsReplacedAndEverythingElseKept) {
         "ffmpeg_prompt_date": "2026-12-15"
     })");
     Json expected = s.document;
-    s.model.set_text("watermark_site", "  ");
+    s.model.set(wb::keys::watermark_site, "  ");
     s.persistence.remember_settings_now();
     expected["ui"] = wb::ui_settings(s.model.values());
     EXPECT_EQ(read_file(s.file), dump_json(expected));
@@ -175,8 +215,8 @@ TEST(SaveStep, WithSourceReplacesLastSourceAndItsOwnEntry) {
         "video_benchmarks": {"k": 1.5}
     })");
     s.source = SourceRef{"daten/neu.csv", "neu.csv", "/d/neu.csv|neu.csv"};
-    s.model.set_text("time_field", "Jahr");
-    s.model.set_list("excluded_values", {"Welt", "EU"});
+    s.model.set(wb::keys::time_field, "Jahr");
+    s.model.set(wb::keys::excluded_values, {"Welt", "EU"});
     s.persistence.remember_settings_now();
 
     const Json selection = wb::selection_record(s.model.values());
@@ -219,7 +259,7 @@ TEST(SaveStep, SourceMapIsCreatedWhenMissingAndLeftAloneWhenNoObject) {
     }
 }
 
-TEST(SaveStep, FailingWriteRisesAndADeferredOneIsReported) {
+TEST(SaveStep, FailingWriteRisesToTheCallerOfAnImmediateSave) {
     Saver s;
     // A file where the settings folder should be: no folder can be made there, not even by root.
     write_file(s.dir / "cache", "kein Ordner");
@@ -230,10 +270,38 @@ TEST(SaveStep, FailingWriteRisesAndADeferredOneIsReported) {
         EXPECT_EQ(std::string(e.what()).rfind("Die Einstellungen konnten nicht gespeichert werden:\n", 0), 0u)
             << e.what();
     }
-    QSignalSpy failed(&s.persistence, &SettingsPersistence::deferred_save_failed);
-    s.model.set_text("top_count", "7");
-    ASSERT_TRUE(failed.wait(2000));
+}
+
+TEST(SaveStep, DeferredFailuresAreToldOncePerRunAndRetriedOnTheNextChange) {
+    Saver s;
+    QSignalSpy failed(&s.persistence, &SettingsPersistence::save_failed);
+    write_file(s.dir / "cache", "kein Ordner");
+    s.model.set(wb::keys::top_count, "7");
+    s.clock.advance(SETTINGS_SAVE_DELAY_MS);
+    ASSERT_EQ(failed.count(), 1);
     EXPECT_TRUE(failed.at(0).at(0).toString().startsWith("Die Einstellungen konnten nicht gespeichert werden:"));
+    // The change is kept in memory, and every later change tries again without a new message.
+    EXPECT_EQ(s.model.get(wb::keys::top_count), "7");
+    EXPECT_EQ(s.document["ui"]["top_count"], 7);
+    s.model.set(wb::keys::top_count, "8");
+    EXPECT_TRUE(s.persistence._settings_save_after_id);
+    s.clock.advance(SETTINGS_SAVE_DELAY_MS);
+    EXPECT_EQ(s.document["ui"]["top_count"], 8);
+    EXPECT_EQ(failed.count(), 1);
+
+    // Once the folder can be made, the next change writes what memory holds.
+    fs::remove(s.dir / "cache");
+    s.model.set(wb::keys::unit_label, "GWh");
+    s.clock.advance(SETTINGS_SAVE_DELAY_MS);
+    ASSERT_EQ(s.writes.size(), 1u);
+    EXPECT_EQ(s.written()["ui"]["top_count"], 8);
+
+    // A new failure after a success is told again.
+    fs::remove_all(s.dir / "cache");
+    write_file(s.dir / "cache", "kein Ordner");
+    s.model.set(wb::keys::top_count, "9");
+    s.clock.advance(SETTINGS_SAVE_DELAY_MS);
+    EXPECT_EQ(failed.count(), 2);
 }
 
 TEST(SettingsControllerStart, ReadsAtStartWritesNothingUntilAChangeAndKeepsUnknownKeys) {
@@ -249,22 +317,22 @@ TEST(SettingsControllerStart, ReadsAtStartWritesNothingUntilAChangeAndKeepsUnkno
     Messages messages(nullptr);
     SettingsController app(file, detect_font_families(), status, messages);
     app.install_settings_traces();
+    ManualScheduler& clock = manual_time(app.persistence());
     SettingsModel& model = app.model();
-    EXPECT_EQ(model.text("top_count"), "7");
-    EXPECT_EQ(model.text("time_sort"), "Wert");
-    EXPECT_EQ(model.text("number_format"), "Punkte");
-    EXPECT_EQ(model.text("video_end_pause_seconds"), "5");
-    EXPECT_EQ(model.text("fonts.title.family"), "Nirgendwo Sans");
+    EXPECT_EQ(model.get(wb::keys::top_count), "7");
+    EXPECT_EQ(model.get(wb::keys::time_sort), "Wert");
+    EXPECT_EQ(model.get(wb::keys::number_format), "Punkte");
+    EXPECT_EQ(model.get(wb::keys::video_end_pause_seconds), "5");
+    EXPECT_EQ(model.get(wb::keys::font("title", wb::FontPart::family)), "Nirgendwo Sans");
     const auto& families = model.font_families();
     EXPECT_NE(std::find(families.begin(), families.end(), "Nirgendwo Sans"), families.end());
     EXPECT_EQ(status.get(), "Bereit.");
 
-    QTest::qWait(SETTINGS_SAVE_DELAY_MS + 100);
+    clock.advance(10 * SETTINGS_SAVE_DELAY_MS);
     EXPECT_EQ(read_file(file), stored);
 
-    QSignalSpy written(&app.persistence(), &SettingsPersistence::settings_written);
-    model.set_text("unit_label", "GWh");
-    ASSERT_TRUE(written.wait(2000));
+    model.set(wb::keys::unit_label, "GWh");
+    clock.advance(SETTINGS_SAVE_DELAY_MS);
     const Json doc = Json::parse(read_file(file));
     EXPECT_EQ(doc["zz_unbekannt"], Json::parse(R"([1, {"x": "ä"}])"));
     EXPECT_EQ(doc["ui"], model.ui_settings());
@@ -279,13 +347,16 @@ TEST(SettingsControllerStart, ReadsAtStartWritesNothingUntilAChangeAndKeepsUnkno
     EXPECT_EQ(Json::parse(read_file(file))["last_source"]["selection"]["unit_label"], "GWh");
 }
 
-TEST(SettingsControllerStart, BrokenUiStartsFromDefaultsAndAFailedDeferredSaveShowsABoxOnly) {
+TEST(SettingsControllerStart, BrokenUiStartsFromDefaultsAndAFailedDeferredSaveShowsOneBoxOnly) {
     TempDir dir;
     write_file(dir / "cache" / "brivano_settings.json", R"({"ui": ["kaputt"]})");
     TextVar status(QStringLiteral("Bereit."));
     Messages messages(nullptr);
     std::vector<QString> errors;
-    messages.set_presenter([&](Messages::Kind, const QString&, const QString& text) { errors.push_back(text); });
+    messages.set_presenter([&](Messages::Kind kind, const QString&, const QString& text) {
+        EXPECT_EQ(kind, Messages::Kind::Error);
+        errors.push_back(text);
+    });
     {
         SettingsController app(dir / "cache" / "brivano_settings.json", {}, status, messages);
         EXPECT_EQ(app.model().values(), wb::Settings{});
@@ -293,10 +364,16 @@ TEST(SettingsControllerStart, BrokenUiStartsFromDefaultsAndAFailedDeferredSaveSh
     write_file(dir / "blockiert", "kein Ordner");
     SettingsController app(dir / "blockiert" / "brivano_settings.json", {}, status, messages);
     app.install_settings_traces();
-    app.model().set_text("top_count", "7");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.empty(); }, 2000));
-    // A failed save is not a failed task: the status line and the inputs are left alone.
-    EXPECT_NE(status.get(), "Fehler.");
-    EXPECT_EQ(app.model().text("top_count"), "7");
+    ManualScheduler& clock = manual_time(app.persistence());
+    app.model().set(wb::keys::top_count, "7");
+    clock.advance(SETTINGS_SAVE_DELAY_MS);
+    ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].startsWith("Die Einstellungen konnten nicht gespeichert werden:")) << errors[0].toStdString();
+    // Not the workers' error path: the status line stays, the settings in memory too.
+    EXPECT_EQ(status.get(), "Bereit.");
+    EXPECT_EQ(app.model().get(wb::keys::top_count), "7");
+    // The same burst of failures is told once.
+    app.model().set(wb::keys::top_count, "8");
+    clock.advance(SETTINGS_SAVE_DELAY_MS);
+    EXPECT_EQ(errors.size(), 1u);
 }

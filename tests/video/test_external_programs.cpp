@@ -45,13 +45,10 @@ TEST(CommandLines, BackgroundFramesAndMusicMixing) {
 
 TEST(CommandLines, PathsNeverReadAsOptionsOrProtocols) {
     TempDir dir;
-    const fs::path before = fs::current_path();
-    fs::current_path(dir.path());
+    brivano::test::ScopedCurrentPath inside(dir.path());
     EXPECT_EQ(output_path_argument("-y.mp4"), (dir / "-y.mp4").string());
     EXPECT_EQ(input_path_argument("http://example.org/a.mp3"),
               "file:" + (dir / "http:" / "example.org" / "a.mp3").string());
-    // Leaving the process in a folder that is about to vanish would disturb later tests' children.
-    fs::current_path(before);
 }
 
 TEST(FindProgram, LooksUpThePathAtTheMomentOfUse) {

@@ -1,3 +1,5 @@
+// The number readers and the sort of the settings; trimming, folding and the float text are
+// the data core's and tested there.
 #include "workbench/text_rules.h"
 
 #include <gtest/gtest.h>
@@ -6,15 +8,7 @@
 
 using namespace brivano::workbench;
 
-TEST(TextRules, TrimRemovesUnicodeBlanksOnly) {
-    EXPECT_EQ(trim("  a b \t\n"), "a b");
-    EXPECT_EQ(trim("\xC2\xA0x\xE2\x80\x83"), "x");  // no-break space and em space
-    EXPECT_EQ(trim(" \t "), "");
-    EXPECT_EQ(trim("Rechtsbündig"), "Rechtsbündig");
-}
-
 TEST(TextRules, CaseInsensitiveSortFoldsFullyAndIsStable) {
-    EXPECT_EQ(case_fold("STRASSE"), case_fold("Straße"));
     std::vector<std::string> texts = {"b", "Zeta", "äpfel", "B", "a", "STRASSE", "Straße", "A"};
     sort_case_insensitive(texts);
     EXPECT_EQ(texts, (std::vector<std::string>{"a", "A", "b", "B", "STRASSE", "Straße", "Zeta", "äpfel"}));
@@ -61,18 +55,4 @@ TEST(TextRules, SafeIntRoundsHalfToEvenThenClamps) {
     EXPECT_EQ(safe_int("-2,5", 0), -2);
     EXPECT_EQ(safe_int("1e300", 0, 0), std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(safe_int("-1e300", 0), std::numeric_limits<std::int64_t>::min());
-}
-
-TEST(TextRules, FloatTextIsShortestRoundTripInTheStoredForm) {
-    struct Case {
-        double value;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {1.0, "1.0"},           {12.5, "12.5"},          {0.1, "0.1"},          {-2.5, "-2.5"},
-        {1e16, "1e+16"},        {1e15, "1000000000000000.0"}, {0.0001, "0.0001"}, {0.00001, "1e-05"},
-        {1.5e-5, "1.5e-05"},    {123456789012345678.0, "1.2345678901234568e+17"}, {1e22, "1e+22"},
-        {32.0, "32.0"},         {1234.5678, "1234.5678"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(python_float_text(c.value), c.expected) << c.expected;
 }

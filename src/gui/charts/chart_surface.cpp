@@ -153,15 +153,15 @@ ChartSurface::ChartSurface(TextVar* status_line, TextVar* video_status, const QS
 }
 
 void ChartSurface::bind_settings(SettingsModel& settings) {
-    bind_line_edit(settings, "video_duration_seconds", duration_entry_);
-    bind_radio_button(settings, "render_mode", mode_2d_radio_, QStringLiteral("2D"));
-    bind_radio_button(settings, "render_mode", mode_3d_radio_, QStringLiteral("3D"));
+    bind_line_edit(settings, workbench::keys::video_duration_seconds, duration_entry_);
+    bind_radio_button(settings, workbench::keys::render_mode, mode_2d_radio_, QStringLiteral("2D"));
+    bind_radio_button(settings, workbench::keys::render_mode, mode_3d_radio_, QStringLiteral("3D"));
     // After the bindings, so that the setting holds the new style when the click is reported.
     for (QRadioButton* radio : {mode_2d_radio_, mode_3d_radio_})
         connect(radio, &QRadioButton::clicked, this, &ChartSurface::render_mode_clicked);
-    auto show_speed = [this, &settings] { set_speed(settings.number("animation_speed")); };
+    auto show_speed = [this, &settings] { set_speed(settings.get(workbench::keys::animation_speed)); };
     show_speed();
-    observe(settings, "animation_speed", this, show_speed);
+    observe(settings, workbench::keys::animation_speed, this, show_speed);
 }
 
 void ChartSurface::clear(const QString& message) {

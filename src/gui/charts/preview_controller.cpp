@@ -19,7 +19,8 @@ PreviewController::PreviewController(ChartSurface& charts, SettingsController& s
 void PreviewController::clear_charts(const QString& message) { charts_.clear(message); }
 
 void PreviewController::on_animation_speed_changed(double speed) {
-    settings_.model().set_number("animation_speed", std::clamp(speed, 0.25, 10.0));
+    const auto& key = workbench::keys::animation_speed;
+    settings_.model().set(key, std::clamp(speed, key.range.low, key.range.high));
 }
 
 void PreviewController::on_render_mode_changed() {

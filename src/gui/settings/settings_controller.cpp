@@ -1,5 +1,6 @@
 #include "gui/settings/settings_controller.h"
 
+#include "core/messages.h"
 #include "gui/settings/settings_model.h"
 #include "gui/texts.h"
 #include "gui/workbench/messages.h"
@@ -11,14 +12,17 @@ namespace brivano::gui {
 SettingsController::SettingsController(std::filesystem::path settings_path, std::vector<std::string> font_families,
                                        TextVar& status_line, Messages& messages, QObject* parent)
     : QObject(parent), messages_(messages) {
-    document_ = core::load_settings(settings_path);
+    core::SettingsLoad loaded = core::read_settings_file(settings_path);
+    document_ = std::move(loaded.document);
     auto ui_record = document_.find("ui");
     workbench::Settings initial =
         workbench::read_settings(ui_record == document_.end() ? core::Json() : *ui_record, font_families);
     model_ = new SettingsModel(std::move(initial), std::move(font_families), this);
     persistence_ = new SettingsPersistence(document_, *model_, std::move(settings_path), this);
     persistence_->set_status_sink([&status_line](const QString& text) { status_line.set(text); });
-    connect(persistence_, &SettingsPersistence::deferred_save_failed, this, &SettingsController::show_save_failure);
+    connect(persistence_, &SettingsPersistence::save_failed, this, &SettingsController::show_save_failure);
+    if (loaded.state == core::SettingsFileState::Broken)
+        status_line.set(QString::fromStdString(core::broken_settings_found_notice(persistence_->file())));
 }
 
 void SettingsController::set_source_provider(std::function<const SourceRef*()> provider) {
@@ -36,7 +40,7 @@ void SettingsController::remember_settings_now() {
 }
 
 void SettingsController::show_save_failure(const QString& reason) {
-    messages_.show(Messages::Kind::Error, QString::fromUtf8(texts::SETTINGS_SAVE_FAILED) + reason);
+    messages_.show(Messages::Kind::Error, reason);
 }
 
 }  // namespace brivano::gui

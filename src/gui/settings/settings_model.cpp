@@ -18,18 +18,23 @@ SettingsModel::SettingsModel(wb::Settings initial, std::vector<std::string> font
 
 wb::SettingValue SettingsModel::value(std::string_view key) const { return wb::get_setting(values_, key); }
 
-std::string SettingsModel::text(std::string_view key) const { return std::get<std::string>(value(key)); }
-bool SettingsModel::flag(std::string_view key) const { return std::get<bool>(value(key)); }
-double SettingsModel::number(std::string_view key) const { return std::get<double>(value(key)); }
-std::vector<std::string> SettingsModel::list(std::string_view key) const {
-    return std::get<std::vector<std::string>>(value(key));
-}
-
 void SettingsModel::set(std::string_view key, wb::SettingValue value) {
     SettingHolder* h = holder(key);
     wb::set_setting(values_, key, std::move(value));
+    notify(h);
+}
+
+const std::string& SettingsModel::get(const wb::FontKey& key) const { return values_.fonts.at(key.group).*key.member(); }
+
+void SettingsModel::set(const wb::FontKey& key, std::string value) {
+    SettingHolder* h = holder(key.name());
+    values_.fonts.at(key.group).*key.member() = std::move(value);
+    notify(h);
+}
+
+void SettingsModel::notify(SettingHolder* h) {
     emit h->changed();
-    emit setting_changed(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
+    emit setting_changed(QString::fromStdString(h->key()));
 }
 
 SettingHolder* SettingsModel::holder(std::string_view key) const {

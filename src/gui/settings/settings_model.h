@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace brivano::gui {
@@ -28,8 +29,8 @@ private:
     std::string key_;
 };
 
-// Every setting of the workbench as an observable value. Controls bind to a setting by its key
-// (see setting_binding.h); each write notifies that key's holder and then `setting_changed`.
+// Every setting of the workbench as an observable value. Controls bind to a setting by its typed
+// key (see setting_binding.h); each write notifies that key's holder and then `setting_changed`.
 // The values themselves and every rule over them are plain workbench::Settings functions; this
 // object only adds the notifications and the offered font families.
 class SettingsModel : public QObject {
@@ -39,20 +40,28 @@ public:
                            QObject* parent = nullptr);
 
     const workbench::Settings& values() const { return values_; }
-    workbench::SettingValue value(std::string_view key) const;
-    std::string text(std::string_view key) const;
-    bool flag(std::string_view key) const;
-    double number(std::string_view key) const;
-    std::vector<std::string> list(std::string_view key) const;
 
-    // Writes one setting and notifies its observers, also when the value is the same (as typing
-    // the same text again is still a change of the field). Unknown keys and values of the wrong
-    // kind are programming errors and throw.
+    // Typed access: a key names its holder and its kind, so a value of the wrong kind does not
+    // compile. Every write notifies the holder's observers, also when the value is the same (as
+    // typing the same text again is still a change of the field).
+    template <class T>
+    const T& get(const workbench::Key<T>& key) const {
+        return values_.*key.member;
+    }
+    template <class T>
+        requires(!std::is_same_v<T, workbench::FontSettings>)  // the fonts change holder by holder
+    void set(const workbench::Key<T>& key, std::type_identity_t<T> value) {
+        SettingHolder* h = holder(key.name);
+        values_.*key.member = std::move(value);
+        notify(h);
+    }
+    const std::string& get(const workbench::FontKey& key) const;
+    void set(const workbench::FontKey& key, std::string value);
+
+    // Access by name for the generic paths (profiles, the settings window's state). Unknown keys
+    // and values of the wrong kind are programming errors and throw.
+    workbench::SettingValue value(std::string_view key) const;
     void set(std::string_view key, workbench::SettingValue value);
-    void set_text(std::string_view key, std::string text) { set(key, std::move(text)); }
-    void set_flag(std::string_view key, bool flag) { set(key, flag); }
-    void set_number(std::string_view key, double number) { set(key, number); }
-    void set_list(std::string_view key, std::vector<std::string> list) { set(key, std::move(list)); }
 
     // The holder of a key; throws std::out_of_range for an unknown key.
     SettingHolder* holder(std::string_view key) const;
@@ -83,6 +92,7 @@ signals:
     void font_families_changed();
 
 private:
+    void notify(SettingHolder* holder);
     // Writes every key an operation on a copy of the values touched, each with its notification.
     void write_all(const workbench::Settings& next, const std::vector<std::string>& keys);
 

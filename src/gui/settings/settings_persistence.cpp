@@ -1,6 +1,8 @@
 #include "gui/settings/settings_persistence.h"
 
 #include "core/error.h"
+#include "core/messages.h"
+#include "gui/texts.h"
 #include "gui/settings/settings_model.h"
 #include "workbench/settings.h"
 
@@ -8,11 +10,45 @@ namespace brivano::gui {
 
 using core::Json;
 
+QtCallScheduler::~QtCallScheduler() {
+    for (auto& [ticket, timer] : timers_) delete timer;
+}
+
+CallScheduler::Ticket QtCallScheduler::call_after(int ms, std::function<void()> call) {
+    const Ticket ticket = next_++;
+    auto* timer = new QTimer;
+    timer->setSingleShot(true);
+    // A coarse timer may fire a little early; the delay is a promise to the user who is typing.
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, timer, [this, ticket, timer, call = std::move(call)] {
+        timers_.erase(ticket);
+        timer->deleteLater();
+        call();
+    });
+    timers_.emplace(ticket, timer);
+    timer->start(ms);
+    return ticket;
+}
+
+void QtCallScheduler::cancel(Ticket ticket) {
+    auto it = timers_.find(ticket);
+    if (it == timers_.end()) return;
+    it->second->stop();
+    it->second->deleteLater();
+    timers_.erase(it);
+}
+
 SettingsPersistence::SettingsPersistence(Json& document, SettingsModel& model, std::filesystem::path file,
                                          QObject* parent)
-    : QObject(parent), document_(document), model_(model), file_(std::move(file)) {
+    : QObject(parent),
+      document_(document),
+      model_(model),
+      file_(std::move(file)),
+      scheduler_(std::make_unique<QtCallScheduler>()) {
     if (!document_.is_object()) document_ = Json::object();
 }
+
+SettingsPersistence::~SettingsPersistence() = default;
 
 void SettingsPersistence::install_settings_traces() {
     for (auto key : workbench::watched_setting_keys())
@@ -34,34 +70,24 @@ void SettingsPersistence::remember_settings_later() {
         mark_settings_dialog_dirty();
         return;
     }
-    if (_settings_save_after_id) {
-        _settings_save_after_id->stop();
-        _settings_save_after_id->deleteLater();
-    }
-    auto* timer = new QTimer(this);
-    timer->setSingleShot(true);
-    // A coarse timer may fire a little early; the delay is a promise to the user who is typing.
-    timer->setTimerType(Qt::PreciseTimer);
-    connect(timer, &QTimer::timeout, this, [this, timer] {
-        timer->deleteLater();
-        run_deferred_save();
-    });
-    timer->start(SETTINGS_SAVE_DELAY_MS);
-    _settings_save_after_id = timer;
+    if (_settings_save_after_id) scheduler_->cancel(*_settings_save_after_id);
+    _settings_save_after_id = scheduler_->call_after(SETTINGS_SAVE_DELAY_MS, [this] { run_deferred_save(); });
 }
 
 void SettingsPersistence::run_deferred_save() {
-    // The event loop is the caller here; a failure goes to whoever shows errors.
+    // The event loop is the caller here; a failure goes to whoever shows errors, once a run.
     try {
         remember_settings_now();
     } catch (const std::exception& e) {
-        emit deferred_save_failed(QString::fromUtf8(e.what()));
+        if (save_failure_told_) return;
+        save_failure_told_ = true;
+        emit save_failed(QString::fromUtf8(e.what()));
     }
 }
 
 void SettingsPersistence::remember_settings_now() {
     // Forgotten, not cancelled: a deferred save that fires later simply writes again.
-    _settings_save_after_id = nullptr;
+    _settings_save_after_id.reset();
     if (_settings_save_deferred) {
         mark_settings_dialog_dirty();
         return;
@@ -94,11 +120,16 @@ void SettingsPersistence::_remember_current_source() {
 }
 
 void SettingsPersistence::write_document() {
+    core::SettingsSave saved;
     try {
-        core::save_settings(document_, file_);
+        saved = core::save_settings(document_, file_);
     } catch (const std::exception& e) {
-        throw core::Error("Die Einstellungen konnten nicht gespeichert werden:\n" + file_.string() + "\n" + e.what());
+        throw core::Error(texts::SETTINGS_SAVE_FAILED + core::describe_exception(e));
     }
+    // A broken file was kept beside the new one: the user should know where it went.
+    if (saved.broken_copy && status_sink_)
+        status_sink_(QString::fromStdString(core::broken_settings_saved_notice(*saved.broken_copy)));
+    save_failure_told_ = false;
     emit settings_written();
 }
 

@@ -7,8 +7,12 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace brivano::gui {
@@ -28,6 +32,29 @@ inline constexpr int SETTINGS_SAVE_DELAY_MS = 250;
 
 inline constexpr const char* SETTINGS_DIRTY_STATUS = "Einstellungen geändert, noch nicht gespeichert.";
 
+// Runs calls on the event loop after a delay. The deferred save asks through this interface, so
+// that tests can move time by hand instead of waiting for it.
+class CallScheduler {
+public:
+    using Ticket = std::uint64_t;
+    virtual ~CallScheduler() = default;
+    virtual Ticket call_after(int ms, std::function<void()> call) = 0;
+    // A ticket that has fired or was cancelled already is ignored.
+    virtual void cancel(Ticket ticket) = 0;
+};
+
+// The event loop's own timers. Calls still pending when it ends are dropped.
+class QtCallScheduler : public CallScheduler {
+public:
+    ~QtCallScheduler() override;
+    Ticket call_after(int ms, std::function<void()> call) override;
+    void cancel(Ticket ticket) override;
+
+private:
+    std::map<Ticket, QTimer*> timers_;
+    Ticket next_ = 1;
+};
+
 // Writes the settings document shortly after changes, or at once, and holds every write back
 // while the settings window is open. Runs on the event loop thread only.
 class SettingsPersistence : public QObject {
@@ -35,6 +62,10 @@ class SettingsPersistence : public QObject {
 public:
     SettingsPersistence(core::Json& document, SettingsModel& model, std::filesystem::path file,
                         QObject* parent = nullptr);
+    ~SettingsPersistence() override;
+
+    // Replaces the event loop's timers (tests). Call before anything is pending.
+    void set_scheduler(std::unique_ptr<CallScheduler> scheduler) { scheduler_ = std::move(scheduler); }
 
     // The loaded source, or null when none is loaded.
     void set_source_provider(std::function<const SourceRef*()> provider) { source_provider_ = std::move(provider); }
@@ -55,8 +86,8 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
 
-    // The pending deferred save, or null.
-    QPointer<QTimer> _settings_save_after_id;
+    // The pending deferred save, or none.
+    std::optional<CallScheduler::Ticket> _settings_save_after_id;
     // True while the settings window is open: nothing is written, changes mark the window.
     bool _settings_save_deferred = false;
     bool _settings_dialog_dirty = false;
@@ -69,8 +100,10 @@ public:
 signals:
     // After every successful write of the settings file.
     void settings_written();
-    // A deferred save failed; nobody else could be told, since the event loop ran it.
-    void deferred_save_failed(const QString& message);
+    // A deferred save failed; nobody else could be told, since the event loop ran it. Said once
+    // per run of failures: the next change tries again, and only after a write succeeded is a
+    // new failure told again. The settings in memory stay as they are.
+    void save_failed(const QString& message);
 
 private:
     void run_deferred_save();
@@ -81,6 +114,8 @@ private:
     std::filesystem::path file_;
     std::function<const SourceRef*()> source_provider_;
     std::function<void(const QString&)> status_sink_;
+    std::unique_ptr<CallScheduler> scheduler_;
+    bool save_failure_told_ = false;
 };
 
 }  // namespace brivano::gui

@@ -1,5 +1,6 @@
 #include "gui/workbench/help_actions.h"
 
+#include "core/messages.h"
 #include "gui/resources.h"
 #include "gui/texts.h"
 #include "gui/workbench/about_window.h"
@@ -22,7 +23,7 @@ void HelpActions::open_help_pdf() {
     try {
         video::open_with_associated_application(path.toStdString());
     } catch (const std::exception& e) {
-        messages_.show(Messages::Kind::Error, QString::fromUtf8(texts::HELP_PDF_FAILED) + QString::fromUtf8(e.what()));
+        messages_.show(Messages::Kind::Error, QString::fromUtf8(texts::HELP_PDF_FAILED) + QString::fromStdString(core::describe_exception(e)));
     }
 }
 

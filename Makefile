@@ -1,11 +1,13 @@
 # The two commands of the README: `make run` and `make test`. Both install what they need.
 BUILD      ?= build
+# Objects are shared between the build folders (and checkouts) through ccache.
+export CCACHE_BASEDIR := $(CURDIR)
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 CMAKE_ARGS ?=
 JOBS       ?= $(shell nproc)
 
-.PHONY: deps configure build run test asan bench fuzz clean
+.PHONY: deps configure build run test test-noqt asan bench fuzz format clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -22,6 +24,14 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# The layers without Qt, their tests and the command line, built with Qt switched off: proves that
+# runtime, core, charts and workbench never reach for Qt.
+NOQT_BUILD ?= build-noqt
+test-noqt: deps
+	cmake -S . -B $(NOQT_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIVANO_WITH_QT=OFF -DBRIVANO_BENCH=OFF $(CMAKE_ARGS)
+	cmake --build $(NOQT_BUILD) -j $(JOBS)
+	cd $(NOQT_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
 asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRIVANO_SANITIZE=ON -DBRIVANO_BENCH=OFF $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
@@ -34,6 +44,9 @@ bench: build
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIVANO_FUZZ=ON -DBRIVANO_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+format:
+	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,5 +1,7 @@
 #include "cli/cli_args.h"
 
+#include "runtime/build_info.h"
+
 #include <algorithm>
 #include <array>
 
@@ -95,7 +97,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
     if (args.empty()) return usage_error(PROGRAM_USAGE, "kein Befehl angegeben (inspect oder csv)");
     const std::string& first = args[0];
     if (first == "-h" || first == "--help") return print(program_help());
-    if (first == "--version") return print("Brivano Kavunde 0.9.7\n");
+    if (first == "--version")
+        return print(std::string(runtime::APP_NAME) + " " + std::string(runtime::APP_VERSION) + "\n");
     if (first != "inspect" && first != "csv") {
         if (!first.empty() && first[0] == '-') return usage_error(PROGRAM_USAGE, "unbekannte Option: " + first);
         return usage_error(PROGRAM_USAGE, "unbekannter Befehl: " + first + " (inspect oder csv)");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/spread_period.h"
+
 #include "core/table.h"
 
 #include <optional>
@@ -11,8 +13,6 @@
 // the exported CSV and safe file name stems. Pure functions, safe on any thread.
 namespace brivano::core {
 
-// Joins a base period and its slot suffix in a period made by spreading duplicate times.
-inline constexpr std::string_view SPREAD_PERIOD_MARKER = "__brivanospread__";
 
 // Trimmed text form with every inner run of white space turned into one blank; no value gives
 // empty text. Invalid UTF-8 comes out with U+FFFD in place of each bad sequence.

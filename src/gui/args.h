@@ -1,13 +1,15 @@
 #pragma once
 
+#include "runtime/build_info.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace brivano::gui {
 
-inline constexpr const char* APP_NAME = "Brivano Kavunde";
-inline constexpr const char* APP_VERSION = "0.9.7";
+inline constexpr const char* APP_NAME = runtime::APP_NAME.data();
+inline constexpr const char* APP_VERSION = runtime::APP_VERSION.data();
 inline constexpr int BASE_FONT_SIZE = 11;
 
 // What the command line asks for. When `exit_status` is set, the process ends with it after

@@ -5,7 +5,7 @@
 #include "gui/charts/chart_surface.h"
 #include "gui/charts/preview_controller.h"
 #include "gui/resources.h"
-#include "gui/settings/font_database.h"
+#include "video/fonts.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/setting_binding.h"
 #include "gui/settings/settings_model.h"
@@ -47,7 +47,7 @@ BrivanoApp::BrivanoApp(std::filesystem::path settings_path) {
                                      std::optional<int64_t> total) { status_.update_progress(action, current, total); });
     connect(tasks_, &TaskRunner::failed, this, &BrivanoApp::_show_error);
 
-    settings_ = new SettingsController(std::move(settings_path), detect_font_families(), status_.status_var,
+    settings_ = new SettingsController(std::move(settings_path), video::detect_font_families(), status_.status_var,
                                        *messages_, this);
     sources_ = new SourceController(this);
     settings_->set_source_provider([sources = sources_] { return sources->current_source(); });

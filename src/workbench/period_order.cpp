@@ -37,18 +37,6 @@ std::optional<long> day_number(int year, int month, int day) {
 
 }  // namespace
 
-std::optional<SpreadPeriod> split_spread_period(std::string_view value) {
-    std::size_t at = value.rfind(SPREAD_PERIOD_MARKER);
-    if (at == std::string_view::npos) return std::nullopt;
-    std::string_view base = value.substr(0, at);
-    std::string_view suffix = value.substr(at + SPREAD_PERIOD_MARKER.size());
-    if (base.empty() || suffix.size() != 10 || suffix.substr(4, 2) != "of") return std::nullopt;
-    std::string_view slot = suffix.substr(0, 4);
-    std::string_view count = suffix.substr(6, 4);
-    if (!all_digits(slot) || !all_digits(count)) return std::nullopt;
-    return SpreadPeriod{std::string(base), digits_value(slot), std::max(1, digits_value(count))};
-}
-
 bool operator<(const PeriodSortKey& a, const PeriodSortKey& b) {
     if (a.group != b.group) return a.group < b.group;
     if (a.group == 0) {

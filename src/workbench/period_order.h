@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/spread_period.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,18 +9,9 @@
 
 namespace brivano::workbench {
 
-inline constexpr std::string_view SPREAD_PERIOD_MARKER = "__brivanospread__";
-
-// A period label made by spreading duplicate times: base period, slot and count.
-struct SpreadPeriod {
-    std::string period;
-    int slot = 0;
-    int count = 1;
-};
-
-// Splits "2020__brivanospread__0001of0003" at the last marker. The suffix must be exactly four
-// digits, "of", four digits, and the base must not be empty; the count is at least 1.
-std::optional<SpreadPeriod> split_spread_period(std::string_view value);
+using core::SPREAD_PERIOD_MARKER;
+using core::SpreadPeriod;
+using core::split_spread_period;
 
 // Sort key of a period label in value mode. Group 0 holds dates (day number, 1 January of the
 // year 1 is day 1) and numbers, group 1 the case-folded texts; a spread label extends the key of

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workbench/build_info.h"
+#include "runtime/build_info.h"
 
 #include <array>
 #include <cstdint>
@@ -15,7 +15,7 @@
 namespace brivano::workbench {
 
 // Watermark text used when the user leaves "Webseite/Watermark:" empty.
-inline constexpr std::string_view WATERMARK_WEBSITE_DEFAULT = WEBSITE_TEXT;
+inline constexpr std::string_view WATERMARK_WEBSITE_DEFAULT = runtime::WEBSITE_TEXT;
 
 // Options of the choice settings, in the order they are offered.
 inline constexpr std::array<std::string_view, 2> TIME_SORT_OPTIONS = {"Wert", "Text"};

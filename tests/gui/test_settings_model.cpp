@@ -1,4 +1,4 @@
-#include "gui/settings/font_database.h"
+#include "video/fonts.h"
 #include "gui/settings/setting_binding.h"
 #include "gui/settings/settings_model.h"
 
@@ -83,7 +83,7 @@ TEST(SettingsModel, FontProfileRestoreNotifiesEachWrittenHolder) {
 }
 
 TEST(FontDatabase, InstalledFamiliesSortedWithMissingDefaultsFirst) {
-    auto families = detect_font_families();
+    auto families = brivano::video::detect_font_families();
     ASSERT_GE(families.size(), 5u);
     // The test machine has DejaVu installed and none of the Windows families but perhaps Arial's
     // metric clones under other names; whatever is missing of the five comes first, in order.

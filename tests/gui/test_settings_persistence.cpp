@@ -1,6 +1,6 @@
 #include "core/error.h"
 #include "core/settings_file.h"
-#include "gui/settings/font_database.h"
+#include "video/fonts.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/workbench/messages.h"
 #include "gui/workbench/text_var.h"
@@ -315,7 +315,7 @@ TEST(SettingsControllerStart, ReadsAtStartWritesNothingUntilAChangeAndKeepsUnkno
     write_file(file, stored);
     TextVar status(QStringLiteral("Bereit."));
     Messages messages(nullptr);
-    SettingsController app(file, detect_font_families(), status, messages);
+    SettingsController app(file, brivano::video::detect_font_families(), status, messages);
     app.install_settings_traces();
     ManualScheduler& clock = manual_time(app.persistence());
     SettingsModel& model = app.model();

@@ -1,5 +1,7 @@
 #include "core/readers/file_io.h"
 
+#include "runtime/messages.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <algorithm>
@@ -27,7 +29,8 @@ std::string file_name_utf8(const std::string& path) {
 namespace {
 
 [[noreturn]] void fail(const std::string& path, int error) {
-    throw Error("Die Datei kann nicht gelesen werden: " + path + " (" + std::strerror(error) + ")");
+    throw Error("Die Datei kann nicht gelesen werden: " + path + " (" + runtime::os_reason(error) + ")",
+                error == ENOENT ? ErrorKind::NotFound : error == EACCES || error == EPERM ? ErrorKind::Permission : ErrorKind::Io);
 }
 
 struct FileCloser {

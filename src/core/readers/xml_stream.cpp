@@ -1,4 +1,5 @@
 #include "core/readers/xml_stream.h"
+#include "core/readers/zip_archive.h"
 
 #include <expat.h>
 #include <zip.h>
@@ -11,6 +12,30 @@
 #include "core/readers/read_request.h"
 
 namespace brivano::core {
+
+namespace {
+
+// expat's own texts are English; the user reads German.
+std::string xml_reason(XML_Error code) {
+    switch (code) {
+    case XML_ERROR_NO_MEMORY: return "nicht genug Arbeitsspeicher";
+    case XML_ERROR_SYNTAX: return "Syntaxfehler";
+    case XML_ERROR_NO_ELEMENTS: return "kein Element";
+    case XML_ERROR_INVALID_TOKEN: return "ungültiges Zeichen oder nicht wohlgeformtes XML";
+    case XML_ERROR_UNCLOSED_TOKEN: return "unvollständiges Element";
+    case XML_ERROR_PARTIAL_CHAR: return "unvollständiges Zeichen";
+    case XML_ERROR_TAG_MISMATCH: return "Elemente falsch verschachtelt";
+    case XML_ERROR_DUPLICATE_ATTRIBUTE: return "doppeltes Attribut";
+    case XML_ERROR_JUNK_AFTER_DOC_ELEMENT: return "Daten nach dem Dokumentende";
+    case XML_ERROR_UNDEFINED_ENTITY: return "unbekannte Entität";
+    case XML_ERROR_UNBOUND_PREFIX: return "unbekanntes Namensraum-Präfix";
+    case XML_ERROR_INCORRECT_ENCODING:
+    case XML_ERROR_UNKNOWN_ENCODING: return "unbekannte oder falsche Zeichenkodierung";
+    default: return "XML-Fehler Nr. " + std::to_string(static_cast<int>(code));
+    }
+}
+
+}  // namespace
 
 XmlStream::XmlStream(std::string part, XmlHandler& handler) : part_(std::move(part)), handler_(handler) {
     parser_ = XML_ParserCreateNS(nullptr, ' ');
@@ -87,7 +112,7 @@ bool XmlStream::feed(const char* data, size_t size, bool last) {
         if (done_) return false;
         if (status != XML_STATUS_OK) {
             XML_Error code = XML_GetErrorCode(parser_);
-            fail(std::string(XML_ErrorString(code)) + ", Zeile " + std::to_string(XML_GetCurrentLineNumber(parser_)));
+            fail(xml_reason(code) + ", Zeile " + std::to_string(XML_GetCurrentLineNumber(parser_)));
         }
         data += piece;
         size -= piece;
@@ -111,7 +136,7 @@ void parse_zip_member(zip* archive, long long index, const std::string& part, Xm
     std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
     if (!file)
         throw Error("Die Datei ist beschädigt: " + part + " lässt sich nicht entpacken (" +
-                    zip_error_strerror(zip_get_error(archive)) + ").");
+                    zip_reason(zip_get_error(archive)) + ").");
     XmlStream stream(part, handler);
     constexpr size_t PIECE = 256 * 1024;
     std::unique_ptr<char[]> buffer(new char[PIECE]);
@@ -126,7 +151,7 @@ void parse_zip_member(zip* archive, long long index, const std::string& part, Xm
         zip_int64_t got = zip_fread(file.get(), buffer.get(), PIECE);
         if (got < 0)
             throw Error("Die Datei ist beschädigt: " + part + " lässt sich nicht entpacken (" +
-                        zip_error_strerror(zip_file_get_error(file.get())) + ").");
+                        zip_reason(zip_file_get_error(file.get())) + ").");
         budget.charge(static_cast<size_t>(got), "entpackte Daten");
         unpacked.bytes += static_cast<size_t>(got);
         if (!stream.feed(buffer.get(), static_cast<size_t>(got), got == 0)) return;

@@ -5,6 +5,7 @@
 #include <string>
 
 struct zip;
+struct zip_error;
 
 namespace brivano::core {
 
@@ -12,6 +13,9 @@ struct ZipDiscard {
     void operator()(zip* archive) const;
 };
 using ZipArchive = std::unique_ptr<zip, ZipDiscard>;
+
+// A German reason for a libzip error (its own texts are English).
+std::string zip_reason(zip_error* error);
 
 // Opens a zip archive for reading. `what` names the kind of file in the error ("Excel-Datei").
 ZipArchive open_zip(const std::string& path, const std::string& what);

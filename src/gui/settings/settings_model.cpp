@@ -1,6 +1,6 @@
 #include "gui/settings/settings_model.h"
 
-#include "gui/settings/font_database.h"
+#include "video/fonts.h"
 #include "workbench/settings_records.h"
 
 #include <stdexcept>
@@ -64,7 +64,7 @@ std::vector<std::string> SettingsModel::font_style_parts(std::string_view key) c
 wb::ChartFont SettingsModel::chart_tk_font(std::string_view key, int offset) const {
     return wb::chart_tk_font(values_, key, offset);
 }
-QFont SettingsModel::chart_font(std::string_view key, int offset) const { return to_qfont(chart_tk_font(key, offset)); }
+QFont SettingsModel::chart_font(std::string_view key, int offset) const { return video::to_qfont(chart_tk_font(key, offset)); }
 
 void SettingsModel::restore_font_profile_state(const core::Json& profile) {
     wb::Settings next = values_;

@@ -1,7 +1,7 @@
 #include "gui/workbench/about_window.h"
 
 #include "gui/args.h"
-#include "workbench/build_info.h"
+#include "runtime/build_info.h"
 #include "gui/resources.h"
 
 #include <QDesktopServices>
@@ -23,7 +23,7 @@ QString text_of(std::string_view text) { return QString::fromUtf8(text.data(), s
 AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setWindowTitle(QStringLiteral("Info - Brivano Kavunde"));
+    setWindowTitle(QStringLiteral("Info - ") + text_of(runtime::APP_NAME));
     const QString icon = app_icon_path();
     if (QFileInfo::exists(icon)) setWindowIcon(QIcon(icon));
 
@@ -41,9 +41,9 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     layout->addSpacing(6);
     layout->addWidget(new QLabel(QStringLiteral("Erstellt Brivano-/Bar-Chart-Race-CSV-Dateien aus lokalen Datenquellen."), this));
     layout->addSpacing(8);
-    layout->addWidget(new QLabel(QStringLiteral("Kontakt: ") + text_of(workbench::CONTACT_EMAIL), this));
+    layout->addWidget(new QLabel(QStringLiteral("Kontakt: ") + text_of(runtime::CONTACT_EMAIL), this));
     layout->addSpacing(2);
-    auto* link = new QLabel(text_of(workbench::WEBSITE_URL), this);
+    auto* link = new QLabel(text_of(runtime::WEBSITE_URL), this);
     link->setObjectName(QStringLiteral("website_link"));
     link->setStyleSheet(QStringLiteral("color: blue;"));
     link->setCursor(Qt::PointingHandCursor);
@@ -64,7 +64,7 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     public:
         using QObject::QObject;
         bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::MouseButtonRelease) QDesktopServices::openUrl(QUrl(text_of(workbench::WEBSITE_URL)));
+            if (event->type() == QEvent::MouseButtonRelease) QDesktopServices::openUrl(QUrl(text_of(runtime::WEBSITE_URL)));
             return false;
         }
     };

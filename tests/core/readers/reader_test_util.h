@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <zip.h>
 
+#include <charconv>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -25,7 +26,12 @@ inline std::optional<std::string> cell_text(const core::Cell& cell) {
     case core::CellType::Integer:
         return std::to_string(cell.integer);
     case core::CellType::Real:
-        return std::to_string(cell.real);
+    {
+        // Six decimals as printf would write them, but never with the desktop's decimal comma.
+        char buffer[400];
+        auto end = std::to_chars(buffer, buffer + sizeof buffer, cell.real, std::chars_format::fixed, 6).ptr;
+        return std::string(buffer, end);
+    }
     default:
         return std::string(cell.text());
     }

@@ -1,14 +1,20 @@
-#include "gui/settings/font_database.h"
+#include "video/fonts.h"
 
 #include <QFontDatabase>
 #include <QStringList>
 
-namespace brivano::gui {
+namespace brivano::video {
 
 std::vector<std::string> detect_font_families() {
     std::vector<std::string> installed;
     for (const QString& family : QFontDatabase::families()) installed.push_back(family.toStdString());
     return workbench::arrange_font_families(std::move(installed));
+}
+
+std::string resolve_font_family(const std::string& family) {
+    if (!family.empty() && QFontDatabase::hasFamily(QString::fromStdString(family))) return family;
+    if (QFontDatabase::hasFamily(QString::fromLatin1(FALLBACK_FONT_FAMILY))) return FALLBACK_FONT_FAMILY;
+    return family;  // left to Qt's own substitution
 }
 
 QFont to_qfont(const workbench::ChartFont& font) {
@@ -19,4 +25,4 @@ QFont to_qfont(const workbench::ChartFont& font) {
     return result;
 }
 
-}  // namespace brivano::gui
+}  // namespace brivano::video

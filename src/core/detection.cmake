@@ -1,2 +1,0 @@
-# Field detection and ranked suggestions.
-list(APPEND BRIVANO_CORE_SOURCES detection.cpp)

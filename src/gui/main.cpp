@@ -3,6 +3,7 @@
 #include "gui/args.h"
 #include "gui/brivano_app.h"
 #include "gui/startup.h"
+#include "gui/startup_probe.h"
 #include "runtime/folders.h"
 #include "runtime/identity.h"
 #include "runtime/single_instance.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
         root->show();
         // Scheduled after the window is shown, so the warning opens above it and stays there.
         gui::schedule_temp_warning(root);
+        gui::install_startup_probe(root);
         QApplication::exec();
     }
     guard->close();

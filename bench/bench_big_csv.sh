@@ -131,6 +131,7 @@ for name in eine_zeile_viele_felder eine_zeile_langes_feld normal; do
     $((c_kb / 1024)) "$(ratio "$c_kb" "$file_kb")" "$c_sec" "$c_status" "$(what_happened "$work/out.count" "$c_status")"
   echo "  Verhältnis brivano/python (behalten): Speicher $(ratio "$b_kb" "$k_kb"), Zeit $(ratio "$b_sec" "$k_sec");" \
        "brivano/python (zählen): Speicher $(ratio "$b_kb" "$c_kb"), Zeit $(ratio "$b_sec" "$c_sec")"
+  [ "$name" = normal ] && continue
   if [ "$b_status" -ne 0 ] || [ "$((b_kb))" -le $((file_kb * 2)) ]; then
     echo "  Ziel erfüllt: abgelehnt oder höchstens doppelte Dateigröße"
   else

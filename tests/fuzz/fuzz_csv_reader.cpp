@@ -2,6 +2,7 @@
 // every dialect, and the work split in halves (checking, tokenizing) against doing it in one go.
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "core/error.h"
@@ -60,6 +61,22 @@ void halves_match_one_go(const std::string& bytes) {
     if (!same(in_halves, in_one_go)) std::abort();
 }
 
+// A budget only refuses: under a small one the text reads as without it, or fails as too large;
+// text that cannot be read fails under any budget.
+void within_small_budget(const std::string& bytes, const std::optional<brivano::core::Table>& unbounded) {
+    using namespace brivano::core;
+    size_t limit = bytes.empty() ? 0 : bytes.size() * (static_cast<unsigned char>(bytes.back()) % 24) + 64;
+    std::optional<Table> bounded;
+    try {
+        MemoryBudget budget(limit);
+        bounded = delimited_rows_from_bytes(bytes, ReadRequest{}, budget);
+    } catch (const Error& error) {
+        if (unbounded && error.kind() != ErrorKind::TooLarge) std::abort();
+        return;
+    }
+    if (!unbounded || !same(*bounded, *unbounded)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -68,12 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     brivano::core::ProgressCallback progress = [&](const std::string&, std::optional<int64_t>, std::optional<int64_t>) {
         ++reports;
     };
+    std::optional<brivano::core::Table> table;
     try {
-        brivano::core::Table table = brivano::core::delimited_rows_from_bytes(bytes, std::nullopt, progress);
-        volatile uint64_t sink = touch_table(table);
+        table = brivano::core::delimited_rows_from_bytes(bytes, std::nullopt, progress);
+        volatile uint64_t sink = touch_table(*table);
         (void)sink;
     } catch (const brivano::core::Error&) {
     }
+    within_small_budget(bytes, table);
     if (size > 0) {
         static const char delimiters[] = {',', ';', '\t', '|'};
         brivano::core::Dialect dialect{delimiters[data[0] & 3], (data[0] & 4) ? '\'' : '"', (data[0] & 8) != 0};

@@ -12,6 +12,13 @@
 
 namespace brivano::core {
 
+// The longest column name and the longest header a delimited text may have.
+inline constexpr size_t CSV_MAX_FIELD_NAME_BYTES = size_t{1} << 20;
+inline constexpr size_t CSV_MAX_HEADER_BYTES = size_t{64} << 20;
+inline constexpr const char* CSV_HEADER_TOO_LONG =
+    "Die Kopfzeile der Datei ist zu lang (ein Spaltenname über 1 MB oder alle zusammen über 64 MB); "
+    "die Datei ist keine Tabelle mit Spaltennamen.";
+
 // Reads delimited text (CSV, TSV, TXT): UTF-8, leading byte-order marks skipped, ill-formed bytes
 // as U+FFFD; text with a UTF-16 byte-order mark (little or big endian, as spreadsheets export
 // "Unicode text") is decoded first. The dialect is detected on the start of the text; the first

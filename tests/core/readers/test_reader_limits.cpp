@@ -216,6 +216,37 @@ TEST(MemoryLimits, WideCsvHeaderOverBlankLinesReservesOnlyWhatIsRead) {
     EXPECT_LT(budget.used(), size_t{16} << 20);
 }
 
+TEST(MemoryLimits, AHeaderOfMegabytesIsRefusedBeforeItIsCopied) {
+    // One line whose last "column name" runs on for megabytes: no table has such a header, and
+    // its copies (field name, normalised forms) would multiply the file's size.
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"one_huge_name", "Jahr,Wert," + std::string((size_t{1} << 20) + 1, 'x')},
+        {"many_names", [] {
+             std::string line;
+             for (int i = 0; i < (1 << 17); ++i) line += std::string(600, 'n') + ",";
+             return line;
+         }()},
+    };
+    for (const Case& c : cases) {
+        MemoryBudget budget(size_t{4} << 30);  // the budget alone would allow it
+        try {
+            delimited_rows_from_bytes(c.text, ReadRequest{}, budget);
+            ADD_FAILURE() << c.name << ": read";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::TooLarge) << c.name;
+            EXPECT_STREQ(e.what(), CSV_HEADER_TOO_LONG) << c.name;
+        }
+    }
+    // A long but believable header is still read.
+    std::string header = "Jahr,Wert," + std::string(size_t{1} << 20, 'y') + "\n2020,1,2\n";
+    MemoryBudget budget(size_t{64} << 20);
+    EXPECT_EQ(delimited_rows_from_bytes(header, ReadRequest{}, budget).row_count(), 1u);
+}
+
 TEST(MemoryLimits, HostileFilesEndInTooLarge) {
     brivano::test::TempDir dir;
     struct Case {

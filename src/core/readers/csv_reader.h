@@ -12,7 +12,7 @@
 
 namespace brivano::core {
 
-// The longest column name and the longest header a delimited text may have.
+// The longest column name, and the most memory all names of a header may take.
 inline constexpr size_t CSV_MAX_FIELD_NAME_BYTES = size_t{1} << 20;
 inline constexpr size_t CSV_MAX_HEADER_BYTES = size_t{64} << 20;
 inline constexpr const char* CSV_HEADER_TOO_LONG =

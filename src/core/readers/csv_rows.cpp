@@ -41,15 +41,15 @@ struct HeaderSink {
     MemoryBudget& budget;
     std::vector<std::string_view> cells;
     size_t bytes = 0;  // charged for the names (held once more as field names)
-    size_t header_bytes = 0;
+    size_t header_bytes = 0;  // what the names take, also beyond the budget's reach
     void begin_record() {}
     void field(std::string_view text, bool transient) {
         // Column names are short; a header of gigabytes is a file that is no table, and refusing it
         // here, before names and their normalised forms are copied, keeps the read near the file's size.
-        if (text.size() > CSV_MAX_FIELD_NAME_BYTES || header_bytes + text.size() > CSV_MAX_HEADER_BYTES)
-            throw Error(CSV_HEADER_TOO_LONG, ErrorKind::TooLarge);
-        header_bytes += text.size();
         size_t cost = sizeof(std::string_view) + sizeof(std::string) + text.size() + (transient ? text.size() : 0);
+        if (text.size() > CSV_MAX_FIELD_NAME_BYTES || header_bytes + cost > CSV_MAX_HEADER_BYTES)
+            throw Error(CSV_HEADER_TOO_LONG, ErrorKind::TooLarge);
+        header_bytes += cost;
         budget.charge(cost, "Kopfzeile");
         bytes += cost;
         cells.push_back(transient ? table.store(text) : text);

@@ -174,18 +174,6 @@ size_t leading_marks(std::string_view text) {
     return skip;
 }
 
-// A memory failure is the same as a refused budget for the user.
-template <class Read>
-Table refusing_bad_alloc(Read read) {
-    try {
-        return read();
-    } catch (const std::bad_alloc&) {
-        throw Error("Die Textdatei ist zu groß für den verfügbaren Arbeitsspeicher.", ErrorKind::TooLarge);
-    } catch (const std::length_error&) {
-        throw Error("Die Textdatei ist zu groß für den verfügbaren Arbeitsspeicher.", ErrorKind::TooLarge);
-    }
-}
-
 // The rows of a text once it is checked and held by the table (repaired first when it was not
 // well-formed).
 Table rows_from_checked(Table table, std::string_view all, TextCheck check, const ReadRequest& request,
@@ -249,7 +237,7 @@ Table rows_from_bytes(std::string bytes, const ReadRequest& request, MemoryBudge
 }  // namespace
 
 Table delimited_rows_from_bytes(std::string bytes, const ReadRequest& request, MemoryBudget& budget) {
-    return refusing_bad_alloc([&] {
+    return refusing_bad_alloc("Textdatei", [&] {
         budget.charge(bytes.size(), "Text");
         return rows_from_bytes(std::move(bytes), request, budget);
     });
@@ -264,7 +252,7 @@ Table delimited_rows_from_bytes(std::string bytes, std::optional<int64_t> limit,
 }
 
 Table _load_delimited_rows(const ReadRequest& request, MemoryBudget& budget) {
-    return refusing_bad_alloc([&] {
+    return refusing_bad_alloc("Textdatei", [&] {
         const std::string& path = request.path;
         std::optional<uint64_t> size = regular_file_size(path);
         // The whole text is held while it is read: refuse it before reading what cannot be held.

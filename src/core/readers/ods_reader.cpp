@@ -165,23 +165,8 @@ private:
 
 }  // namespace
 
-namespace {
-
-template <class Read>
-Table refusing_bad_alloc(Read read) {
-    try {
-        return read();
-    } catch (const std::bad_alloc&) {
-        throw Error("Die ODS-Datei ist zu groß für den verfügbaren Arbeitsspeicher.", ErrorKind::TooLarge);
-    } catch (const std::length_error&) {
-        throw Error("Die ODS-Datei ist zu groß für den verfügbaren Arbeitsspeicher.", ErrorKind::TooLarge);
-    }
-}
-
-}  // namespace
-
 Table _load_ods_rows(const ReadRequest& request, MemoryBudget& budget) {
-    return refusing_bad_alloc([&] {
+    return refusing_bad_alloc("ODS-Datei", [&] {
         ZipArchive archive = open_zip(request.path, "ODS-Datei");
         auto index = zip_member(archive.get(), CONTENT_PART);
         if (!index) throw Error("Die ODS-Datei enthält keine Tabelle (content.xml fehlt): " + request.path);
@@ -199,7 +184,7 @@ Table _load_ods_rows(const ReadRequest& request) {
 
 Table ods_table_from_xml(std::string_view content_xml, std::optional<int64_t> limit, MemoryBudget* budget) {
     MemoryBudget own;
-    return refusing_bad_alloc([&] {
+    return refusing_bad_alloc("ODS-Datei", [&] {
         LineTableBuilder builder(limit, true, budget ? *budget : own);
         ContentHandler handler(builder);
         parse_xml(content_xml, CONTENT_PART, handler);

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <new>
+#include <stdexcept>
 #include <stop_token>
 #include <string>
+#include <string_view>
 
 #include "core/error.h"
 #include "core/table.h"
@@ -29,5 +32,22 @@ struct ReadRequest {
         if (progress) progress(action, current, total);
     }
 };
+
+// A memory failure reads, for the user, like a refused budget: `file_kind` names the file in the
+// message ("Textdatei", "Excel-Datei", "ODS-Datei").
+template <class Read>
+Table refusing_bad_alloc(std::string_view file_kind, Read read) {
+    auto refused = [file_kind] {
+        return Error("Die " + std::string(file_kind) + " ist zu groß für den verfügbaren Arbeitsspeicher.",
+                     ErrorKind::TooLarge);
+    };
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+        throw refused();
+    } catch (const std::length_error&) {
+        throw refused();
+    }
+}
 
 }  // namespace brivano::core

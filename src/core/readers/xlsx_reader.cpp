@@ -298,18 +298,6 @@ std::optional<std::pair<std::string, long long>> first_sheet_by_name(zip* archiv
     return first;
 }
 
-// A memory failure is the same as a refused budget for the user.
-template <class Read>
-Table refusing_bad_alloc(Read read) {
-    try {
-        return read();
-    } catch (const std::bad_alloc&) {
-        throw Error("Die Excel-Datei ist zu groß für den verfügbaren Arbeitsspeicher.", ErrorKind::TooLarge);
-    } catch (const std::length_error&) {
-        throw Error("Die Excel-Datei ist zu groß für den verfügbaren Arbeitsspeicher.", ErrorKind::TooLarge);
-    }
-}
-
 }  // namespace
 
 std::optional<size_t> xlsx_reference_column(std::string_view reference) {
@@ -348,7 +336,7 @@ std::optional<std::string> xlsx_first_sheet_part(zip* archive, MemoryBudget& bud
 }
 
 Table _load_xlsx_rows(const ReadRequest& request, MemoryBudget& budget) {
-    return refusing_bad_alloc([&] {
+    return refusing_bad_alloc("Excel-Datei", [&] {
         ZipArchive archive = open_zip(request.path, "Excel-Datei");
         LineTableBuilder builder(request.limit, false, budget, &request, ROWS_ACTION);
         std::vector<std::string_view> shared = _xlsx_shared_strings(archive.get(), builder, &request);
@@ -381,7 +369,7 @@ Table xlsx_table_from_xml(std::string_view shared_strings_xml, std::string_view 
     MemoryBudget own;
     LineTableBuilder builder(limit, false, budget ? *budget : own);
     std::vector<std::string_view> shared;
-    return refusing_bad_alloc([&] {
+    return refusing_bad_alloc("Excel-Datei", [&] {
         if (!shared_strings_xml.empty()) {
             SharedStringsHandler strings(builder, shared, nullptr);
             parse_xml(shared_strings_xml, SHARED_STRINGS_PART, strings);

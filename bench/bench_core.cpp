@@ -73,10 +73,10 @@ const Table& long_table() {
 void BM_build_snapshot_data(benchmark::State& state) {
     const Table& table = long_table();
     for (auto _ : state) {
-        SnapshotData data = build_snapshot_data(table, "Datum", "Partei", "Wert", false, "sum");
+        SnapshotData data = build_snapshot_data(table, "Datum", "Partei", "Wert", false, Aggregation::Sum);
         benchmark::DoNotOptimize(data);
     }
-    SnapshotData data = build_snapshot_data(table, "Datum", "Partei", "Wert", false, "sum");
+    SnapshotData data = build_snapshot_data(table, "Datum", "Partei", "Wert", false, Aggregation::Sum);
     double checksum = 0.0;
     for (const Snapshot& snapshot : data.snapshots())
         for (const SnapshotEntry& entry : snapshot) checksum += entry.value;
@@ -91,7 +91,7 @@ BENCHMARK(BM_build_snapshot_data)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_inspect_source(benchmark::State& state) {
     DataSource source;
-    source.kind = "CSV";
+    source.kind = SourceKind::CSV;
     source.path = data_file("wide.csv");
     source.dataset = "wide.csv";
     source.rows = load_plain_csv(source.path);

@@ -58,9 +58,9 @@ std::shared_ptr<const Table> wide_table(size_t columns) {
 DataSource source_of(size_t columns) {
     static std::vector<std::pair<size_t, std::shared_ptr<const Table>>> made;
     for (auto& [n, table] : made)
-        if (n == columns) return DataSource{"CSV", "breit.csv", "breit.csv", table};
+        if (n == columns) return DataSource{SourceKind::CSV, "breit.csv", "breit.csv", table};
     made.emplace_back(columns, wide_table(columns));
-    return DataSource{"CSV", "breit.csv", "breit.csv", made.back().second};
+    return DataSource{SourceKind::CSV, "breit.csv", "breit.csv", made.back().second};
 }
 
 // The ranking as it used to be made: every admissible triple, then a stable sort by score.

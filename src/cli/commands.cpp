@@ -53,7 +53,7 @@ int run_inspect(const CliOptions& options, std::ostream& out, ProgressPrinter& p
     progress.finish();
     if (options.json) {
         Json result = Json::object();
-        result["kind"] = source.kind;
+        result["kind"] = std::string(core::source_kind_label(source.kind));
         result["dataset"] = source.dataset;
         result["fields"] = source.fields();
         result["row_count"] = source.row_count();
@@ -65,7 +65,7 @@ int run_inspect(const CliOptions& options, std::ostream& out, ProgressPrinter& p
         print_json(out, result);
         return 0;
     }
-    out << "Art: " << source.kind << "\n"
+    out << "Art: " << core::source_kind_label(source.kind) << "\n"
         << "Datensatz: " << source.dataset << "\n"
         << "Felder: " << join(source.fields(), ", ") << "\n"
         << "Zeilen: " << source.row_count() << "\n";

@@ -102,10 +102,11 @@ ExportResult export_brivano_csv(const DataSource& source, std::string_view time_
                                 std::optional<fs::path> output_dir) {
     static const Table empty_table;
     const Table& rows = source.rows ? *source.rows : empty_table;
-    SnapshotData data = build_snapshot_data(rows, time_field, category_field, value_field, accumulate, aggregation);
+    SnapshotData data = build_snapshot_data(rows, time_field, category_field, value_field, accumulate,
+                                            resolve_aggregation(aggregation, value_field));
     fs::path folder = output_dir ? *output_dir : paths().EXPORT_DIR;
     std::string stem = _safe_stem(export_stem_text(source, time_field, category_field));
-    Json metadata = brivano_metadata(source, time_field, category_field, value_field, accumulate, data.aggregation(),
+    Json metadata = brivano_metadata(source, time_field, category_field, value_field, accumulate, aggregation_token(data.aggregation()),
                                      static_cast<int64_t>(data.categories().size()),
                                      static_cast<int64_t>(data.periods().size()));
     return write_export_files(folder, stem, brivano_csv_text(data, data.periods()), metadata, data);

@@ -56,19 +56,35 @@ std::optional<size_t> NameIndex::find(std::string_view name, const std::vector<s
     return std::nullopt;
 }
 
+std::string_view aggregation_token(Aggregation aggregation) {
+    switch (aggregation) {
+    case Aggregation::Sum: return "sum";
+    case Aggregation::Average: return "average";
+    case Aggregation::Latest: return "latest";
+    case Aggregation::None: break;
+    }
+    return "none";
+}
+
+std::optional<Aggregation> aggregation_from_token(std::string_view token) {
+    for (Aggregation a : {Aggregation::None, Aggregation::Sum, Aggregation::Average, Aggregation::Latest})
+        if (aggregation_token(a) == token) return a;
+    return std::nullopt;
+}
+
 SnapshotData::SnapshotData(Unchecked, std::vector<std::string> periods, std::vector<Snapshot> snapshots,
-                           std::vector<std::string> categories, std::string aggregation)
+                           std::vector<std::string> categories, Aggregation aggregation)
     : periods_(std::move(periods)),
       snapshots_(std::move(snapshots)),
       categories_(std::move(categories)),
-      aggregation_(std::move(aggregation)) {
+      aggregation_(aggregation) {
     period_index_.build(periods_);
     category_index_.build(categories_);
 }
 
 SnapshotData::SnapshotData(std::vector<std::string> periods, std::vector<Snapshot> snapshots,
-                           std::vector<std::string> categories, std::string aggregation)
-    : SnapshotData(Unchecked{}, std::move(periods), std::move(snapshots), std::move(categories), std::move(aggregation)) {
+                           std::vector<std::string> categories, Aggregation aggregation)
+    : SnapshotData(Unchecked{}, std::move(periods), std::move(snapshots), std::move(categories), aggregation) {
     if (snapshots_.size() != periods_.size()) throw std::invalid_argument("one snapshot per period expected");
     for (const Snapshot& snapshot : snapshots_)
         for (const SnapshotEntry& entry : snapshot)

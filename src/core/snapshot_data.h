@@ -108,22 +108,31 @@ private:
 // The snapshots of one selection: ordered periods, one snapshot per period, every category label
 // that occurs in any snapshot (sorted by case-folded text) and the method that merged the values
 // ("none", "sum", "average" or "latest"). Immutable once made; share it freely between threads.
+class SnapshotData;
+
+// How several values of one period and category are merged. The tokens ("none", "sum",
+// "average", "latest") are only for the edges: settings, command line, metadata files.
+enum class Aggregation { None, Sum, Average, Latest };
+std::string_view aggregation_token(Aggregation aggregation);
+// The method of an exact token; nothing for any other text.
+std::optional<Aggregation> aggregation_from_token(std::string_view token);
+
 class SnapshotData {
 public:
     SnapshotData() = default;
     // `snapshots` has one entry per period; its category numbers index `categories`. Throws
     // std::invalid_argument when they do not fit together.
     SnapshotData(std::vector<std::string> periods, std::vector<Snapshot> snapshots, std::vector<std::string> categories,
-                 std::string aggregation);
+                 Aggregation aggregation);
     // For builders whose parts fit together by construction: no check.
     struct Unchecked {};
     SnapshotData(Unchecked, std::vector<std::string> periods, std::vector<Snapshot> snapshots,
-                 std::vector<std::string> categories, std::string aggregation);
+                 std::vector<std::string> categories, Aggregation aggregation);
 
     const std::vector<std::string>& periods() const { return periods_; }
     const std::vector<Snapshot>& snapshots() const { return snapshots_; }
     const std::vector<std::string>& categories() const { return categories_; }
-    const std::string& aggregation() const { return aggregation_; }
+    Aggregation aggregation() const { return aggregation_; }
     bool empty() const { return periods_.empty(); }
 
     std::optional<size_t> period_index(std::string_view period) const;
@@ -139,7 +148,7 @@ private:
     std::vector<std::string> periods_;
     std::vector<Snapshot> snapshots_;
     std::vector<std::string> categories_;
-    std::string aggregation_ = "none";
+    Aggregation aggregation_ = Aggregation::None;
     NameIndex period_index_;
     NameIndex category_index_;
 };

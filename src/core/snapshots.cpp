@@ -15,7 +15,7 @@ namespace brivano::core {
 
 namespace {
 
-enum class Method { None, Sum, Average, Latest };
+using Method = Aggregation;
 
 constexpr uint32_t NO_ID = std::numeric_limits<uint32_t>::max();
 
@@ -239,13 +239,6 @@ ReadResult read_buckets(const RowSet& rows, std::string_view time_field, std::st
     return result;
 }
 
-Method method_of(const std::string& resolved) {
-    if (resolved == "sum") return Method::Sum;
-    if (resolved == "average") return Method::Average;
-    if (resolved == "latest") return Method::Latest;
-    return Method::None;
-}
-
 // Positions 0..n-1 stably sorted by the given keys.
 template <typename Key>
 std::vector<uint32_t> stable_order(const std::vector<Key>& keys) {
@@ -257,22 +250,21 @@ std::vector<uint32_t> stable_order(const std::vector<Key>& keys) {
 
 }  // namespace
 
-std::string resolve_aggregation(std::string_view aggregation, std::string_view value_field) {
-    std::string token = unicode::to_lower(unicode::trim(aggregation));
-    if (token.empty()) return "none";
-    if (token == "sum" || token == "none" || token == "latest" || token == "average") return token;
+Aggregation resolve_aggregation(std::string_view token, std::string_view value_field) {
+    std::string lowered = unicode::to_lower(unicode::trim(token));
+    if (lowered.empty()) return Aggregation::None;
+    if (auto exact = aggregation_from_token(lowered)) return *exact;
     std::string field = unicode::to_lower(value_field);
     for (std::string_view part : {"percent", "prozent", "share", "anteil", "rate", "quote"})
-        if (field.find(part) != std::string::npos) return "average";
-    return "sum";
+        if (field.find(part) != std::string::npos) return Aggregation::Average;
+    return Aggregation::Sum;
 }
 
 SnapshotData build_snapshot_data(const RowSet& rows, std::string_view time_field, std::string_view category_field,
-                                 std::string_view value_field, bool accumulate, std::string_view aggregation,
+                                 std::string_view value_field, bool accumulate, Aggregation method,
                                  ProgressCallback progress) {
-    std::string method = resolve_aggregation(aggregation, value_field);
-    const std::string action = method == "none" ? "Einzelwerte lesen" : "Vorschauwerte lesen";
-    ReadResult read = read_buckets(rows, time_field, category_field, value_field, method_of(method), action, progress);
+    const std::string action = method == Aggregation::None ? "Einzelwerte lesen" : "Vorschauwerte lesen";
+    ReadResult read = read_buckets(rows, time_field, category_field, value_field, method, action, progress);
     Buckets& buckets = read.buckets;
 
     std::vector<PeriodSortKey> period_keys;
@@ -310,7 +302,7 @@ SnapshotData build_snapshot_data(const RowSet& rows, std::string_view time_field
         }
     }
     return SnapshotData(SnapshotData::Unchecked{}, std::move(periods), std::move(snapshots), std::move(categories),
-                        std::move(method));
+                        method);
 }
 
 Buckets build_unmerged_buckets(const RowSet& rows, std::string_view time_field, std::string_view category_field,

@@ -15,16 +15,16 @@ namespace brivano::core {
 
 inline constexpr int64_t SNAPSHOT_PROGRESS_ROWS = 5000;
 
-// "none", "sum", "average" or "latest"; any other token (in practice "auto") becomes "average"
-// for share-like value fields and "sum" otherwise. A token that is empty once trimmed counts as
-// "none".
-std::string resolve_aggregation(std::string_view aggregation, std::string_view value_field);
+// The method a stored or typed token asks for: "none", "sum", "average" or "latest" (trimmed, any
+// case); any other token (in practice "auto") is Average for share-like value fields and Sum
+// otherwise. A token that is empty once trimmed counts as None.
+Aggregation resolve_aggregation(std::string_view token, std::string_view value_field);
 
 // One pass over the rows; no row is copied. Progress "Einzelwerte lesen" (method none) or
 // "Vorschauwerte lesen" at row 1 and every 5000th row.
 SnapshotData build_snapshot_data(const RowSet& rows, std::string_view time_field, std::string_view category_field,
                                  std::string_view value_field, bool accumulate = true,
-                                 std::string_view aggregation = "none", ProgressCallback progress = nullptr);
+                                 Aggregation aggregation = Aggregation::None, ProgressCallback progress = nullptr);
 
 // Per period and category the value of the last usable row.
 Buckets build_unmerged_buckets(const RowSet& rows, std::string_view time_field, std::string_view category_field,

@@ -94,4 +94,14 @@ void _report(const ProgressCallback& progress, const std::string& action, std::o
     if (progress) progress(action, current, total);
 }
 
+std::string_view source_kind_label(SourceKind kind) {
+    switch (kind) {
+    case SourceKind::SQLite: return "SQLite";
+    case SourceKind::CSV: return "CSV";
+    case SourceKind::Excel: return "Excel";
+    case SourceKind::ODS: return "ODS";
+    }
+    return "";
+}
+
 }  // namespace brivano::core

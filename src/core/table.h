@@ -140,9 +140,13 @@ inline size_t Row::size() const { return table_->width(); }
 inline const Cell& Row::operator[](size_t column) const { return table_->cell(index_, column); }
 inline const std::vector<std::string>& Row::fields() const { return table_->fields(); }
 
+// The kinds of source; their labels ("SQLite", "CSV", "Excel", "ODS") are for the edges only.
+enum class SourceKind { SQLite, CSV, Excel, ODS };
+std::string_view source_kind_label(SourceKind kind);
+
 // An immutable loaded table.
 struct DataSource {
-    std::string kind;     // "SQLite", "CSV", "Excel" or "ODS"
+    SourceKind kind = SourceKind::CSV;
     std::string path;     // the file as it was opened
     std::string dataset;  // table/view name for SQLite, file name with extension otherwise
     std::shared_ptr<const Table> rows;

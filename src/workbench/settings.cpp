@@ -19,7 +19,9 @@ constexpr bool selection_order_is_complete() {
         if (!in_selection(key)) continue;
         ++in_table;
         std::size_t seen = 0;
-        for (const AnyKey& ordered : SELECTION_RECORD_ORDER) seen += ordered == key ? 1 : 0;
+        // By name, not by address: comparing addresses of distinct objects is not a constant
+        // expression under every compiler mode (the sanitizer build refuses it); names are unique.
+        for (const AnyKey& ordered : SELECTION_RECORD_ORDER) seen += key_name(ordered) == key_name(key) ? 1 : 0;
         if (seen != 1) return false;
     }
     return in_table == SELECTION_RECORD_ORDER.size();

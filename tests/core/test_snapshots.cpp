@@ -78,7 +78,7 @@ SnapshotData reference_build(const Table& table, const std::string& method, bool
             snapshots.push_back(merged);
         }
     }
-    return SnapshotData(sorted, snapshots, categories, method);
+    return SnapshotData(sorted, snapshots, categories, *aggregation_from_token(method));
 }
 
 void expect_same(const SnapshotData& got, const SnapshotData& want) {
@@ -105,7 +105,8 @@ TEST(Aggregation, ResolveTokens) {
         {"auto", "generated", "average"},     {"auto", "Market SHARE", "average"},
         {"irgendwas", "Sitze", "sum"},        {"  ", "Prozent", "none"},
     };
-    for (const Case& c : cases) EXPECT_EQ(resolve_aggregation(c.token, c.field), c.method) << c.token << c.field;
+    for (const Case& c : cases)
+        EXPECT_EQ(aggregation_token(resolve_aggregation(c.token, c.field)), c.method) << c.token << c.field;
 }
 
 TEST(Aggregation, SeveralRowsOfOnePeriodAndCategory) {
@@ -120,13 +121,14 @@ TEST(Aggregation, SeveralRowsOfOnePeriodAndCategory) {
         {"auto", 45.0, "sum"},
     };
     for (const Case& c : cases) {
-        SnapshotData data = build_snapshot_data(*table, "Jahr", "Partei", "Wert", false, c.token);
-        EXPECT_EQ(data.aggregation(), c.method);
+        SnapshotData data = build_snapshot_data(*table, "Jahr", "Partei", "Wert", false, resolve_aggregation(c.token, "Wert"));
+        EXPECT_EQ(aggregation_token(data.aggregation()), c.method);
         EXPECT_EQ(data.value("2020", "SPD"), c.spd) << c.token;
         EXPECT_EQ(data.value("2020", "CDU"), 30.0) << c.token;
     }
-    SnapshotData shares = build_snapshot_data(*table, "Jahr", "Partei", "Anteil_Prozent", false, "auto");
-    EXPECT_EQ(shares.aggregation(), "average");
+    SnapshotData shares = build_snapshot_data(*table, "Jahr", "Partei", "Anteil_Prozent", false,
+                                              resolve_aggregation("auto", "Anteil_Prozent"));
+    EXPECT_EQ(shares.aggregation(), Aggregation::Average);
 }
 
 TEST(Snapshots, AccumulationKeepsTotalsOfAbsentCategories) {
@@ -188,7 +190,7 @@ TEST(Snapshots, PeriodAndCategoryOrders) {
 
 TEST(Snapshots, EntriesKeepTheOrderOfFirstSetting) {
     auto table = table_of({{"2020", "B", "1"}, {"2020", "A", "2"}, {"2020", "B", "3"}, {"2019", "C", "1"}});
-    SnapshotData data = build_snapshot_data(*table, "Jahr", "Partei", "Wert", true, "sum");
+    SnapshotData data = build_snapshot_data(*table, "Jahr", "Partei", "Wert", true, Aggregation::Sum);
     EXPECT_EQ(data.snapshot_items("2020"), (Items{{"C", 1.0}, {"B", 4.0}, {"A", 2.0}}));
     Buckets buckets = build_unmerged_buckets(*table, "Jahr", "Partei", "Wert");
     EXPECT_EQ(buckets.periods, (std::vector<std::string>{"2020", "2019"}));
@@ -219,7 +221,7 @@ TEST(Snapshots, ProgressEvery5000Rows) {
     auto table = table_of(rows);
     for (auto [token, action] : {std::pair{"none", "Einzelwerte lesen"}, std::pair{"sum", "Vorschauwerte lesen"}}) {
         std::vector<std::tuple<std::string, int64_t, int64_t>> reports;
-        build_snapshot_data(*table, "Jahr", "Partei", "Wert", false, token,
+        build_snapshot_data(*table, "Jahr", "Partei", "Wert", false, *aggregation_from_token(token),
                             [&](const std::string& a, std::optional<int64_t> current, std::optional<int64_t> total) {
                                 reports.emplace_back(a, current.value_or(-1), total.value_or(-1));
                             });
@@ -241,7 +243,7 @@ TEST(Snapshots, NumbersAndTextsOfEveryCellKind) {
                            {V::r(2020.0), "7", "2,5"},
                            {"2021", V::blob("7"), V::i(3)},
                            {"2021", "8", V::r(std::numeric_limits<double>::infinity())}});
-    SnapshotData data = build_snapshot_data(*table, "Jahr", "Partei", "Wert", false, "sum");
+    SnapshotData data = build_snapshot_data(*table, "Jahr", "Partei", "Wert", false, Aggregation::Sum);
     EXPECT_EQ(data.periods(), (std::vector<std::string>{"2020", "2021"}));
     EXPECT_EQ(data.categories(), (std::vector<std::string>{"7"}));
     EXPECT_EQ(data.value("2020", "7"), 4.0);
@@ -264,7 +266,7 @@ TEST(Snapshots, FastPathMatchesThePlainLoop) {
     for (const char* method : {"none", "sum", "average", "latest"})
         for (bool accumulate : {false, true}) {
             SCOPED_TRACE(std::string(method) + (accumulate ? " accumulated" : ""));
-            expect_same(build_snapshot_data(*table, "Jahr", "Partei", "Wert", accumulate, method),
+            expect_same(build_snapshot_data(*table, "Jahr", "Partei", "Wert", accumulate, *aggregation_from_token(method)),
                         reference_build(*table, method, accumulate));
         }
 }
@@ -278,7 +280,7 @@ TEST(Snapshots, ManyDistinctTextsOutgrowTheCache) {
         rows.push_back({time, "P" + std::to_string(i % 3), std::to_string(i % 1000) + ",5"});
     }
     auto table = table_of(rows);
-    expect_same(build_snapshot_data(*table, "Jahr", "Partei", "Wert", false, "sum"),
+    expect_same(build_snapshot_data(*table, "Jahr", "Partei", "Wert", false, Aggregation::Sum),
                 reference_build(*table, "sum", false));
 }
 

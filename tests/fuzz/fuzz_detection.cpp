@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto row = table->append_row();
         for (size_t c = 0; c < row.size() && c < cells.size(); ++c) row[c] = Cell::from_text(table->store(cells[c]));
     }
-    DataSource source{"CSV", "fuzz.csv", "fuzz.csv", table};
+    DataSource source{SourceKind::CSV, "fuzz.csv", "fuzz.csv", table};
     std::vector<FieldSuggestion> got = inspect_source(source);
 
     // The reference: role scores of each distinct field, every triple, a stable sort.

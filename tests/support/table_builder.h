@@ -45,9 +45,10 @@ inline std::shared_ptr<core::Table> make_table(std::vector<std::string> fields, 
 }
 
 inline core::DataSource make_source(std::shared_ptr<core::Table> table, std::string path = "/daten/umfrage.csv",
-                                    std::string dataset = "umfrage.csv", std::string kind = "CSV") {
+                                    std::string dataset = "umfrage.csv",
+                                    core::SourceKind kind = core::SourceKind::CSV) {
     core::DataSource source;
-    source.kind = std::move(kind);
+    source.kind = kind;
     source.path = std::move(path);
     source.dataset = std::move(dataset);
     source.rows = std::move(table);

@@ -43,16 +43,6 @@ Table load_sqlite(const ReadRequest& request, const DatasetScorer& scorer, std::
 
 }  // namespace
 
-std::string_view source_kind_label(SourceKind kind) {
-    switch (kind) {
-    case SourceKind::SQLite: return "SQLite";
-    case SourceKind::CSV: return "CSV";
-    case SourceKind::Excel: return "Excel";
-    case SourceKind::ODS: return "ODS";
-    }
-    return "";
-}
-
 const SourceReader* find_source_reader(std::string_view extension) {
     for (const SourceReader& reader : READERS)
         if (reader.extension == extension) return &reader;
@@ -68,7 +58,7 @@ DataSource load_source(const ReadRequest& request, const DatasetScorer& scorer) 
     }
     DataSource source;
     source.path = request.path;
-    source.kind = std::string(source_kind_label(reader->kind));
+    source.kind = reader->kind;
     request.report(std::string(reader->start_action), 0);
     try {
         if (reader->kind == SourceKind::SQLite) {

@@ -26,8 +26,7 @@ inline constexpr const char* SQLITE_WITHOUT_DATASETS = "Die SQLite-Datei enthäl
 
 // The kinds of source; their labels ("SQLite", "CSV", "Excel", "ODS") are what users and the
 // settings file see.
-enum class SourceKind { SQLite, CSV, Excel, ODS };
-std::string_view source_kind_label(SourceKind kind);
+
 
 // Which reader an extension goes to. SQLite has no entry function here: it first chooses a
 // dataset. `start_action` is the first progress report.

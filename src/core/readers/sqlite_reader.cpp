@@ -296,7 +296,7 @@ std::string _best_sqlite_dataset(const ReadRequest& request, const std::vector<s
         double score = 0.0;
         std::set<std::string> fields;
         if (!rows->empty()) {
-            DataSource sample{"SQLite", request.path, name, rows};
+            DataSource sample{SourceKind::SQLite, request.path, name, rows};
             score = scorer(sample);
             for (const std::string& field : rows->fields()) fields.insert(ascii_lower(field));
         }

@@ -54,7 +54,7 @@ TEST(LoadSource, DispatchByLowerCasedExtension) {
         brivano::test::write_file(path, c.bytes);
         ProgressLog log;
         DataSource source = load_source(brivano::test::request_of(path, std::nullopt, log.callback()));
-        EXPECT_EQ(source.kind, c.kind) << c.file;
+        EXPECT_EQ(source_kind_label(source.kind), c.kind) << c.file;
         EXPECT_EQ(source.path, path);
         EXPECT_EQ(source.dataset, c.dataset) << c.file;
         EXPECT_GT(source.row_count(), 0u) << c.file;

@@ -159,7 +159,7 @@ TEST_P(DatasetChoice, ScoresWithNameAndFieldAdjustments) {
     std::vector<std::string> scored;
     DatasetScorer scorer = [&](const DataSource& sample) {
         scored.push_back(sample.dataset);
-        EXPECT_EQ(sample.kind, "SQLite");
+        EXPECT_EQ(sample.kind, SourceKind::SQLite);
         EXPECT_LE(sample.row_count(), 500u);
         auto it = c.scores.find(sample.dataset);
         return it == c.scores.end() ? 0.0 : it->second;

@@ -25,27 +25,6 @@ void sort_case_insensitive(std::vector<std::string>& texts) {
     texts = std::move(sorted);
 }
 
-std::optional<double> parse_real(std::string_view text) {
-    std::string s = trim(text);
-    std::replace(s.begin(), s.end(), ',', '.');
-    std::string_view v = s;
-    bool negative = false;
-    if (!v.empty() && (v.front() == '+' || v.front() == '-')) {
-        negative = v.front() == '-';
-        v.remove_prefix(1);
-    }
-    // Only digits, a point and an exponent; from_chars alone would also take "inf" and "nan".
-    if (v.empty() || !(std::isdigit(static_cast<unsigned char>(v.front())) || v.front() == '.'))
-        return std::nullopt;
-    double value = 0;
-    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value, std::chars_format::general);
-    if (end != v.data() + v.size()) return std::nullopt;
-    // Out of range means a magnitude beyond double: not a finite number.
-    if (ec != std::errc()) return std::nullopt;
-    if (!std::isfinite(value)) return std::nullopt;
-    return negative ? -value : value;
-}
-
 std::optional<std::int64_t> parse_whole(std::string_view text) {
     std::string s = trim(text);
     std::string_view v = s;
@@ -67,26 +46,5 @@ std::optional<std::int64_t> parse_whole(std::string_view text) {
     if (magnitude > max_positive) return std::nullopt;
     return static_cast<std::int64_t>(magnitude);
 }
-
-double safe_float(std::string_view text, double fallback) {
-    return parse_real(text).value_or(fallback);
-}
-
-std::int64_t safe_int(std::string_view text, std::int64_t fallback, std::optional<std::int64_t> minimum,
-                      std::optional<std::int64_t> maximum) {
-    std::int64_t result = fallback;
-    if (auto value = parse_real(text)) {
-        // nearbyint follows the current rounding mode, which is round-half-to-even by default.
-        double rounded = std::nearbyint(*value);
-        constexpr double limit = 9.2233720368547748e18;  // 2^63, the first double beyond int64
-        if (rounded >= limit) result = std::numeric_limits<std::int64_t>::max();
-        else if (rounded < -limit) result = std::numeric_limits<std::int64_t>::min();
-        else result = static_cast<std::int64_t>(rounded);
-    }
-    if (minimum && result < *minimum) result = *minimum;
-    if (maximum && result > *maximum) result = *maximum;
-    return result;
-}
-
 
 }  // namespace brivano::workbench

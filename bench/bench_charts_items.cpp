@@ -56,7 +56,7 @@ const core::SnapshotData& big_run() {
                 snapshot.set(c, value);
             }
         }
-        return core::SnapshotData(std::move(periods), std::move(snapshots), std::move(categories), "none");
+        return core::SnapshotData(std::move(periods), std::move(snapshots), std::move(categories), core::Aggregation::None);
     }();
     return data;
 }

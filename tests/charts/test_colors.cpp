@@ -23,7 +23,7 @@ core::SnapshotData snapshots_of(std::vector<std::string> categories,
         for (auto [category, value] : entries) snapshot.set(category, value);
         snapshots.push_back(std::move(snapshot));
     }
-    return core::SnapshotData(std::move(names), std::move(snapshots), std::move(categories), "none");
+    return core::SnapshotData(std::move(names), std::move(snapshots), std::move(categories), core::Aggregation::None);
 }
 
 std::vector<std::string> labels_numbered(int count) {

@@ -33,7 +33,7 @@ core::SnapshotData snapshots_of(const std::vector<Values>& periods) {
         }
         snapshots.push_back(std::move(snapshot));
     }
-    return core::SnapshotData(std::move(names), std::move(snapshots), std::move(categories), "none");
+    return core::SnapshotData(std::move(names), std::move(snapshots), std::move(categories), core::Aggregation::None);
 }
 
 Items items_of(const Values& values) {

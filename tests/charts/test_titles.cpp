@@ -22,7 +22,7 @@ std::shared_ptr<DataSource> source_with(std::vector<std::string> fields, const s
             if (!row[i].empty()) cells[i] = Cell::from_text(table->store(row[i]));
     }
     auto source = std::make_shared<DataSource>();
-    source->kind = "CSV";
+    source->kind = brivano::core::SourceKind::CSV;
     source->path = "/daten/umfrage.csv";
     source->dataset = "umfrage.csv";
     source->rows = table;

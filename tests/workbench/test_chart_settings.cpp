@@ -20,7 +20,7 @@ core::SnapshotData preview_data() {
     snapshots[0].set(2, 0.5);
     snapshots[1].set(0, 5.0);
     snapshots[1].set(1, 2.0);
-    return core::SnapshotData({"2020", "2021"}, std::move(snapshots), {"a", "b", "c"}, "none");
+    return core::SnapshotData({"2020", "2021"}, std::move(snapshots), {"a", "b", "c"}, core::Aggregation::None);
 }
 
 using Values = std::vector<std::pair<std::string, double>>;

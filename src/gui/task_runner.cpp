@@ -124,8 +124,10 @@ uint64_t TaskRunner::run(const std::string& kind, Work work, Options options) {
 }
 
 void TaskRunner::cancel(const std::string& kind) {
-    for (auto& [id, thread] : threads_)
-        if (thread_kinds_[id] == kind) thread.request_stop();
+    for (auto& [id, thread] : threads_) {
+        auto found = thread_kinds_.find(id);
+        if (found != thread_kinds_.end() && found->second == kind) thread.request_stop();
+    }
 }
 
 void TaskRunner::reap(uint64_t id) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -117,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RestoreText, ::testing::Values(
     TextCase{"music_credit_mode", Json("Abspann"), "", "Abspann"},
     TextCase{"music_credit_mode", Json("Laut"), "Abspann", "Unten einzeilig"},
     TextCase{"music_volume", std::nullopt, "", "32"},
-    TextCase{"music_credit_seconds", std::nullopt, "", "4"}));
+    TextCase{"music_credit_seconds", std::nullopt, "", "4"}),
+    [](const auto& info) { return std::string(info.param.key) + "_" + std::to_string(info.index); });
 
 // --- the restore table: flags ---
 
@@ -155,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RestoreFlag, ::testing::Values(
     FlagCase{"spread_duplicate_times", Json(nullptr), true, true},
     FlagCase{"quick_preview_only", Json(true), false, true},
     FlagCase{"show_x_variable", Json(false), true, false},
-    FlagCase{"show_frame_number", Json::array(), true, true}));
+    FlagCase{"show_frame_number", Json::array(), true, true}),
+    [](const auto& info) { return std::string(info.param.key) + "_" + std::to_string(info.index); });
 
 // --- the restore table: lists, filter and fonts ---
 

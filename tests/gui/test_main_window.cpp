@@ -165,6 +165,21 @@ TEST(MainWindow, MenusWithEntriesEnabledAndCheckedStates) {
     EXPECT_EQ(entries(bar, "Hilfe"), (QStringList{"+Hilfe als PDF öffnen", "+Info"}));
 }
 
+TEST(MainWindow, ABrokenSettingsFileIsNamedOnTheStatusLineAndKeptAsideAtTheFirstSave) {
+    brivano::test::TempDir dir;
+    const auto file = dir / "cache" / "brivano_settings.json";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << R"({"ui": {"top_count": 7)";
+    Workbench wb(file);
+    EXPECT_TRUE(wb.status().startsWith(QStringLiteral("Die Einstellungsdatei ist beschädigt"))) << wb.status().toStdString();
+    wb.command(Command::SaveSettings)->trigger();
+    int copies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+        copies += entry.path().filename().string().rfind("brivano_settings.json.broken-", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(copies, 1);
+    EXPECT_TRUE(wb.status().contains(QStringLiteral("gesichert als"))) << wb.status().toStdString();
+}
+
 TEST(MainWindow, HideAggregatesItemShowsAndTogglesItsFlag) {
     Workbench wb;
     QAction* item = wb.command(Command::HideAggregates);

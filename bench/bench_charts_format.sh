@@ -4,16 +4,8 @@
 # Usage: bench_charts_format.sh [build folder].
 set -euo pipefail
 build="${1:-build}"
-bin="$build/bench/bench_charts_format"
-if [ ! -x "$bin" ]; then
-  echo "bench_charts_format fehlt in $build (zuerst bauen)"
-  exit 1
-fi
-pin=()
-if command -v taskset >/dev/null; then pin=(taskset -c 0); fi
-out="$(mktemp)"
-trap 'rm -f "$out"' EXIT
-"${pin[@]}" "$bin" --benchmark_format=json --benchmark_out="$out" --benchmark_out_format=json >/dev/null
+source "$(dirname "$0")/run_benchmark.sh"
+run_benchmark bench_charts_format
 
 python3 - "$out" <<'PYTHON'
 import json, sys

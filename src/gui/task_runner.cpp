@@ -85,7 +85,7 @@ uint64_t TaskRunner::run(const std::string& kind, Work work, Options options) {
     const uint64_t request = options.supersede ? id : 0;
 
     auto mailbox = mailbox_;
-    threads_.emplace(id, std::jthread([mailbox, kind, request, id, work = std::move(work),
+    threads_.emplace(id, Running{kind, std::jthread([mailbox, kind, request, id, work = std::move(work),
                                        options = std::move(options)](std::stop_token stop) {
         TaskContext context(mailbox, kind, request, stop);
         std::function<void()> apply;
@@ -118,35 +118,30 @@ uint64_t TaskRunner::run(const std::string& kind, Work work, Options options) {
                 apply();
             }
         });
-    }));
-    thread_kinds_.emplace(id, kind);
+    })});
     return id;
 }
 
 void TaskRunner::cancel(const std::string& kind) {
-    for (auto& [id, thread] : threads_) {
-        auto found = thread_kinds_.find(id);
-        if (found != thread_kinds_.end() && found->second == kind) thread.request_stop();
-    }
+    for (auto& [id, task] : threads_)
+        if (task.kind == kind) task.thread.request_stop();
 }
 
 void TaskRunner::reap(uint64_t id) {
     auto found = threads_.find(id);
     if (found == threads_.end()) return;
     // The worker posted its ending as its last act, so this join waits only for its return.
-    if (found->second.joinable()) found->second.join();
+    if (found->second.thread.joinable()) found->second.thread.join();
     threads_.erase(found);
-    thread_kinds_.erase(id);
 }
 
 void TaskRunner::shutdown() {
     shut_down_ = true;
     mailbox_->runner = nullptr;
-    for (auto& [id, thread] : threads_) thread.request_stop();
-    for (auto& [id, thread] : threads_)
-        if (thread.joinable()) thread.join();
+    for (auto& [id, task] : threads_) task.thread.request_stop();
+    for (auto& [id, task] : threads_)
+        if (task.thread.joinable()) task.thread.join();
     threads_.clear();
-    thread_kinds_.clear();
 }
 
 }  // namespace brivano::gui

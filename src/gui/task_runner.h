@@ -104,8 +104,11 @@ private:
 
     std::shared_ptr<detail::RunnerMailbox> mailbox_;
     std::map<std::string, uint64_t, std::less<>> latest_;
-    std::map<uint64_t, std::jthread> threads_;
-    std::map<uint64_t, std::string> thread_kinds_;
+    struct Running {
+        std::string kind;
+        std::jthread thread;
+    };
+    std::map<uint64_t, Running> threads_;
     uint64_t next_id_ = 0;
     bool shut_down_ = false;
     ProgressSink progress_sink_;

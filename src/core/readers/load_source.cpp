@@ -60,18 +60,10 @@ DataSource load_source(const ReadRequest& request, const DatasetScorer& scorer) 
     source.path = request.path;
     source.kind = reader->kind;
     request.report(std::string(reader->start_action), 0);
-    try {
-        if (reader->kind == SourceKind::SQLite) {
-            source.rows = std::make_shared<const Table>(load_sqlite(request, scorer, source.dataset));
-        } else {
-            source.dataset = file_name_utf8(request.path);
-            source.rows = std::make_shared<const Table>(reader->read(request));
-        }
-    } catch (const std::bad_alloc&) {
-        throw Error("Die Datei ist zu groß für den verfügbaren Arbeitsspeicher.", ErrorKind::TooLarge);
-    } catch (const std::length_error&) {
-        throw Error("Die Datei ist zu groß für den verfügbaren Arbeitsspeicher.", ErrorKind::TooLarge);
-    }
+    if (reader->kind != SourceKind::SQLite) source.dataset = file_name_utf8(request.path);
+    source.rows = std::make_shared<const Table>(refusing_bad_alloc("Datei", [&] {
+        return reader->kind == SourceKind::SQLite ? load_sqlite(request, scorer, source.dataset) : reader->read(request);
+    }));
     return source;
 }
 

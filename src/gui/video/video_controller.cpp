@@ -30,10 +30,11 @@ void VideoController::end_job() {
 }
 
 void VideoController::video_cancelled() {
-    end_job();
     status_.stop_analysis_blink(true);
+    // Inputs first: enabling gives the cancel button its state from before the render back, and
+    // the job's end then has the last word on it.
     inputs_.set_inputs_enabled(true);
-    charts_.set_video_running(false);
+    end_job();
     status_.finish_progress(QString::fromUtf8(texts::VIDEO_CANCELLED_PROGRESS));
     status_.video_status_var.set(QString::fromUtf8(texts::VIDEO_CANCELLED_STATUS));
 }

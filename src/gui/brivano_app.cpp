@@ -49,9 +49,10 @@ BrivanoApp::BrivanoApp(std::filesystem::path settings_path) {
 
     settings_ = new SettingsController(std::move(settings_path), video::detect_font_families(), status_.status_var,
                                        *messages_, this);
-    sources_ = new SourceController(this);
+    sources_ = new SourceController(*settings_, status_, *tasks_, *messages_, &window, this);
     settings_->set_source_provider([sources = sources_] { return sources->current_source(); });
     preview_ = new PreviewController(window.charts(), *settings_, *tasks_, this);
+    connect(sources_, &SourceController::clear_charts_requested, preview_, &PreviewController::clear_charts);
     video_ = new VideoController(window.charts(), status_, *inputs_, this);
     help_ = new HelpActions(&window, *messages_, this);
 
@@ -60,6 +61,7 @@ BrivanoApp::BrivanoApp(std::filesystem::path settings_path) {
     settings_->install_settings_traces();
     window.install_keyboard_bindings();
     QTimer::singleShot(BRING_TO_FRONT_DELAY_MS, &window, &MainWindow::bring_to_front);
+    sources_->_restore_last_source_notice();
 }
 
 BrivanoApp::~BrivanoApp() {
@@ -73,12 +75,24 @@ void BrivanoApp::register_window(QWidget* window) { inputs_->register_window(win
 
 Messages& BrivanoApp::messages() { return *messages_; }
 TaskRunner& BrivanoApp::tasks() { return *tasks_; }
+SourceController& BrivanoApp::sources() { return *sources_; }
+SettingsController& BrivanoApp::settings() { return *settings_; }
+ProgressStatus& BrivanoApp::status() { return status_; }
 
 void BrivanoApp::wire_menu() {
     using Command = MainWindow::Command;
     MainWindow& window = *window_;
     connect(window.command(Command::HelpPdf), &QAction::triggered, help_, &HelpActions::open_help_pdf);
     connect(window.command(Command::About), &QAction::triggered, help_, &HelpActions::show_about);
+    auto wire = [&window](Command which, QObject* receiver, auto slot) {
+        QAction* action = window.command(which);
+        action->setEnabled(true);
+        connect(action, &QAction::triggered, receiver, slot);
+    };
+    wire(Command::LoadFile, sources_, [sources = sources_] { sources->choose_file(); });
+    wire(Command::LoadLastFile, sources_, [sources = sources_] { sources->load_last_file(); });
+    wire(Command::Inspect, sources_, [sources = sources_] { sources->inspect_current(); });
+
     QAction* save = window.command(Command::SaveSettings);
     save->setEnabled(true);
     connect(save, &QAction::triggered, settings_, &SettingsController::remember_settings_now);

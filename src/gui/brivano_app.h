@@ -46,6 +46,9 @@ public:
     // For tests: watch the message boxes instead of showing them; drive the background work.
     Messages& messages();
     TaskRunner& tasks();
+    SourceController& sources();
+    SettingsController& settings();
+    ProgressStatus& status();
 
 private:
     void wire_menu();

@@ -107,11 +107,15 @@ uint64_t TaskRunner::run(const std::string& kind, Work work, Options options) {
             failure = QString::fromUtf8(texts::UNKNOWN_ERROR);
         }
         if (stop.stop_requested() && !failed) cancelled = true;
-        RunnerMailbox::post(mailbox, [=, apply = std::move(apply), on_cancelled = options.on_cancelled](
+        RunnerMailbox::post(mailbox, [=, apply = std::move(apply), on_cancelled = options.on_cancelled,
+                                     on_failed = options.on_failed](
                                          TaskRunner& runner) {
             runner.reap(id);
             if (!runner.is_current(kind, request)) return;
-            if (failed) emit runner.failed(failure);
+            if (failed) {
+                if (on_failed) on_failed();
+                emit runner.failed(failure);
+            }
             else if (cancelled) {
                 if (on_cancelled) on_cancelled();
             } else if (apply) {

@@ -68,6 +68,9 @@ public:
         bool supersede = true;
         // Called on the event loop when the task ended by cancellation (not when superseded).
         std::function<void()> on_cancelled;
+        // Called on the event loop when the task failed, before `failed` reports it (not when
+        // superseded): the caller puts back what it changed when it started the task.
+        std::function<void()> on_failed;
         // Exception types that mean "cancelled" besides core::Cancelled (for example a render's own).
         std::function<bool(const std::exception&)> is_cancellation;
     };

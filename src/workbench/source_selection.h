@@ -68,6 +68,13 @@ struct RestoredSelection {
 RestoredSelection restore_selection(Settings& settings, const core::Json& selection,
                                     std::span<const std::string> fields, std::vector<std::string>& families);
 
+// The question asked when a source without a record of its own is installed while other sources
+// have one; on yes the settings of a data set go back to their defaults.
+inline constexpr std::string_view RESET_TO_DEFAULTS_QUESTION =
+    "Für diese Datenquelle sind noch keine Einstellungen gespeichert.\n\n"
+    "Sollen die Einstellungen für diesen Datensatz auf Standardwerte zurückgestellt werden?";
+void reset_dataset_settings_to_defaults(Settings& settings);
+
 // One row of the suggestion list: "{reason}  (Score 21.4)".
 std::string suggestion_row_text(const core::FieldSuggestion& suggestion);
 

@@ -500,3 +500,68 @@ TEST(ChooseSuggestionIndexEdge, NoSuggestionsGiveNoIndex) {
 }
 
 }  // namespace
+
+// --- resetting a data set's settings ---
+
+TEST(ResetDatasetSettings, TableValuesAndNothingElse) {
+    Settings s;
+    s.filter_field = "Land";
+    s.filter_value = "DE";
+    s.filter_values = {"DE", "AT"};
+    s.excluded_values = {"Summe"};
+    s.excluded_periods = {"2020"};
+    s.manual_order_labels = {"B", "A"};
+    s.accumulate = true;
+    s.exclude_aggregates = false;
+    s.detected_aggregates_excluded = false;
+    s.spread_duplicate_times = true;
+    s.histogram_scale = "Frame-Maximum";
+    s.hist_text_align = "Mittig";
+    s.hist_text_margin_percent = "9";
+    s.hist_bar_start_percent = "50";
+    s.hist_bar_gap_percent = "8";
+    s.chart_title_override = "Titel";
+    s.show_x_variable = false;
+    s.show_frame_number = true;
+    s.number_format = "Punkte";
+    s.decimal_places = "2";
+    s.conversion_formula = "x*2";
+    s.unit_label = "kg";
+    s.value_factor = "1000";
+    s.top_count = "25";
+    // Outside the reset: fields, video and bar style stay as they are.
+    s.time_field = "Datum";
+    s.video_fps = "60";
+    s.render_mode = "3D";
+    const Settings before = s;
+
+    reset_dataset_settings_to_defaults(s);
+
+    EXPECT_EQ(s.filter_field, "(keine)");
+    EXPECT_EQ(s.filter_value, "(alle)");
+    EXPECT_TRUE(s.filter_values.empty());
+    EXPECT_TRUE(s.excluded_values.empty());
+    EXPECT_TRUE(s.excluded_periods.empty());
+    EXPECT_TRUE(s.manual_order_labels.empty());
+    EXPECT_FALSE(s.accumulate);
+    EXPECT_TRUE(s.exclude_aggregates);
+    EXPECT_TRUE(s.detected_aggregates_excluded);
+    EXPECT_FALSE(s.spread_duplicate_times);
+    EXPECT_EQ(s.histogram_scale, "Gesamtmaximum");
+    EXPECT_EQ(s.hist_text_align, "Rechtsbündig");
+    EXPECT_EQ(s.hist_text_margin_percent, "3");
+    EXPECT_EQ(s.hist_bar_start_percent, "35");
+    EXPECT_EQ(s.hist_bar_gap_percent, "4");
+    EXPECT_EQ(s.chart_title_override, "");
+    EXPECT_TRUE(s.show_x_variable);
+    EXPECT_FALSE(s.show_frame_number);
+    EXPECT_EQ(s.number_format, "Keine");
+    EXPECT_EQ(s.decimal_places, "Auto");
+    EXPECT_EQ(s.conversion_formula, "");
+    EXPECT_EQ(s.unit_label, "");
+    EXPECT_EQ(s.value_factor, "1");
+    EXPECT_EQ(s.top_count, "10");
+    EXPECT_EQ(s.time_field, before.time_field);
+    EXPECT_EQ(s.video_fps, before.video_fps);
+    EXPECT_EQ(s.render_mode, before.render_mode);
+}

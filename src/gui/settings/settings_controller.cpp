@@ -39,6 +39,14 @@ void SettingsController::remember_settings_now() {
     }
 }
 
+void SettingsController::remember_current_source() {
+    try {
+        persistence_->_remember_current_source();
+    } catch (const std::exception& e) {
+        show_save_failure(QString::fromUtf8(e.what()));
+    }
+}
+
 void SettingsController::show_save_failure(const QString& reason) {
     messages_.show(Messages::Kind::Error, reason);
 }

@@ -26,12 +26,17 @@ public:
     SettingsModel& model() { return *model_; }
     const SettingsModel& model() const { return *model_; }
     SettingsPersistence& persistence() { return *persistence_; }
+    // The settings document as read and as last saved (the remembered sources live here).
+    const core::Json& document() const { return document_; }
 
     // The loaded source for the save step (none while nothing is loaded).
     void set_source_provider(std::function<const SourceRef*()> provider);
     void install_settings_traces();
     // "Einstellungen sofort speichern" and other explicit saves; a failure shows a box.
     void remember_settings_now();
+    // The save step of an installed source: it becomes `last_source` and its record is stored
+    // (only marked while the settings window is open). A failure shows a box.
+    void remember_current_source();
 
 private:
     void show_save_failure(const QString& reason);

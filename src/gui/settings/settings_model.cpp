@@ -82,6 +82,19 @@ void SettingsModel::reset_font_settings() {
     write_all(next, wb::reset_font_settings(next));
 }
 
+std::vector<std::string> SettingsModel::replace(const wb::Settings& next, const std::vector<std::string>& families) {
+    std::vector<std::string> changed;
+    for (auto key : wb::setting_keys())
+        if (wb::get_setting(values_, key) != wb::get_setting(next, key)) changed.emplace_back(key);
+    values_ = next;
+    if (families != font_families_) {
+        font_families_ = families;
+        emit font_families_changed();
+    }
+    for (const auto& key : changed) notify(holder(key));
+    return changed;
+}
+
 void SettingsModel::write_all(const wb::Settings& next, const std::vector<std::string>& keys) {
     for (const auto& key : keys) set(key, wb::get_setting(next, key));
 }

@@ -63,6 +63,12 @@ public:
     workbench::SettingValue value(std::string_view key) const;
     void set(std::string_view key, workbench::SettingValue value);
 
+    // Takes over a whole set of values at once (a remembered selection restored on a copy): every
+    // value is in place before the first observer hears of it, and only keys whose value differs
+    // are announced. Families the values name and the list lacks are offered from now on.
+    // Returns the keys announced.
+    std::vector<std::string> replace(const workbench::Settings& next, const std::vector<std::string>& families);
+
     // The holder of a key; throws std::out_of_range for an unknown key.
     SettingHolder* holder(std::string_view key) const;
 

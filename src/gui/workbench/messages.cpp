@@ -2,6 +2,7 @@
 
 #include "gui/args.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 
 namespace brivano::gui {
@@ -17,6 +18,23 @@ void Messages::show(Kind kind, const QString& text) const {
                                                      : QMessageBox::Information;
     auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent_);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void Messages::ask(const QString& text, std::function<void(bool yes)> answer) const {
+    const QString title = QString::fromUtf8(APP_NAME);
+    if (asker_) {
+        asker_(title, text, std::move(answer));
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent_);
+    box->button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
+    box->button(QMessageBox::No)->setText(QStringLiteral("Nein"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box, [box, answer = std::move(answer)](int) {
+        QAbstractButton* clicked = box->clickedButton();
+        answer(clicked && box->standardButton(clicked) == QMessageBox::Yes);
+    });
     box->open();
 }
 

@@ -15,14 +15,21 @@ class Messages {
 public:
     enum class Kind { Information, Warning, Error };
     using Presenter = std::function<void(Kind, const QString& title, const QString& text)>;
+    // A yes/no question: the answer arrives later through `answer`, on the event loop.
+    using Asker = std::function<void(const QString& title, const QString& text, std::function<void(bool yes)> answer)>;
 
     explicit Messages(QWidget* parent_window) : parent_(parent_window) {}
     void show(Kind kind, const QString& text) const;
     void set_presenter(Presenter presenter) { presenter_ = std::move(presenter); }
+    // Asks without a nested event loop: whatever arrives while the box is open (a worker's
+    // result) runs as usual, and the caller continues in `answer`. Closing the box counts as no.
+    void ask(const QString& text, std::function<void(bool yes)> answer) const;
+    void set_asker(Asker asker) { asker_ = std::move(asker); }
 
 private:
     QPointer<QWidget> parent_;
     Presenter presenter_;
+    Asker asker_;
 };
 
 }  // namespace brivano::gui

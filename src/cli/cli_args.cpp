@@ -10,11 +10,11 @@ namespace brivano::cli {
 namespace {
 
 const char* PROGRAM_USAGE = "usage: brivano_export [-h] [--version] {inspect,csv} ...\n";
-const char* INSPECT_USAGE = "usage: brivano_export inspect [-h] [--dataset NAME] [--json] DATEI\n";
+const char* INSPECT_USAGE = "usage: brivano_export inspect [-h] [--dataset NAME] [--json] (DATEI | --from-settings)\n";
 const char* CSV_USAGE =
     "usage: brivano_export csv [-h] [--dataset NAME] [--time FELD --category FELD --value FELD]\n"
     "                          [--aggregation {none,average,sum,latest,auto}] [--accumulate | --no-accumulate]\n"
-    "                          [--out ORDNER] [--json] DATEI\n";
+    "                          [--out ORDNER] [--json] (DATEI | --from-settings)\n";
 
 const std::array<const char*, 5> AGGREGATIONS = {"none", "average", "sum", "latest", "auto"};
 
@@ -62,12 +62,14 @@ std::string inspect_help() {
            "Lädt die Datei, erkennt die Felder und gibt Art, Datensatz, Felder, Zeilenzahl und die Vorschläge aus.\n"
            "\n"
            "Argumente:\n"
-           "  DATEI           die zu lesende Datei\n"
+           "  DATEI            die zu lesende Datei\n"
            "\n"
            "Optionen:\n"
-           "  -h, --help      diese Hilfe anzeigen und beenden\n"
-           "  --dataset NAME  Tabelle oder View einer SQLite-Datei (sonst die am besten passende)\n"
-           "  --json          das Ergebnis als ein JSON-Objekt ausgeben\n";
+           "  -h, --help       diese Hilfe anzeigen und beenden\n"
+           "  --dataset NAME   Tabelle oder View einer SQLite-Datei (sonst die am besten passende)\n"
+           "  --from-settings  die zuletzt in der Oberfläche geladene Datei samt Tabelle/View untersuchen und\n"
+           "                   ihre gespeicherte Auswahl nennen (statt DATEI)\n"
+           "  --json           das Ergebnis als ein JSON-Objekt ausgeben\n";
 }
 
 std::string csv_help() {
@@ -90,6 +92,8 @@ std::string csv_help() {
            "  --accumulate          laufende Summen über die Zeit bilden (Standard)\n"
            "  --no-accumulate       Werte je Zeitpunkt unverändert lassen\n"
            "  --out ORDNER          Zielordner (Standard: brivano_exports im Arbeitsordner)\n"
+           "  --from-settings       statt DATEI die zuletzt in der Oberfläche geladene Datei mit ihrer gespeicherten\n"
+           "                        Auswahl (Felder, Zusammenführung, Summierung); Optionen hier gehen vor\n"
            "  --json                das Ergebnis als ein JSON-Objekt ausgeben\n";
 }
 
@@ -137,6 +141,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
         if (arg == "-h" || arg == "--help") return print(is_csv ? csv_help() : inspect_help());
         if (arg == "--json" && !inline_value) {
             options.json = true;
+        } else if (arg == "--from-settings" && !inline_value) {
+            options.from_settings = true;
         } else if (arg == "--dataset") {
             if (auto e = value_option(arg, options.dataset)) return *e;
         } else if (is_csv && arg == "--time") {
@@ -168,9 +174,14 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             positional.push_back(args[i]);
         }
     }
-    if (positional.empty()) return usage_error(usage, "keine Datei angegeben");
-    if (positional.size() > 1) return usage_error(usage, "mehr als eine Datei angegeben: " + positional[1]);
-    options.file = positional[0];
+    if (options.from_settings) {
+        if (!positional.empty())
+            return usage_error(usage, "--from-settings liest die Datei aus den Einstellungen; keine DATEI angeben");
+    } else {
+        if (positional.empty()) return usage_error(usage, "keine Datei angegeben");
+        if (positional.size() > 1) return usage_error(usage, "mehr als eine Datei angegeben: " + positional[1]);
+        options.file = positional[0];
+    }
     int given = (options.time_field ? 1 : 0) + (options.category_field ? 1 : 0) + (options.value_field ? 1 : 0);
     if (given != 0 && given != 3)
         return usage_error(usage, "--time, --category und --value nur zusammen angeben");

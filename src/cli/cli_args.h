@@ -11,10 +11,13 @@ struct CliOptions {
     std::string file;
     std::optional<std::string> dataset;
     std::optional<std::string> time_field, category_field, value_field;
-    std::string aggregation = "none";
+    std::optional<std::string> aggregation;  // none when not given ("none", or the remembered one)
     std::optional<bool> accumulate;
     std::optional<std::string> out_dir;
     bool json = false;
+    // The file, data set and (for csv) fields, aggregation and accumulation the workbench
+    // remembers for its last source; options given on the command line still win.
+    bool from_settings = false;
 };
 
 // The outcome of reading the command line: either options to run, or text to print and a status.

@@ -191,6 +191,70 @@ TEST(BrivanoExport, FailuresAndUsageErrors) {
     EXPECT_FALSE(fs::exists(home / "brivano_exports"));
 }
 
+// What the workbench remembers: its last source and that source's selection.
+void remember_last_source(const fs::path& home, const Json& last_source) {
+    Json doc = Json::object();
+    doc["last_source"] = last_source;
+    fs::create_directories(home / "cache");
+    write_file(home / "cache" / "brivano_settings.json", brivano::core::dump_json(doc));
+}
+
+TEST(BrivanoExport, FromSettingsUsesTheWorkbenchsLastSourceAndSelection) {
+    TempDir home;
+    const std::string file = (DATA / "umfrage.csv").string();
+    Json selection = {{"time_field", "Datum"}, {"category_field", "Institut"}, {"value_field", "Prozent"},
+                      {"aggregation", "sum"}, {"accumulate", false}};
+    remember_last_source(home.path(), {{"path", file}, {"dataset", "umfrage.csv"}, {"selection", selection}});
+
+    ProcessResult inspect = run_export({"inspect", "--from-settings"}, home.path());
+    ASSERT_EQ(inspect.status, 0) << inspect.err;
+    std::vector<std::string> lines = lines_of(inspect.out);
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "Datei: " + file);
+    EXPECT_EQ(lines[1], "Art: CSV");
+    EXPECT_EQ(lines[5], "Gespeicherte Auswahl: Zeit=Datum, Kategorie=Institut, Wert=Prozent");
+
+    ProcessResult csv = run_export({"csv", "--json", "--from-settings", "--out", (home / "aus").string()}, home.path());
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    Json result = Json::parse(csv.out);
+    EXPECT_NE(result["csv_path"].get<std::string>().find("_Institut_by_Datum.csv"), std::string::npos);
+    Json meta = Json::parse(read_file(result["meta_path"].get<std::string>()));
+    EXPECT_EQ(meta["aggregation"], "sum");
+    EXPECT_EQ(meta["accumulate"], false);
+
+    // Options on the command line go before the remembered ones.
+    ProcessResult own = run_export({"csv", "--json", "--from-settings", "--accumulate", "--time", "Datum", "--category",
+                                    "Partei", "--value", "Prozent", "--out", (home / "aus2").string()},
+                                   home.path());
+    ASSERT_EQ(own.status, 0) << own.err;
+    Json own_meta = Json::parse(read_file(Json::parse(own.out)["meta_path"].get<std::string>()));
+    EXPECT_EQ(own_meta["accumulate"], true);
+    EXPECT_NE(Json::parse(own.out)["csv_path"].get<std::string>().find("_Partei_by_Datum.csv"), std::string::npos);
+}
+
+TEST(BrivanoExport, FromSettingsWithoutOrWithStaleMemory) {
+    TempDir home;
+    ProcessResult none = run_export({"inspect", "--from-settings"}, home.path());
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("Es ist noch keine Datei gespeichert."), std::string::npos) << none.err;
+
+    // Remembered names the file no longer has: the best suggestion, and a word about it.
+    remember_last_source(home.path(),
+                         {{"path", (DATA / "umfrage.csv").string()},
+                          {"selection", {{"time_field", "Datum"}, {"category_field", "Institut"}, {"value_field", "Menge"}}}});
+    ProcessResult csv = run_export({"csv", "--json", "--from-settings", "--out", (home / "aus").string()}, home.path());
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_NE(csv.err.find("Die gespeicherten Felder fehlen in der Datei; es gilt der beste Vorschlag."),
+              std::string::npos);
+    EXPECT_NE(Json::parse(csv.out)["csv_path"].get<std::string>().find("_Partei_by_Datum.csv"), std::string::npos);
+
+    // A remembered file that is gone.
+    remember_last_source(home.path(), {{"path", (home / "weg.csv").string()}});
+    ProcessResult gone = run_export({"csv", "--from-settings"}, home.path());
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_NE(gone.err.find("Datei nicht gefunden: "), std::string::npos);
+}
+
 TEST(BrivanoExport, HelpAndVersion) {
     TempDir home;
     ProcessResult version = run_export({"--version"}, home.path());

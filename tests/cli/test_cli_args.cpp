@@ -37,6 +37,17 @@ TEST(CliArgs, CommandsAndOptions) {
     EXPECT_EQ(odd.options->time_field, "-x");
 }
 
+TEST(CliArgs, FromSettingsTakesNoFileAndLeavesTheRestOpen) {
+    for (const char* command : {"inspect", "csv"}) {
+        auto parsed = parse_command_line({command, "--from-settings"});
+        ASSERT_TRUE(parsed.options.has_value()) << parsed.err;
+        EXPECT_TRUE(parsed.options->from_settings);
+        EXPECT_EQ(parsed.options->file, "");
+        EXPECT_FALSE(parsed.options->aggregation.has_value());  // the remembered one may apply
+        EXPECT_FALSE(parsed.options->accumulate.has_value());
+    }
+}
+
 TEST(CliArgs, HelpVersionAndUsageErrors) {
     struct Case {
         Args args;
@@ -52,6 +63,8 @@ TEST(CliArgs, HelpVersionAndUsageErrors) {
         {{"render", "x.csv"}, 2, "", "Fehler: unbekannter Befehl: render (inspect oder csv)\n"},
         {{"inspect"}, 2, "", "Fehler: keine Datei angegeben\n"},
         {{"inspect", "a.csv", "b.csv"}, 2, "", "Fehler: mehr als eine Datei angegeben: b.csv\n"},
+        {{"csv", "--from-settings", "a.csv"}, 2, "",
+         "Fehler: --from-settings liest die Datei aus den Einstellungen; keine DATEI angeben\n"},
         {{"inspect", "--time", "Datum", "a.csv"}, 2, "", "Fehler: unbekannte Option: --time\n"},
         {{"csv", "--aggregation", "median", "a.csv"}, 2, "",
          "Fehler: ungültige Zusammenführung: median (erlaubt: none, average, sum, latest, auto)\n"},

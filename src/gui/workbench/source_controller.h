@@ -52,6 +52,9 @@ public:
     void apply_selected_suggestion();
     // Start-up: names the remembered source and re-opens it shortly after.
     void _restore_last_source_notice();
+    // Installs a loaded source with its data set list (the load worker's result, on the event
+    // loop); the detection follows on a worker.
+    void _set_source(core::DataSourcePtr source, std::vector<std::string> datasets);
 
     // --- state ---
     core::DataSourcePtr source() const { return source_; }
@@ -102,7 +105,6 @@ signals:
     void suggestions_shown();
 
 private:
-    void _set_source(core::DataSourcePtr source, std::vector<std::string> datasets);
     void finish_set_source(std::optional<core::Json> selection);
     void _show_suggestions(const std::vector<core::FieldSuggestion>& suggestions);
     void select_suggestion_row(std::optional<size_t> row);

@@ -17,7 +17,6 @@ namespace brivano::core {
 namespace {
 
 const std::string STYLES_PART = "xl/styles.xml";
-const std::string WORKBOOK_PART = "xl/workbook.xml";
 constexpr int64_t SECONDS_PER_DAY = 86400;
 
 // Days since 1970-01-01 of a proleptic Gregorian date, and back (Hinnant's civil algorithms).
@@ -106,11 +105,6 @@ std::optional<int64_t> whole_number(std::string_view text) {
     return value;
 }
 
-bool xml_true(const char* value) {
-    std::string_view v = trim_space(value);
-    return v == "1" || v == "true";
-}
-
 const char* plain_attribute(const char** attributes, const char* name) {
     for (const char** a = attributes; *a; a += 2)
         if (std::strcmp(a[0], name) == 0) return a[1];
@@ -157,30 +151,6 @@ private:
     List in_ = List::None;
     std::map<int64_t, DateFormKind> codes_;
     std::vector<int64_t> xf_formats_;
-};
-
-// workbookPr comes before the sheet list, so the reading ends there.
-class WorkbookPrHandler : public XmlHandler {
-public:
-    void start(std::string_view name, const char** attributes) override {
-        ++depth_;
-        if (depth_ != 2) return;
-        if (is_main(name, "workbookPr") || name.ends_with(" workbookPr")) {
-            if (const char* flag = plain_attribute(attributes, "date1904")) date1904_ = xml_true(flag);
-            finished_ = true;
-        } else if (is_main(name, "sheets")) {
-            finished_ = true;
-        }
-    }
-    void end() override { --depth_; }
-    void text(std::string_view) override {}
-    bool done() const override { return finished_; }
-
-    bool date1904_ = false;
-
-private:
-    size_t depth_ = 0;
-    bool finished_ = false;
 };
 
 }  // namespace
@@ -325,13 +295,7 @@ XlsxDateStyles XlsxDateStyles::from_styles_xml(std::string_view styles_xml, bool
     return styles;
 }
 
-XlsxDateStyles XlsxDateStyles::from_archive(zip* archive, MemoryBudget& budget) {
-    bool date1904 = false;
-    if (auto workbook = zip_member(archive, WORKBOOK_PART)) {
-        WorkbookPrHandler handler;
-        parse_zip_member(archive, *workbook, WORKBOOK_PART, handler, budget);
-        date1904 = handler.date1904_;
-    }
+XlsxDateStyles XlsxDateStyles::from_archive(zip* archive, bool date1904, MemoryBudget& budget) {
     XlsxDateStyles styles;
     std::vector<DateFormKind> kinds;
     if (auto part = zip_member(archive, STYLES_PART)) {
@@ -360,12 +324,6 @@ DateFormKind XlsxDateStyles::kind_of_style(std::string_view style_index) const {
 std::optional<std::string> XlsxDateStyles::cell_text(std::string_view style_index, std::string_view value) const {
     if (!any_dates_) return std::nullopt;
     return excel_serial_text(value, date1904_, kind_of_style(style_index));
-}
-
-bool xlsx_workbook_date1904(std::string_view workbook_xml) {
-    WorkbookPrHandler handler;
-    parse_xml(workbook_xml, WORKBOOK_PART, handler);
-    return handler.date1904_;
 }
 
 }  // namespace brivano::core

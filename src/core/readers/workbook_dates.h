@@ -54,8 +54,8 @@ public:
     XlsxDateStyles() = default;
     // From the XML of "xl/styles.xml" (empty: no styles).
     static XlsxDateStyles from_styles_xml(std::string_view styles_xml, bool date1904);
-    // From an open workbook: its styles part and the date1904 flag of "xl/workbook.xml".
-    static XlsxDateStyles from_archive(zip* archive, MemoryBudget& budget);
+    // From the styles part of an open workbook (none without it) and the workbook's date system.
+    static XlsxDateStyles from_archive(zip* archive, bool date1904, MemoryBudget& budget);
 
     DateFormKind kind_of_style(std::string_view style_index) const;
     bool date1904() const { return date1904_; }
@@ -72,8 +72,5 @@ private:
     bool date1904_ = false;
     bool any_dates_ = false;
 };
-
-// The date1904 flag of the XML of "xl/workbook.xml" (workbookPr).
-bool xlsx_workbook_date1904(std::string_view workbook_xml);
 
 }  // namespace brivano::core

@@ -232,11 +232,18 @@ private:
     size_t next_column_ = 0;
 };
 
-// The relationship id of the first sheet in the workbook's sheet list.
+// The relationship id of the first sheet in the workbook's sheet list, and the date system of its
+// properties (workbookPr, which stands before the sheet list).
 class WorkbookHandler : public XmlHandler {
 public:
     void start(std::string_view name, const char** attributes) override {
         ++depth_;
+        if (local_name(name) == "workbookPr" && depth_ == 2) {
+            if (const char* flag = plain_attribute(attributes, "date1904")) {
+                std::string_view value = trim_space(flag);
+                date1904_ = value == "1" || value == "true";
+            }
+        }
         if (local_name(name) == "sheets" && depth_ == 2) in_sheets_ = depth_;
         else if (in_sheets_ && depth_ == in_sheets_ + 1 && local_name(name) == "sheet" && !first_id_) {
             // r:id: an attribute named "id" in the relationships namespace (transitional or strict).
@@ -254,6 +261,7 @@ public:
     bool done() const override { return first_id_.has_value(); }
 
     std::optional<std::string> first_id_;
+    bool date1904_ = false;
 
 private:
     size_t depth_ = 0, in_sheets_ = 0;
@@ -336,12 +344,13 @@ std::vector<std::string_view> _xlsx_shared_strings(zip* archive, LineTableBuilde
     return strings;
 }
 
-std::optional<std::string> xlsx_first_sheet_part(zip* archive, MemoryBudget& budget) {
+std::optional<std::string> xlsx_first_sheet_part(zip* archive, MemoryBudget& budget, bool* date1904) {
     auto workbook = zip_member(archive, WORKBOOK_PART);
     auto rels = zip_member(archive, WORKBOOK_RELS_PART);
     if (!workbook || !rels) return std::nullopt;
     WorkbookHandler sheets;
     parse_zip_member(archive, *workbook, WORKBOOK_PART, sheets, budget);
+    if (date1904) *date1904 = sheets.date1904_;
     if (!sheets.first_id_) return std::nullopt;
     RelationshipsHandler targets(*sheets.first_id_);
     parse_zip_member(archive, *rels, WORKBOOK_RELS_PART, targets, budget);
@@ -357,7 +366,8 @@ Table _load_xlsx_rows(const ReadRequest& request, MemoryBudget& budget) {
 
         std::string sheet_name;
         long long sheet_index = -1;
-        if (std::optional<std::string> listed = xlsx_first_sheet_part(archive.get(), budget)) {
+        bool date1904 = false;
+        if (std::optional<std::string> listed = xlsx_first_sheet_part(archive.get(), budget, &date1904)) {
             auto index = zip_member(archive.get(), *listed);
             if (!index) damaged("das erste Arbeitsblatt " + quoted(*listed) + " fehlt");
             sheet_name = *listed;
@@ -367,7 +377,7 @@ Table _load_xlsx_rows(const ReadRequest& request, MemoryBudget& budget) {
         } else {
             throw Error("Die Excel-Datei enthält kein Arbeitsblatt: " + request.path);
         }
-        XlsxDateStyles dates = XlsxDateStyles::from_archive(archive.get(), budget);
+        XlsxDateStyles dates = XlsxDateStyles::from_archive(archive.get(), date1904, budget);
         SheetHandler handler(builder, shared, dates);
         parse_zip_member(archive.get(), sheet_index, sheet_name, handler, budget, &request);
         return builder.finish();

@@ -43,8 +43,9 @@ std::vector<std::string_view> _xlsx_shared_strings(zip* archive, LineTableBuilde
                                                    const ReadRequest* request = nullptr);
 
 // The part name of the workbook's first sheet by its workbook list and relationships, or nothing
-// when the archive lacks them.
-std::optional<std::string> xlsx_first_sheet_part(zip* archive, MemoryBudget& budget);
+// when the archive lacks them. With both parts present, `date1904` (when given) is set to the
+// workbook's date system: true when its days count from 1904.
+std::optional<std::string> xlsx_first_sheet_part(zip* archive, MemoryBudget& budget, bool* date1904 = nullptr);
 
 // The column (0-based) that a cell reference such as "D5" names; nothing for a reference that
 // does not begin with column letters. Throws Error for letters beyond XLSX_MAX_COLUMNS.

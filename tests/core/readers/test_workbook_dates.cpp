@@ -213,15 +213,31 @@ TEST(XlsxDateCells, StylesAndDateSystemFromTheArchive) {
     brivano::test::write_zip(dir / "ohne_stile.xlsx", {{"xl/worksheets/sheet1.xml", rows}});
     EXPECT_EQ(table_rows(_load_xlsx_rows(brivano::test::request_of((dir / "ohne_stile.xlsx").string()))),
               (std::vector<Cells>{{"40543"}}));
-    const std::string workbook = "<workbook " + NS + "><workbookPr date1904=\"true\"/><sheets/></workbook>";
-    brivano::test::write_zip(dir / "mac.xlsx", {{"xl/workbook.xml", workbook}, {"xl/styles.xml", STYLES},
-                                                {"xl/worksheets/sheet1.xml", rows}});
-    EXPECT_EQ(table_rows(_load_xlsx_rows(brivano::test::request_of((dir / "mac.xlsx").string()))),
-              (std::vector<Cells>{{"2015-01-01"}}));
-    brivano::test::write_zip(dir / "pc.xlsx", {{"xl/workbook.xml", "<workbook " + NS + "><workbookPr date1904=\"0\"/></workbook>"},
-                                               {"xl/styles.xml", STYLES}, {"xl/worksheets/sheet1.xml", rows}});
-    EXPECT_EQ(table_rows(_load_xlsx_rows(brivano::test::request_of((dir / "pc.xlsx").string()))),
-              (std::vector<Cells>{{"2010-12-31"}}));
+    auto workbook = [&](const std::string& properties) -> std::vector<std::pair<std::string, std::string>> {
+        return {{"xl/workbook.xml", "<workbook " + NS + " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                    "relationships\">" + properties + "<sheets><sheet name=\"A\" r:id=\"rId1\"/></sheets></workbook>"},
+                {"xl/_rels/workbook.xml.rels",
+                 "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+                 "Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+                {"xl/styles.xml", STYLES},
+                {"xl/worksheets/sheet1.xml", rows}};
+    };
+    struct Case {
+        const char* properties;
+        const char* text;
+    } cases[] = {
+        {"<workbookPr date1904=\"true\"/>", "2015-01-01"},
+        {"<workbookPr date1904=\"1\"/>", "2015-01-01"},
+        {"<workbookPr date1904=\"0\"/>", "2010-12-31"},
+        {"<workbookPr/>", "2010-12-31"},
+        {"", "2010-12-31"},
+    };
+    for (const auto& c : cases) {
+        brivano::test::write_zip(dir / "mappe.xlsx", workbook(c.properties));
+        EXPECT_EQ(table_rows(_load_xlsx_rows(brivano::test::request_of((dir / "mappe.xlsx").string()))),
+                  (std::vector<Cells>{{c.text}}))
+            << c.properties;
+    }
 }
 
 // ---------------------------------------------------------------- real workbooks against their CSV

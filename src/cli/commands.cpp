@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "core/paths.h"
 #include "core/readers/load_source.h"
+#include "core/readers/text_util.h"
 #include "core/settings_file.h"
 #include "workbench/source_selection.h"
 
@@ -33,17 +34,68 @@ core::ProgressCallback progress_of(ProgressPrinter& printer) {
     };
 }
 
-core::DataSource load(const CliOptions& options, ProgressPrinter& progress) {
-    std::error_code ec;
-    if (!fs::exists(options.file, ec)) throw core::Error("Datei nicht gefunden: " + options.file);
-    core::DataSource source = core::load_source({options.file, options.dataset, std::nullopt, progress_of(progress), {}});
-    return source;
-}
-
 std::string join(const std::vector<std::string>& items, const char* separator) {
     std::string out;
     for (size_t i = 0; i < items.size(); ++i) out += (i ? separator : "") + items[i];
     return out;
+}
+
+// Names for a one-line hint: a table may have thousands of columns and a header cell may hold a
+// whole paragraph, so both the list and each name are cut.
+constexpr size_t LISTED_NAMES = 12;
+constexpr size_t LISTED_NAME_BYTES = 40;
+
+std::string listed_names(const std::vector<std::string>& names) {
+    std::vector<std::string> shown;
+    for (size_t i = 0; i < names.size() && i < LISTED_NAMES; ++i) {
+        std::string name = names[i];
+        if (name.size() > LISTED_NAME_BYTES) {
+            size_t cut = LISTED_NAME_BYTES;
+            while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+            name = name.substr(0, cut) + "…";
+        }
+        shown.push_back(std::move(name));
+    }
+    std::string out = join(shown, ", ");
+    if (names.size() > LISTED_NAMES) out += " und " + std::to_string(names.size() - LISTED_NAMES) + " weitere";
+    return out;
+}
+
+const char* NO_SUGGESTION = "Keine geeignete Feldkombination gefunden.";
+
+// What a user can do when the detection finds nothing: name the fields.
+std::string no_suggestion_hint(const core::DataSource& source) {
+    return "Felder selbst angeben mit brivano_export csv --time FELD --category FELD --value FELD; vorhandene Spalten: " +
+           (source.fields().empty() ? std::string("(keine)") : listed_names(source.fields()));
+}
+
+// The dataset the command line asked for, checked before loading: the workbench falls back to the
+// best dataset when its remembered one is gone, but a name typed here that matches nothing is an
+// error. Names compare as SQLite compares them (ASCII letters in any case).
+std::optional<std::string> checked_dataset(const CliOptions& options, std::ostream& err) {
+    if (!options.dataset) return std::nullopt;
+    const core::SourceReader* reader = core::find_source_reader(core::source_extension(options.file));
+    if (!reader) return options.dataset;  // the load refuses the file itself
+    if (reader->kind != core::SourceKind::SQLite) {
+        err << "brivano_export: Hinweis: --dataset gilt nur für SQLite-Dateien und wird hier nicht beachtet.\n";
+        return std::nullopt;
+    }
+    std::vector<std::string> names = core::list_sqlite_datasets(options.file);
+    if (names.empty()) return options.dataset;  // the load says that the file has none
+    if (std::find(names.begin(), names.end(), *options.dataset) != names.end()) return options.dataset;
+    const std::string wanted = core::ascii_lower(*options.dataset);
+    for (const std::string& name : names)
+        if (core::ascii_lower(name) == wanted) return name;
+    throw core::Error("Datensatz nicht gefunden: " + *options.dataset + " (vorhanden: " + listed_names(names) + ")");
+}
+
+core::DataSource load(const CliOptions& options, std::ostream& err, ProgressPrinter& progress) {
+    std::error_code ec;
+    if (!fs::exists(options.file, ec)) throw core::Error("Datei nicht gefunden: " + options.file);
+    std::optional<std::string> dataset = options.dataset;
+    // A folder is refused by the load whatever its name says.
+    if (!fs::is_directory(options.file, ec)) dataset = checked_dataset(options, err);
+    return core::load_source({options.file, dataset, std::nullopt, progress_of(progress), {}});
 }
 
 void print_json(std::ostream& out, const Json& value) { out << core::dump_json(value) << "\n"; }
@@ -92,7 +144,14 @@ CliOptions with_remembered_file(CliOptions options, const Remembered& remembered
     if (!options.dataset && !remembered.dataset.empty()) {
         // Only SQLite files have data sets; for the others the name is the file's own.
         const std::string ext = core::source_extension(remembered.path);
-        if (ext == ".db" || ext == ".sqlite" || ext == ".sqlite3") options.dataset = remembered.dataset;
+        // A remembered table that is gone falls back to the best one, as in the workbench; a name
+        // typed with --dataset that matches nothing stays an error.
+        std::error_code ec;
+        if ((ext == ".db" || ext == ".sqlite" || ext == ".sqlite3") && fs::is_regular_file(remembered.path, ec)) {
+            auto names = core::list_sqlite_datasets(remembered.path);
+            if (std::find(names.begin(), names.end(), remembered.dataset) != names.end())
+                options.dataset = remembered.dataset;
+        }
     }
     return options;
 }
@@ -102,11 +161,12 @@ bool has_field(const core::DataSource& source, const std::string& field) {
     return std::find(fields.begin(), fields.end(), field) != fields.end();
 }
 
-int run_inspect(const CliOptions& given, std::ostream& out, ProgressPrinter& progress) {
+
+int run_inspect(const CliOptions& given, std::ostream& out, std::ostream& err, ProgressPrinter& progress) {
     std::optional<Remembered> remembered;
     if (given.from_settings) remembered = remembered_source();
     const CliOptions options = remembered ? with_remembered_file(given, *remembered) : given;
-    core::DataSource source = load(options, progress);
+    core::DataSource source = load(options, err, progress);
     std::vector<core::FieldSuggestion> suggestions = core::inspect_source(source, progress_of(progress));
     progress.finish();
     if (options.json) {
@@ -140,7 +200,7 @@ int run_inspect(const CliOptions& given, std::ostream& out, ProgressPrinter& pro
         out << "Gespeicherte Auswahl: Zeit=" << remembered->fields->time_field
             << ", Kategorie=" << remembered->fields->category_field << ", Wert=" << remembered->fields->value_field
             << "\n";
-    if (suggestions.empty()) out << "Keine geeignete Feldkombination gefunden.\n";
+    if (suggestions.empty()) out << NO_SUGGESTION << "\n" << no_suggestion_hint(source) << "\n";
     for (const auto& s : suggestions) out << suggestion_line(s) << "\n";
     return 0;
 }
@@ -155,7 +215,7 @@ int run_csv(const CliOptions& given, std::ostream& out, std::ostream& err, Progr
     std::optional<Remembered> remembered;
     if (given.from_settings) remembered = remembered_source();
     CliOptions options = remembered ? with_remembered_file(given, *remembered) : given;
-    core::DataSource source = load(options, progress);
+    core::DataSource source = load(options, err, progress);
     if (remembered) {
         if (!options.aggregation) options.aggregation = remembered->aggregation;
         if (!options.accumulate) options.accumulate = remembered->accumulate;
@@ -181,7 +241,7 @@ int run_csv(const CliOptions& given, std::ostream& out, std::ostream& err, Progr
         for (const std::string* field : {&time, &category, &value}) require_field(source, *field);
     } else {
         std::vector<core::FieldSuggestion> suggestions = core::inspect_source(source, progress_of(progress));
-        if (suggestions.empty()) throw core::Error("Keine geeignete Feldkombination gefunden.");
+        if (suggestions.empty()) throw core::Error(std::string(NO_SUGGESTION) + "\n" + no_suggestion_hint(source));
         time = suggestions.front().time_field;
         category = suggestions.front().category_field;
         value = suggestions.front().value_field;
@@ -215,7 +275,7 @@ int run_command(const CliOptions& options, std::ostream& out, std::ostream& err,
     try {
         // The working folder is settled first, as the workbench does at its start.
         core::paths();
-        if (options.command == "inspect") return run_inspect(options, out, progress);
+        if (options.command == "inspect") return run_inspect(options, out, err, progress);
         return run_csv(options, out, err, progress);
     } catch (const std::exception& e) {
         progress.finish();

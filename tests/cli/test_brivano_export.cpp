@@ -255,6 +255,80 @@ TEST(BrivanoExport, FromSettingsWithoutOrWithStaleMemory) {
     EXPECT_NE(gone.err.find("Datei nicht gefunden: "), std::string::npos);
 }
 
+TEST(BrivanoExport, NothingFitsNamesTheOptionsAndTheColumns) {
+    TempDir home;
+    const std::string hint =
+        "Keine geeignete Feldkombination gefunden.\n"
+        "Felder selbst angeben mit brivano_export csv --time FELD --category FELD --value FELD; vorhandene Spalten: a, b\n";
+    ProcessResult inspect = run_export({"inspect", (DATA / "nur_text.csv").string()}, home.path());
+    EXPECT_EQ(inspect.status, 0) << inspect.err;
+    EXPECT_NE(inspect.out.find("Zeilen: "), std::string::npos);
+    EXPECT_TRUE(inspect.out.ends_with(hint)) << inspect.out;
+    ProcessResult csv = run_export({"csv", (DATA / "nur_text.csv").string()}, home.path());
+    EXPECT_EQ(csv.status, 1);
+    EXPECT_EQ(csv.err, "brivano_export: " + hint);
+    EXPECT_EQ(csv.out, "");
+
+    // Twenty text columns, the first with a long name whose 40th byte is inside an umlaut: twelve
+    // names, the long one cut before that character, and the count of the rest.
+    std::string header = std::string(39, 'x') + "ääää" + std::string(18, 'y'), row = "t0";
+    for (int i = 1; i < 20; ++i) header += ";s" + std::to_string(i), row += ";t" + std::to_string(i);
+    write_file(home / "breit.csv", header + "\n" + row + "\n" + row + "\n");
+    ProcessResult wide = run_export({"csv", (home / "breit.csv").string()}, home.path());
+    EXPECT_EQ(wide.status, 1);
+    EXPECT_NE(wide.err.find("vorhandene Spalten: " + std::string(39, 'x') + "…, s1, s2, s3, s4, s5, s6, s7, s8, s9, s10, s11 "
+                            "und 8 weitere\n"),
+              std::string::npos)
+        << wide.err;
+}
+
+TEST(BrivanoExport, DatasetMustNameATableOrViewOfTheDatabase) {
+    TempDir home;
+    const std::string polls = (fs::path(BRIVANO_TEST_DATA) / "readers" / "polls.sqlite").string();
+    struct Case {
+        std::vector<std::string> extra;
+        std::string dataset;  // what is read, or "" for a failure
+    } cases[] = {
+        {{}, "v_poll_values"},                          // the best dataset
+        {{"--dataset", "a_raw"}, "a_raw"},
+        {{"--dataset", "A_Raw"}, "a_raw"},              // names compare ignoring ASCII case
+        {{"--dataset", "POLL_VALUES"}, "poll_values"},
+        {{"--dataset", "Stocks"}, ""},
+        {{"--dataset", "a_ra"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"inspect", "--json"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        args.push_back(polls);
+        ProcessResult run = run_export(args, home.path());
+        if (c.dataset.empty()) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "brivano_export: Datensatz nicht gefunden: " + c.extra[1] +
+                                   " (vorhanden: a_raw, leer, poll_values, v_poll_values)\n");
+            EXPECT_EQ(run.out, "");
+            continue;
+        }
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(Json::parse(run.out)["dataset"], c.dataset);
+    }
+    // A file without datasets reads as always and says that the option had no effect.
+    ProcessResult text = run_export({"inspect", "--dataset", "Stocks", (DATA / "klein.csv").string()}, home.path());
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.err, "brivano_export: Hinweis: --dataset gilt nur für SQLite-Dateien und wird hier nicht beachtet.\n");
+    EXPECT_NE(text.out.find("Datensatz: klein.csv\n"), std::string::npos);
+}
+
+TEST(BrivanoExport, FolderGivenAsFile) {
+    TempDir home;
+    for (const char* name : {"daten.csv", "daten.sqlite", "ordner"}) {
+        fs::create_directory(home / name);
+        ProcessResult run = run_export({"inspect", "--dataset", "x", (home / name).string()}, home.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "brivano_export: " + (home / name).string() + " ist ein Ordner, keine Datei.\n");
+    }
+}
+
 TEST(BrivanoExport, HelpAndVersion) {
     TempDir home;
     ProcessResult version = run_export({"--version"}, home.path());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <new>
 #include <stdexcept>
 
@@ -50,6 +51,10 @@ const SourceReader* find_source_reader(std::string_view extension) {
 }
 
 DataSource load_source(const ReadRequest& request, const DatasetScorer& scorer) {
+    // Before the extension: a folder named "daten.csv" would otherwise fail with a reader's
+    // puzzling error, and one named "daten" as a file without extension.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path_from_utf8(request.path), ec)) throw Error(request.path + " ist ein Ordner, keine Datei.");
     std::string extension = source_extension(request.path);
     const SourceReader* reader = find_source_reader(extension);
     if (!reader) {

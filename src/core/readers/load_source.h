@@ -39,10 +39,10 @@ struct SourceReader {
 // The reader of a lower-cased extension, or nothing (".xls" and unknown ones).
 const SourceReader* find_source_reader(std::string_view extension);
 
-// Reads one file into a DataSource; its lower-cased extension alone decides how. For SQLite the
-// given dataset is read when the file has it, otherwise the best one is chosen. The request's
-// limit caps the rows read (the workbench reads everything); a stop requested through it ends the
-// read with Cancelled. A read that runs out of memory ends in Error(TooLarge).
+// Reads one file into a DataSource; its lower-cased extension alone decides how (a folder is
+// refused first, whatever its name). For SQLite the given dataset is read when the file has it,
+// otherwise the best one is chosen. The request's limit caps the rows read (the workbench reads
+// everything); a stop requested through it ends the read with Cancelled. A read that runs out of memory ends in Error(TooLarge).
 DataSource load_source(const ReadRequest& request, const DatasetScorer& scorer = default_dataset_score);
 
 // The extension of a path as the dispatch sees it: from the last dot of the file name, lower case

@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "core/readers/table_builder.h"
 #include "core/readers/text_util.h"
+#include "core/readers/workbook_dates.h"
 #include "core/readers/xml_stream.h"
 #include "core/readers/zip_archive.h"
 
@@ -22,6 +23,8 @@ namespace {
 const std::string CONTENT_PART = "content.xml";
 // More blanks than this from one <text:s/> are not believable and only cost memory.
 constexpr int64_t SPACE_RUN_CAP = 1000;
+
+constexpr std::string_view OFFICE_NS = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
 
 bool is_table(std::string_view name, std::string_view local) { return xml_name_is(name, ODS_TABLE_NS, local); }
 bool is_text(std::string_view name, std::string_view local) { return xml_name_is(name, ODS_TEXT_NS, local); }
@@ -82,7 +85,7 @@ public:
         } else if (parent == Frame::Row && is_table(name, "table-cell")) {
             frame = Frame::Cell;
             uint64_t repeat = parse_repeat(attributes, "number-columns-repeated");
-            cells_.push_back(OpenCell{{}, 0, static_cast<int64_t>(std::min<uint64_t>(repeat, ODS_REPEAT_CAP)), false});
+            cells_.push_back(OpenCell{{}, 0, static_cast<int64_t>(std::min<uint64_t>(repeat, ODS_REPEAT_CAP)), false, date_of(attributes)});
         } else if (parent == Frame::Cell && is_text(name, "p")) {
             frame = Frame::Paragraph;
             OpenCell& cell = cells_.back();
@@ -114,7 +117,8 @@ public:
             cells_.back().in_paragraph = false;
         } else if (frame == Frame::Cell) {
             OpenCell& cell = cells_.back();
-            pending_[open_rows_.back()].cells.push_back({std::string(trim_space(cell.text)), cell.repeat});
+            std::string text = cell.date ? std::move(*cell.date) : std::string(trim_space(cell.text));
+            pending_[open_rows_.back()].cells.push_back({std::move(text), cell.repeat});
             cells_.pop_back();
         } else if (frame == Frame::Row) {
             open_rows_.pop_back();
@@ -135,7 +139,17 @@ private:
         int paragraphs = 0;
         int64_t repeat = 1;
         bool in_paragraph = false;
+        std::optional<std::string> date;  // the text of a date cell's value, which wins over its display
     };
+
+    // A date cell displays its date in the writer's locale ("01/01/00"); its value is the date in
+    // ISO form, which sorts and reads the same everywhere.
+    static std::optional<std::string> date_of(const char** attributes) {
+        const char* type = attribute(attributes, OFFICE_NS, "value-type");
+        if (!type || std::strcmp(type, "date") != 0) return std::nullopt;
+        const char* value = attribute(attributes, OFFICE_NS, "date-value");
+        return value ? ods_date_value_text(value) : std::nullopt;
+    }
     struct Line {
         std::vector<std::pair<std::string, int64_t>> cells;
         uint64_t repeat = 1;

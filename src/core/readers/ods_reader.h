@@ -23,6 +23,8 @@ inline constexpr int64_t ODS_REPEAT_CAP = 50;
 // often repeated). A repeat count that is not a positive whole number is an error. The lines
 // become rows by the rules of _table_to_rows. With a limit, reading stops once the header and
 // `limit` data lines are read. Progress: "ODS-Zeilen laden" every 5000 rows.
+// A cell of value type date gives its date value instead ("YYYY-MM-DD", " HH:MM:SS" with a time
+// of day, rounded to the second); its displayed text depends on the writer's locale.
 Table _load_ods_rows(const ReadRequest& request);
 // The same with the memory the read may take.
 Table _load_ods_rows(const ReadRequest& request, MemoryBudget& budget);

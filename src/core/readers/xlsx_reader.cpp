@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "core/readers/table_builder.h"
 #include "core/readers/text_util.h"
+#include "core/readers/workbook_dates.h"
 #include "core/readers/xml_stream.h"
 #include "core/readers/zip_archive.h"
 
@@ -95,8 +96,8 @@ uint64_t row_number(const char* text) {
 // of a cell. Cells and rows go where their references say; the gaps are empty.
 class SheetHandler : public XmlHandler {
 public:
-    SheetHandler(LineTableBuilder& builder, const std::vector<std::string_view>& shared)
-        : builder_(builder), shared_(shared) {}
+    SheetHandler(LineTableBuilder& builder, const std::vector<std::string_view>& shared, const XlsxDateStyles& dates)
+        : builder_(builder), shared_(shared), dates_(dates) {}
 
     void start(std::string_view name, const char** attributes) override {
         Kind parent = stack_.empty() ? Kind::None : stack_.back();
@@ -121,7 +122,13 @@ public:
                 value_.clear();
                 inline_text_.clear();
                 shared_index_ = false;
-                if (const char* type = plain_attribute(attributes, "t")) shared_index_ = std::strcmp(type, "s") == 0;
+                numeric_ = true;
+                if (const char* type = plain_attribute(attributes, "t")) {
+                    shared_index_ = std::strcmp(type, "s") == 0;
+                    numeric_ = std::strcmp(type, "n") == 0;
+                }
+                const char* style = plain_attribute(attributes, "s");
+                style_ = style ? style : "0";
                 place_cell(plain_attribute(attributes, "r"));
             }
             break;
@@ -183,6 +190,12 @@ private:
             builder_.add_cell(shared_[shared_position(text)], 1, true);
             return;
         }
+        // A number in a date style is a date; its text is what a CSV export of the sheet holds.
+        if (numeric_ && has_value_)
+            if (std::optional<std::string> date = dates_.cell_text(style_, text)) {
+                builder_.add_cell(*date);
+                return;
+            }
         builder_.add_cell(text);
     }
 
@@ -210,19 +223,27 @@ private:
 
     LineTableBuilder& builder_;
     const std::vector<std::string_view>& shared_;
+    const XlsxDateStyles& dates_;
     std::vector<Kind> stack_;
     bool seen_sheet_data_ = false;
-    bool has_value_ = false, has_inline_ = false, has_inline_text_ = false, shared_index_ = false;
-    std::string value_, inline_text_;
+    bool has_value_ = false, has_inline_ = false, has_inline_text_ = false, shared_index_ = false, numeric_ = true;
+    std::string value_, inline_text_, style_;
     uint64_t last_row_ = 0;
     size_t next_column_ = 0;
 };
 
-// The relationship id of the first sheet in the workbook's sheet list.
+// The relationship id of the first sheet in the workbook's sheet list, and the date system of its
+// properties (workbookPr, which stands before the sheet list).
 class WorkbookHandler : public XmlHandler {
 public:
     void start(std::string_view name, const char** attributes) override {
         ++depth_;
+        if (local_name(name) == "workbookPr" && depth_ == 2) {
+            if (const char* flag = plain_attribute(attributes, "date1904")) {
+                std::string_view value = trim_space(flag);
+                date1904_ = value == "1" || value == "true";
+            }
+        }
         if (local_name(name) == "sheets" && depth_ == 2) in_sheets_ = depth_;
         else if (in_sheets_ && depth_ == in_sheets_ + 1 && local_name(name) == "sheet" && !first_id_) {
             // r:id: an attribute named "id" in the relationships namespace (transitional or strict).
@@ -240,6 +261,7 @@ public:
     bool done() const override { return first_id_.has_value(); }
 
     std::optional<std::string> first_id_;
+    bool date1904_ = false;
 
 private:
     size_t depth_ = 0, in_sheets_ = 0;
@@ -322,12 +344,13 @@ std::vector<std::string_view> _xlsx_shared_strings(zip* archive, LineTableBuilde
     return strings;
 }
 
-std::optional<std::string> xlsx_first_sheet_part(zip* archive, MemoryBudget& budget) {
+std::optional<std::string> xlsx_first_sheet_part(zip* archive, MemoryBudget& budget, bool* date1904) {
     auto workbook = zip_member(archive, WORKBOOK_PART);
     auto rels = zip_member(archive, WORKBOOK_RELS_PART);
     if (!workbook || !rels) return std::nullopt;
     WorkbookHandler sheets;
     parse_zip_member(archive, *workbook, WORKBOOK_PART, sheets, budget);
+    if (date1904) *date1904 = sheets.date1904_;
     if (!sheets.first_id_) return std::nullopt;
     RelationshipsHandler targets(*sheets.first_id_);
     parse_zip_member(archive, *rels, WORKBOOK_RELS_PART, targets, budget);
@@ -343,7 +366,8 @@ Table _load_xlsx_rows(const ReadRequest& request, MemoryBudget& budget) {
 
         std::string sheet_name;
         long long sheet_index = -1;
-        if (std::optional<std::string> listed = xlsx_first_sheet_part(archive.get(), budget)) {
+        bool date1904 = false;
+        if (std::optional<std::string> listed = xlsx_first_sheet_part(archive.get(), budget, &date1904)) {
             auto index = zip_member(archive.get(), *listed);
             if (!index) damaged("das erste Arbeitsblatt " + quoted(*listed) + " fehlt");
             sheet_name = *listed;
@@ -353,7 +377,8 @@ Table _load_xlsx_rows(const ReadRequest& request, MemoryBudget& budget) {
         } else {
             throw Error("Die Excel-Datei enthält kein Arbeitsblatt: " + request.path);
         }
-        SheetHandler handler(builder, shared);
+        XlsxDateStyles dates = XlsxDateStyles::from_archive(archive.get(), date1904, budget);
+        SheetHandler handler(builder, shared, dates);
         parse_zip_member(archive.get(), sheet_index, sheet_name, handler, budget, &request);
         return builder.finish();
     });
@@ -365,7 +390,8 @@ Table _load_xlsx_rows(const ReadRequest& request) {
 }
 
 Table xlsx_table_from_xml(std::string_view shared_strings_xml, std::string_view sheet_xml, std::optional<int64_t> limit,
-                          MemoryBudget* budget) {
+                          MemoryBudget* budget, const XlsxDateStyles* dates) {
+    const XlsxDateStyles no_dates;
     MemoryBudget own;
     LineTableBuilder builder(limit, false, budget ? *budget : own);
     std::vector<std::string_view> shared;
@@ -374,7 +400,7 @@ Table xlsx_table_from_xml(std::string_view shared_strings_xml, std::string_view 
             SharedStringsHandler strings(builder, shared, nullptr);
             parse_xml(shared_strings_xml, SHARED_STRINGS_PART, strings);
         }
-        SheetHandler handler(builder, shared);
+        SheetHandler handler(builder, shared, dates ? *dates : no_dates);
         parse_xml(sheet_xml, "xl/worksheets/sheet1.xml", handler);
         return builder.finish();
     });

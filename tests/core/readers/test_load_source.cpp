@@ -75,6 +75,15 @@ TEST(LoadSource, RefusedAndUnknownKinds) {
     EXPECT_EQ(error_of((dir / "notiz.").string()), "Nicht unterstützter Dateityp: .");
 }
 
+TEST(LoadSource, FolderIsSaidToBeAFolderWhateverItsName) {
+    brivano::test::TempDir dir;
+    for (const char* name : {"daten.csv", "daten.XLSX", "daten.sqlite", "alt.xls", "ordner", "bild.png"}) {
+        std::filesystem::create_directory(dir / name);
+        const std::string path = (dir / name).string();
+        EXPECT_EQ(error_of(path), path + " ist ein Ordner, keine Datei.") << name;
+    }
+}
+
 TEST(LoadSource, ContentNeverDecidesTheKind) {
     brivano::test::TempDir dir;
     // Delimited text named .xlsx is not read as text; a workbook named .csv is not read as a workbook.

@@ -37,12 +37,12 @@ std::string message_of(const std::function<void()>& action) {
 TEST(XlsxReader, FileWrittenByOpenpyxl) {
     Table t = _load_xlsx_rows(brivano::test::request_of((READER_DATA / "openpyxl.xlsx").string()));
     EXPECT_EQ(t.fields(), (std::vector<std::string>{"Datum", "Partei", "Prozent", "Notiz"}));
-    // Inline strings; the date as its serial day number; a boolean as 1; a formula without a
+    // Inline strings; the date in ISO form (its style is a date format); a boolean as 1; a formula without a
     // stored result as empty text; row 5 is left out of the XML and is an empty row; the row
     // holding only C6 has its value in the third column.
-    EXPECT_EQ(table_rows(t), (std::vector<Cells>{{"45306", "SPD", "25.5", "erste Welle"},
-                                                 {"45337", "CDU/CSU", "30", "1"},
-                                                 {"45366", "Grüne", "14.25", ""},
+    EXPECT_EQ(table_rows(t), (std::vector<Cells>{{"2024-01-15", "SPD", "25.5", "erste Welle"},
+                                                 {"2024-02-15", "CDU/CSU", "30", "1"},
+                                                 {"2024-03-15", "Grüne", "14.25", ""},
                                                  {"", "", "", ""},
                                                  {"", "", "7", ""}}));
 }
@@ -52,11 +52,11 @@ TEST(XlsxReader, FileWrittenByLibreOffice) {
     EXPECT_EQ(t.fields(), (std::vector<std::string>{"Datum", "Partei", "Prozent", "Notiz"}));
     // Shared strings keep blanks, tabs and line breaks; the formula gives its stored result in its
     // own column; the row left out of the XML is an empty row; only the first sheet is read.
-    EXPECT_EQ(table_rows(t), (std::vector<Cells>{{"45306", "SPD", "25.5", "zwei  Blanks"},
+    EXPECT_EQ(table_rows(t), (std::vector<Cells>{{"2024-01-15", "SPD", "25.5", "zwei  Blanks"},
                                                  {"", "", "30", ""},
-                                                 {"45366", "Grüne", "55.5", "Spalte\tTab"},
+                                                 {"2024-03-15", "Grüne", "55.5", "Spalte\tTab"},
                                                  {"", "", "", ""},
-                                                 {"45397", "FDP", "5", "Zeile 1\nZeile 2"}}));
+                                                 {"2024-04-15", "FDP", "5", "Zeile 1\nZeile 2"}}));
 }
 
 TEST(XlsxReader, LimitStopsAfterHeaderAndThatManyLines) {

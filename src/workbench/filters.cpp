@@ -34,7 +34,12 @@ FilterState filter_state(const Settings& settings) {
 
 bool no_filter_field(std::string_view field) { return field.empty() || field == NO_FILTER_LABEL; }
 
-std::string multi_values_text(std::size_t count) { return "(" + count_text(count) + " Werte)"; }
+std::string multi_values_text(std::size_t count) {
+    std::string text(1, '(');
+    text += count_text(count);
+    text += " Werte)";
+    return text;
+}
 
 bool is_multi_values_text(std::string_view text) {
     constexpr std::string_view tail = " Werte)";
@@ -185,20 +190,14 @@ void reset_dataset_settings_to_defaults(Settings& settings) {
     settings.accumulate = false;
     settings.detected_aggregates_excluded = true;
     settings.spread_duplicate_times = false;
-    settings.histogram_scale = "Gesamtmaximum";
-    settings.hist_text_align = "Rechtsbündig";
-    settings.hist_text_margin_percent = "3";
-    settings.hist_bar_start_percent = "35";
-    settings.hist_bar_gap_percent = "4";
-    settings.chart_title_override.clear();
-    settings.show_x_variable = true;
-    settings.show_frame_number = false;
-    settings.number_format = "Keine";
-    settings.decimal_places = "Auto";
-    settings.conversion_formula.clear();
-    settings.unit_label.clear();
-    settings.value_factor = "1";
-    settings.top_count = "10";
+    // The display settings go back to their defaults as the key table names them.
+    for (const Key<std::string>* key :
+         {&keys::histogram_scale, &keys::hist_text_align, &keys::hist_text_margin_percent, &keys::hist_bar_start_percent,
+          &keys::hist_bar_gap_percent, &keys::chart_title_override, &keys::number_format, &keys::decimal_places,
+          &keys::conversion_formula, &keys::unit_label, &keys::value_factor, &keys::top_count})
+        settings.*(key->member) = std::string(key->fallback);
+    settings.show_x_variable = keys::show_x_variable.fallback;
+    settings.show_frame_number = keys::show_frame_number.fallback;
 }
 
 std::vector<std::string> distinct_texts(std::span<const std::string> texts) {

@@ -225,6 +225,13 @@ TEST(Resets, FiltersAndDatasetDefaults) {
     dataset_reset.histogram_scale = "Frame-Maximum";
     dataset_reset.value_factor = "1000";
     reset_dataset_settings_to_defaults(dataset_reset);
+    EXPECT_EQ(dataset_reset.histogram_scale, "Gesamtmaximum");
+    EXPECT_EQ(dataset_reset.hist_text_align, "Rechtsbündig");
+    EXPECT_EQ(dataset_reset.hist_bar_start_percent, "35");
+    EXPECT_EQ(dataset_reset.number_format, "Keine");
+    EXPECT_EQ(dataset_reset.value_factor, "1");
+    EXPECT_EQ(dataset_reset.top_count, "10");
+    EXPECT_TRUE(dataset_reset.detected_aggregates_excluded);
     Settings fresh;
     fresh.detected_aggregates_excluded = true;  // the one value that differs from a fresh start
     EXPECT_EQ(dataset_reset, fresh);

@@ -1,6 +1,7 @@
 #include "workbench/active_rows.h"
 
 #include "core/normalize.h"
+#include "core/snapshots.h"
 #include "workbench/aggregates.h"
 #include "support/table_builder.h"
 
@@ -128,6 +129,21 @@ TEST(ActiveRows, RowSetPointsIntoTheSharedTable) {
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows.index(1), 5u);
     EXPECT_EQ(rows[1].get("Land").text(), " Hamburg  ");
+}
+
+// An excluded period's rows are gone before the snapshots are built, so with accumulation the
+// later periods no longer carry its values.
+TEST(ActiveRows, ExcludedPeriodLeavesTheAccumulatedTotals) {
+    const DataSourcePtr source = shared_source(make_table({"Jahr", "Land", "Wert"}, {
+        {"2019", "Berlin", V::i(1)}, {"2020", "Berlin", V::i(10)}, {"2021", "Berlin", V::i(100)}}));
+    ColumnIndexCache cache;
+    FilterState state = base_state();
+    state.excluded_periods = {"2020"};
+    const ActiveRows active = active_rows(source, state, cache);
+    const auto data = brivano::core::build_snapshot_data(active.row_set(), "Jahr", "Land", "Wert", true,
+                                                         brivano::core::Aggregation::Sum);
+    EXPECT_EQ(data.periods(), (Texts{"2019", "2021"}));
+    EXPECT_EQ(data.value("2021", "Berlin"), 101.0);
 }
 
 // --- listings ---

@@ -289,33 +289,6 @@ RestoredSelection restore_selection(Settings& s, const Json& selection, std::spa
     return result;
 }
 
-void reset_dataset_settings_to_defaults(Settings& s) {
-    s.filter_field = std::string(keys::filter_field.fallback);
-    s.filter_value = std::string(keys::filter_value.fallback);
-    s.filter_values.clear();
-    s.excluded_values.clear();
-    s.excluded_periods.clear();
-    s.manual_order_labels.clear();
-    s.accumulate = false;
-    s.exclude_aggregates = true;
-    s.detected_aggregates_excluded = true;
-    s.spread_duplicate_times = false;
-    s.histogram_scale = "Gesamtmaximum";
-    s.hist_text_align = "Rechtsbündig";
-    s.hist_text_margin_percent = "3";
-    s.hist_bar_start_percent = "35";
-    s.hist_bar_gap_percent = "4";
-    s.chart_title_override.clear();
-    s.show_x_variable = true;
-    s.show_frame_number = false;
-    s.number_format = "Keine";
-    s.decimal_places = "Auto";
-    s.conversion_formula.clear();
-    s.unit_label.clear();
-    s.value_factor = "1";
-    s.top_count = "10";
-}
-
 std::string suggestion_row_text(const core::FieldSuggestion& suggestion) {
     return suggestion.reason + "  (Score " + score_text(suggestion.score) + ")";
 }

@@ -73,7 +73,6 @@ RestoredSelection restore_selection(Settings& settings, const core::Json& select
 inline constexpr std::string_view RESET_TO_DEFAULTS_QUESTION =
     "Für diese Datenquelle sind noch keine Einstellungen gespeichert.\n\n"
     "Sollen die Einstellungen für diesen Datensatz auf Standardwerte zurückgestellt werden?";
-void reset_dataset_settings_to_defaults(Settings& settings);
 
 // One row of the suggestion list: "{reason}  (Score 21.4)".
 std::string suggestion_row_text(const core::FieldSuggestion& suggestion);

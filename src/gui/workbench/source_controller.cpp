@@ -7,6 +7,7 @@
 #include "gui/task_runner.h"
 #include "gui/workbench/messages.h"
 #include "gui/workbench/progress_status.h"
+#include "workbench/filters.h"
 #include "workbench/progress_texts.h"
 
 #include <QFileDialog>

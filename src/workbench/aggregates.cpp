@@ -1,0 +1,24 @@
+#include "workbench/aggregates.h"
+
+#include "core/normalize.h"
+#include "core/unicode.h"
+
+#include <algorithm>
+
+namespace brivano::workbench {
+
+bool is_aggregate_label(std::string_view label) {
+    const std::string t = core::unicode::case_fold(core::normalize_label(label));
+    if (t.empty()) return false;
+    const std::string_view text(t);
+    auto among = [&](const auto& list, auto&& test) { return std::any_of(list.begin(), list.end(), test); };
+    if (among(AGGREGATE_EXACT_LABELS, [&](std::string_view exact) { return text == exact; })) return true;
+    if (among(AGGREGATE_PREFIX_LABELS, [&](std::string_view prefix) {
+            return text.size() > prefix.size() && text.starts_with(prefix) && text[prefix.size()] == ' ';
+        }))
+        return true;
+    auto contained = [&](std::string_view part) { return text.find(part) != std::string_view::npos; };
+    return among(AGGREGATE_TOKENS, contained) || among(AGGREGATE_PHRASES, contained) || text.starts_with(AGGREGATE_START);
+}
+
+}  // namespace brivano::workbench

@@ -9,6 +9,7 @@
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/setting_binding.h"
 #include "gui/settings/settings_model.h"
+#include "gui/settings/window/settings_window.h"
 #include "gui/task_runner.h"
 #include "gui/texts.h"
 #include "gui/video/video_controller.h"
@@ -55,6 +56,12 @@ BrivanoApp::BrivanoApp(std::filesystem::path settings_path) {
     connect(sources_, &SourceController::clear_charts_requested, preview_, &PreviewController::clear_charts);
     video_ = new VideoController(window.charts(), status_, *inputs_, this);
     help_ = new HelpActions(&window, *messages_, this);
+    settings_window_ = new SettingsWindowController(*settings_, *sources_, status_, *messages_, &window, this);
+    connect(settings_window_, &SettingsWindowController::window_opened, this,
+            [this](QWidget* opened) { inputs_->register_window(opened); });
+    connect(sources_, &SourceController::settings_window_requested, settings_window_,
+            [this](const QString& section) { settings_window_->open_settings_window(section); });
+    window.set_close_guard([this] { return settings_window_->allow_main_window_close(); });
 
     wire_menu();
     preview_->clear_charts(QString::fromUtf8(texts::INITIAL_CHART_MESSAGE));
@@ -76,6 +83,7 @@ void BrivanoApp::register_window(QWidget* window) { inputs_->register_window(win
 Messages& BrivanoApp::messages() { return *messages_; }
 TaskRunner& BrivanoApp::tasks() { return *tasks_; }
 SourceController& BrivanoApp::sources() { return *sources_; }
+SettingsWindowController& BrivanoApp::settings_window() { return *settings_window_; }
 SettingsController& BrivanoApp::settings() { return *settings_; }
 ProgressStatus& BrivanoApp::status() { return status_; }
 
@@ -92,6 +100,16 @@ void BrivanoApp::wire_menu() {
     wire(Command::LoadFile, sources_, [sources = sources_] { sources->choose_file(); });
     wire(Command::LoadLastFile, sources_, [sources = sources_] { sources->load_last_file(); });
     wire(Command::Inspect, sources_, [sources = sources_] { sources->inspect_current(); });
+    const std::pair<Command, const char*> sections[] = {{Command::SettingsData, "Daten"},
+                                                        {Command::SettingsFields, "Felder und Filter"},
+                                                        {Command::SettingsNumbers, "Zahlen"},
+                                                        {Command::SettingsVideo, "Video"},
+                                                        {Command::SettingsFont, "Schrift"}};
+    for (const auto& [command, section] : sections)
+        wire(command, settings_window_,
+             [w = settings_window_, name = QString::fromUtf8(section)] { w->open_settings_window(name); });
+    wire(Command::ChooseBackground, settings_window_, [w = settings_window_] { w->choose_background_image(); });
+    wire(Command::ClearBackground, settings_window_, [w = settings_window_] { w->clear_background_image(); });
 
     QAction* save = window.command(Command::SaveSettings);
     save->setEnabled(true);

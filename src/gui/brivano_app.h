@@ -19,6 +19,7 @@ class MainWindow;
 class Messages;
 class PreviewController;
 class SettingsController;
+class SettingsWindowController;
 class SourceController;
 class TaskRunner;
 class VideoController;
@@ -47,6 +48,7 @@ public:
     Messages& messages();
     TaskRunner& tasks();
     SourceController& sources();
+    SettingsWindowController& settings_window();
     SettingsController& settings();
     ProgressStatus& status();
 
@@ -60,6 +62,7 @@ private:
     TaskRunner* tasks_ = nullptr;
     SettingsController* settings_ = nullptr;
     SourceController* sources_ = nullptr;
+    SettingsWindowController* settings_window_ = nullptr;
     PreviewController* preview_ = nullptr;
     VideoController* video_ = nullptr;
     HelpActions* help_ = nullptr;

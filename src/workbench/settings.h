@@ -16,6 +16,8 @@ namespace brivano::workbench {
 
 // Watermark text used when the user leaves "Webseite/Watermark:" empty.
 inline constexpr std::string_view WATERMARK_WEBSITE_DEFAULT = runtime::WEBSITE_TEXT;
+// The maker's own music folder, searched first after the folders named in the environment.
+inline constexpr std::string_view MUSIC_DEVELOPMENT_ROOT = "/opt/sonavel";
 
 // Options of the choice settings, in the order they are offered.
 inline constexpr std::array<std::string_view, 2> TIME_SORT_OPTIONS = {"Wert", "Text"};

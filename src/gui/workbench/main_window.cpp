@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -190,6 +191,14 @@ bool MainWindow::handle_key(QObject* watched, QEvent* event) {
     default: break;
     }
     return false;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (close_guard_ && !close_guard_()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -51,6 +52,9 @@ public:
     // Left, Right, Delete and Ctrl+Z anywhere inside this window (not in others).
     void install_keyboard_bindings();
 
+    // Asked before the window closes; false keeps it open (the guard may close it again later).
+    void set_close_guard(std::function<bool()> guard) { close_guard_ = std::move(guard); }
+
 signals:
     void step_preview_frame_requested(int delta);
     void delete_current_preview_frame_requested();
@@ -58,6 +62,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void _build_menu();
@@ -72,6 +77,7 @@ private:
     WheelAccumulator vertical_wheel_;
     WheelAccumulator horizontal_wheel_;
     bool keys_installed_ = false;
+    std::function<bool()> close_guard_;
 };
 
 }  // namespace brivano::gui

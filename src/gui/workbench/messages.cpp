@@ -38,4 +38,25 @@ void Messages::ask(const QString& text, std::function<void(bool yes)> answer) co
     box->open();
 }
 
+void Messages::ask_yes_no_cancel(const QString& text, std::function<void(Answer)> answer) const {
+    if (three_way_asker_) {
+        three_way_asker_(text, std::move(answer));
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Question, QString::fromUtf8(APP_NAME), text,
+                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent_);
+    box->button(QMessageBox::Yes)->setText(QStringLiteral("Ja"));
+    box->button(QMessageBox::No)->setText(QStringLiteral("Nein"));
+    box->button(QMessageBox::Cancel)->setText(QStringLiteral("Abbrechen"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box, [box, answer = std::move(answer)](int) {
+        QAbstractButton* clicked = box->clickedButton();
+        QMessageBox::StandardButton which = clicked ? box->standardButton(clicked) : QMessageBox::Cancel;
+        answer(which == QMessageBox::Yes  ? Answer::Yes
+               : which == QMessageBox::No ? Answer::No
+                                          : Answer::Cancel);
+    });
+    box->open();
+}
+
 }  // namespace brivano::gui

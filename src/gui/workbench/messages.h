@@ -26,10 +26,17 @@ public:
     void ask(const QString& text, std::function<void(bool yes)> answer) const;
     void set_asker(Asker asker) { asker_ = std::move(asker); }
 
+    // Yes, no or cancel, the same way; closing the box counts as cancel.
+    enum class Answer { Yes, No, Cancel };
+    using ThreeWayAsker = std::function<void(const QString& text, std::function<void(Answer)> answer)>;
+    void ask_yes_no_cancel(const QString& text, std::function<void(Answer)> answer) const;
+    void set_three_way_asker(ThreeWayAsker asker) { three_way_asker_ = std::move(asker); }
+
 private:
     QPointer<QWidget> parent_;
     Presenter presenter_;
     Asker asker_;
+    ThreeWayAsker three_way_asker_;
 };
 
 }  // namespace brivano::gui

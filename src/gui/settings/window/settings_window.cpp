@@ -1,0 +1,409 @@
+#include "gui/settings/window/settings_window.h"
+
+#include "core/paths.h"
+#include "gui/args.h"
+#include "gui/resources.h"
+#include "gui/settings/settings_controller.h"
+#include "gui/settings/settings_model.h"
+#include "gui/settings/window/sections.h"
+#include "gui/workbench/messages.h"
+#include "gui/workbench/progress_status.h"
+#include "gui/workbench/source_controller.h"
+#include "video/fonts.h"
+#include "workbench/settings_dialog_state.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace brivano::gui {
+
+namespace wb = workbench;
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+const QString PROFILE_FILTERS = QStringLiteral("JSON (*.json);;Alle Dateien (%1)").arg(
+#ifdef _WIN32
+    QStringLiteral("*.*")
+#else
+    // Linux choosers take "*.*" literally, which hides names without a dot.
+    QStringLiteral("*")
+#endif
+);
+
+// The window itself: its close box goes through the controller's question.
+class SettingsWindow : public QWidget {
+public:
+    SettingsWindow(SettingsWindowController& controller) : QWidget(nullptr, Qt::Window), controller_(controller) {
+        setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        controller_.close_settings_window();
+    }
+
+private:
+    SettingsWindowController& controller_;
+};
+
+}  // namespace
+
+SettingsWindowController::SettingsWindowController(SettingsController& settings, SourceController& sources,
+                                                   ProgressStatus& status, Messages& messages, QWidget* main_window,
+                                                   QObject* parent)
+    : QObject(parent),
+      settings_(settings),
+      sources_(sources),
+      status_(status),
+      messages_(messages),
+      main_window_(main_window) {
+    auto show_families = [this] {
+        QStringList families;
+        for (const auto& family : settings_.model().font_families()) families << qs(family);
+        font_families_.setStringList(families);
+    };
+    show_families();
+    connect(&settings_.model(), &SettingsModel::font_families_changed, this, show_families);
+}
+
+SettingsWindowController::~SettingsWindowController() { delete window_.data(); }
+
+const QStringList& SettingsWindowController::sections() {
+    static const QStringList names{"Daten", "Felder und Filter", "Zahlen", "Video", "Schrift"};
+    return names;
+}
+
+bool SettingsWindowController::dirty() const { return window_ && settings_.persistence()._settings_dialog_dirty; }
+
+void SettingsWindowController::refresh_preview() {
+    if (actions_.refresh_preview) actions_.refresh_preview();
+}
+
+void SettingsWindowController::redraw() {
+    if (actions_.redraw) actions_.redraw();
+}
+
+void SettingsWindowController::open_settings_window(const QString& asked) {
+    const QString section = sections().contains(asked) ? asked : sections().front();
+    SettingsPersistence& persistence = settings_.persistence();
+    if (window_) {
+        if (section_ == section) {
+            window_->raise();
+            window_->activateWindow();
+            return;
+        }
+        if (persistence._settings_dialog_dirty) {
+            messages_.show(Messages::Kind::Warning,
+                           QStringLiteral("Bitte die offenen Einstellungen zuerst speichern, verwerfen oder schließen."));
+            window_->raise();
+            return;
+        }
+        destroy_window();
+    }
+
+    auto* window = new SettingsWindow(*this);
+    window_ = window;
+    section_ = section;
+    persistence._settings_dialog_snapshot = settings_dialog_state();
+    persistence._settings_dialog_dirty = false;
+    persistence._settings_save_deferred = true;
+
+    window->setObjectName(QStringLiteral("settings_window"));
+    window->setWindowTitle(QStringLiteral("Einstellungen - ") + section);
+    window->resize(820, 640);
+    const QString icon = app_icon_path();
+    if (QFileInfo::exists(icon)) window->setWindowIcon(QIcon(icon));
+
+    auto* outer = new QVBoxLayout(window);
+    outer->setContentsMargins(8, 8, 8, 8);
+    auto* page = new QWidget(window);
+    page->setObjectName(QStringLiteral("settings_section"));
+    outer->addWidget(page, 1);
+    SectionContext context{make_settings_form(page, settings_.model(), status_.status_var),
+                           *this,
+                           sources_,
+                           status_,
+                           actions_,
+                           [this] { refresh_preview(); },
+                           [this] { redraw(); }};
+    font_samples_.clear();
+    if (section == QLatin1String("Daten")) build_data_section(context);
+    else if (section == QLatin1String("Felder und Filter")) build_fields_section(context);
+    else if (section == QLatin1String("Zahlen")) build_numbers_section(context);
+    else if (section == QLatin1String("Video")) build_video_section(context);
+    else {
+        font_samples_ = build_font_settings_tab(context);
+        update_font_previews();
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    auto* save = new QPushButton(QStringLiteral("Speichern"), window);
+    save->setObjectName(QStringLiteral("settings_save"));
+    add_hint(save, QStringLiteral("Aktuelle Einstellungen dauerhaft speichern."), &status_.status_var);
+    connect(save, &QPushButton::clicked, this, [this] { save_settings_dialog(); });
+    auto* save_profile = new QPushButton(QStringLiteral("Profil speichern..."), window);
+    connect(save_profile, &QPushButton::clicked, this, &SettingsWindowController::save_settings_profile);
+    auto* load_profile = new QPushButton(QStringLiteral("Profil laden..."), window);
+    connect(load_profile, &QPushButton::clicked, this, &SettingsWindowController::load_settings_profile);
+    auto* close = new QPushButton(QStringLiteral("Schließen"), window);
+    close->setObjectName(QStringLiteral("settings_close"));
+    connect(close, &QPushButton::clicked, this, [this] { close_settings_window(); });
+    buttons->addWidget(save);
+    buttons->addWidget(save_profile);
+    buttons->addWidget(load_profile);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    outer->addLayout(buttons);
+    persistence.settings_save_button = save;
+
+    window->show();
+    emit window_opened(window);
+}
+
+void SettingsWindowController::destroy_window() {
+    SettingsPersistence& persistence = settings_.persistence();
+    persistence._settings_save_deferred = false;
+    persistence._settings_dialog_dirty = false;
+    persistence._settings_dialog_snapshot = core::Json();
+    persistence.settings_save_button = nullptr;
+    font_samples_.clear();
+    if (window_) {
+        window_->hide();
+        window_->deleteLater();
+    }
+    window_ = nullptr;
+    section_.clear();
+}
+
+bool SettingsWindowController::save_settings_dialog() {
+    SettingsPersistence& persistence = settings_.persistence();
+    const bool had_changes = persistence._settings_dialog_dirty;
+    persistence._settings_save_deferred = false;
+    try {
+        persistence._remember_current_source();
+    } catch (const std::exception& e) {
+        // The window stays changed, so that nothing looks saved that is not.
+        persistence._settings_save_deferred = window_ != nullptr;
+        messages_.show(Messages::Kind::Error, QString::fromUtf8(e.what()));
+        return false;
+    }
+    persistence._settings_save_deferred = window_ != nullptr;
+    persistence._settings_dialog_snapshot = settings_dialog_state();
+    persistence._settings_dialog_dirty = false;
+    if (persistence.settings_save_button) persistence.settings_save_button->setText(QStringLiteral("Speichern"));
+    status_.status_var.set(QStringLiteral("Einstellungen gespeichert."));
+    if (had_changes) {
+        refresh_preview();
+        // The refresh passes through the save machinery while saving is deferred; the window
+        // still counts as saved.
+        persistence._settings_dialog_dirty = false;
+        if (persistence.settings_save_button) persistence.settings_save_button->setText(QStringLiteral("Speichern"));
+        status_.status_var.set(QStringLiteral("Einstellungen gespeichert."));
+    }
+    return true;
+}
+
+void SettingsWindowController::close_settings_window(std::function<void()> closed) {
+    if (!window_) {
+        if (closed) closed();
+        return;
+    }
+    auto finish = [this, closed] {
+        destroy_window();
+        if (closed) closed();
+    };
+    if (!settings_.persistence()._settings_dialog_dirty) {
+        finish();
+        return;
+    }
+    messages_.ask_yes_no_cancel(
+        QStringLiteral("Einstellungen wurden geändert, aber noch nicht gespeichert.\n\nJa = speichern und schließen\n"
+                       "Nein = verwerfen\nAbbrechen = zurück"),
+        [this, finish](Messages::Answer answer) {
+            if (!window_) return;  // gone meanwhile
+            switch (answer) {
+            case Messages::Answer::Cancel: return;
+            case Messages::Answer::Yes:
+                if (!save_settings_dialog()) return;  // a failed save keeps the window and its changes
+                break;
+            case Messages::Answer::No: restore_settings_dialog_state(settings_.persistence()._settings_dialog_snapshot); break;
+            }
+            finish();
+        });
+}
+
+bool SettingsWindowController::allow_main_window_close() {
+    if (!dirty()) return true;
+    // The main window is inside its own close now, which ignores a second close: close it again
+    // once this one has returned.
+    close_settings_window([main = main_window_] {
+        QTimer::singleShot(0, main, [main] {
+            if (main) main->close();
+        });
+    });
+    return false;
+}
+
+core::Json SettingsWindowController::settings_dialog_state() const {
+    return wb::settings_dialog_state(settings_.model().values());
+}
+
+void SettingsWindowController::restore_settings_dialog_state(const core::Json& state) {
+    if (!state.is_object() || state.empty()) return;
+    SettingsPersistence& persistence = settings_.persistence();
+    SettingsModel& model = settings_.model();
+    {
+        persistence._settings_dialog_restoring = true;
+        auto restoring_done = qScopeGuard([&persistence] { persistence._settings_dialog_restoring = false; });
+        wb::Settings next = model.values();
+        std::vector<std::string> families = model.font_families();
+        wb::restore_settings_dialog_state(next, families, state);
+        model.replace(next, families);
+    }
+    update_font_previews();
+    refresh_preview();
+}
+
+void SettingsWindowController::ask_file(bool save, const QString& title, const QString& folder, const QString& filters,
+                                        std::function<void(const QString&)> chosen) {
+    if (chooser_) {
+        chooser_(title, std::move(chosen));
+        return;
+    }
+    // Not the static dialogs: their nested event loop would let worker results run halfway.
+    auto* dialog = new QFileDialog(window_ ? window_.data() : main_window_.data(), title, folder, filters);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save) dialog->setDefaultSuffix(QStringLiteral("json"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, [chosen = std::move(chosen)](const QString& path) { chosen(path); });
+    dialog->open();
+}
+
+void SettingsWindowController::save_settings_profile() {
+    const auto folder = core::paths().SETTINGS_PROFILE_DIR;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    ask_file(true, QStringLiteral("Einstellungen speichern"), qs(folder.string()), PROFILE_FILTERS,
+             [this](const QString& path) {
+                 if (path.isEmpty()) return;
+                 try {
+                     wb::write_profile_file(path.toStdString(), settings_dialog_state(), settings_.persistence().file());
+                 } catch (const std::exception& e) {
+                     messages_.show(Messages::Kind::Error, QString::fromUtf8(e.what()));
+                     return;
+                 }
+                 status_.status_var.set(QStringLiteral("Einstellungsprofil gespeichert: ") + path);
+             });
+}
+
+void SettingsWindowController::load_settings_profile() {
+    ask_file(false, QStringLiteral("Einstellungen laden"), qs(core::paths().SETTINGS_PROFILE_DIR.string()),
+             PROFILE_FILTERS, [this](const QString& path) {
+                 if (path.isEmpty()) return;
+                 wb::ProfileRead read = wb::read_profile_file(path.toStdString());
+                 if (!read.value) {
+                     messages_.show(Messages::Kind::Error, QString::fromUtf8(wb::PROFILE_LOAD_FAILED) + qs(read.error));
+                     return;
+                 }
+                 if (!read.value->is_object()) {
+                     messages_.show(Messages::Kind::Error, QString::fromUtf8(wb::PROFILE_NOT_AN_OBJECT));
+                     return;
+                 }
+                 restore_settings_dialog_state(*read.value);
+                 settings_.persistence().mark_settings_dialog_dirty();
+             });
+}
+
+void SettingsWindowController::apply_settings_suggestion() {
+    if (!sources_.suggestion_selection().hasSelection()) return;
+    sources_.apply_selected_suggestion();
+}
+
+void SettingsWindowController::save_font_profile() {
+    const auto folder = core::paths().SETTINGS_PROFILE_DIR;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    ask_file(true, QStringLiteral("Schriftprofil speichern"), qs(folder.string()), PROFILE_FILTERS,
+             [this](const QString& path) {
+                 if (path.isEmpty()) return;
+                 try {
+                     wb::write_profile_file(path.toStdString(), settings_.model().font_profile_state(),
+                                            settings_.persistence().file());
+                 } catch (const std::exception& e) {
+                     messages_.show(Messages::Kind::Error, QString::fromUtf8(e.what()));
+                     return;
+                 }
+                 status_.status_var.set(QStringLiteral("Schriftprofil gespeichert: ") + path);
+             });
+}
+
+void SettingsWindowController::load_font_profile() {
+    ask_file(false, QStringLiteral("Schriftprofil laden"), qs(core::paths().SETTINGS_PROFILE_DIR.string()),
+             PROFILE_FILTERS, [this](const QString& path) {
+                 if (path.isEmpty()) return;
+                 wb::ProfileRead read = wb::read_profile_file(path.toStdString());
+                 if (!read.value) {
+                     messages_.show(Messages::Kind::Error,
+                                    QString::fromUtf8(wb::FONT_PROFILE_LOAD_FAILED) + qs(read.error));
+                     return;
+                 }
+                 if (!read.value->is_object()) {
+                     messages_.show(Messages::Kind::Error, QString::fromUtf8(wb::FONT_PROFILE_NOT_AN_OBJECT));
+                     return;
+                 }
+                 settings_.model().restore_font_profile_state(*read.value);
+                 settings_.persistence().mark_settings_dialog_dirty();
+                 update_font_previews();
+                 redraw();
+             });
+}
+
+void SettingsWindowController::reset_font_settings() {
+    settings_.model().reset_font_settings();
+    update_font_previews();
+    redraw();
+}
+
+void SettingsWindowController::update_font_previews() {
+    for (size_t g = 0; g < font_samples_.size() && g < wb::FONT_GROUPS.size(); ++g) {
+        QWidget* sample = font_samples_[g];
+        if (!sample) continue;
+        sample->setFont(settings_.model().chart_font(wb::FONT_GROUPS[g].key));
+    }
+}
+
+void SettingsWindowController::choose_background_image() {
+    const QString filters =
+        QStringLiteral("Bilder und Videos (*.png *.jpg *.jpeg *.bmp *.gif *.webp *.mp4 *.mov *.mkv *.avi *.webm *.wmv "
+                       "*.m4v);;Videos (*.mp4 *.mov *.mkv *.avi *.webm *.wmv *.m4v);;Bilder (*.png *.jpg *.jpeg *.bmp "
+                       "*.gif *.webp);;Alle Dateien (") +
+#ifdef _WIN32
+        QStringLiteral("*.*)");
+#else
+        QStringLiteral("*)");
+#endif
+    ask_file(false, QStringLiteral("Hintergrunddatei wählen"), QString(), filters, [this](const QString& path) {
+        if (path.isEmpty()) return;
+        settings_.model().set(wb::keys::background_image, path.toStdString());
+    });
+}
+
+void SettingsWindowController::clear_background_image() {
+    settings_.model().set(wb::keys::background_image, std::string());
+    settings_.remember_settings_now();
+}
+
+}  // namespace brivano::gui

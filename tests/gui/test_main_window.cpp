@@ -154,8 +154,8 @@ TEST(MainWindow, MenusWithEntriesEnabledAndCheckedStates) {
                            "·Ausgewählte Tabelle ansehen", "·Ganze Tabelle extern öffnen",
                            "·Ausgewählte Tabelle extern öffnen", "-", "·Wertreihenfolge bearbeiten..."}));
     EXPECT_EQ(entries(bar, "Einstellungen"),
-              (QStringList{"·Daten...", "·Felder und Filter...", "·Zahlen...", "·Video...", "·Schrift...", "-",
-                           "·Hintergrundbild wählen...", "·Hintergrundbild entfernen", "-",
+              (QStringList{"+Daten...", "+Felder und Filter...", "+Zahlen...", "+Video...", "+Schrift...", "-",
+                           "+Hintergrundbild wählen...", "+Hintergrundbild entfernen", "-",
                            "+Einstellungen sofort speichern"}));
     // The aggregate hiding item shows its flag, which is on by default.
     EXPECT_EQ(entries(bar, "Filter"),

@@ -1,0 +1,54 @@
+// Pictures of every settings section after a real file was opened, for looking at by hand:
+//   shoot_settings OUT_FOLDER DATA_FILE
+// Run it on a display (xvfb-run) or with QT_QPA_PLATFORM=offscreen; the working folder is a fresh
+// temporary one.
+#include "gui/brivano_app.h"
+#include "gui/settings/window/settings_window.h"
+#include "gui/workbench/messages.h"
+#include "gui/workbench/source_controller.h"
+#include "support/temp_dir.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "Aufruf: shoot_settings AUSGABEORDNER DATENDATEI\n");
+        return 2;
+    }
+    brivano::test::TempDir home;
+    ::setenv("BRIVANO_HOME", home.path().c_str(), 1);
+    QApplication application(argc, argv);
+    brivano::gui::BrivanoApp app(home / "settings.json");
+    app.window()->show();
+    QSignalSpy shown(&app.sources(), &brivano::gui::SourceController::suggestions_shown);
+    app.sources().load_file(QString::fromLocal8Bit(argv[2]));
+    if (!shown.wait(60000)) std::fprintf(stderr, "Die Datei wurde nicht fertig untersucht.\n");
+    // Let the save that the load scheduled happen before a window defers it; between sections
+    // changes are dropped so that each section opens.
+    QTest::qWait(500);
+    app.messages().set_three_way_asker(
+        [](const QString&, std::function<void(brivano::gui::Messages::Answer)> answer) {
+            answer(brivano::gui::Messages::Answer::No);
+        });
+    QDir out(QString::fromLocal8Bit(argv[1]));
+    out.mkpath(QStringLiteral("."));
+    int index = 0;
+    for (const QString& section : brivano::gui::SettingsWindowController::sections()) {
+        app.settings_window().close_settings_window();
+        app.settings_window().open_settings_window(section);
+        QWidget* window = app.settings_window().window();
+        QTest::qWait(300);
+        const QString file = out.filePath(QStringLiteral("settings_%1.png").arg(++index));
+        if (!window->grab().save(file)) std::fprintf(stderr, "Nicht gespeichert: %s\n", qPrintable(file));
+        else std::printf("%s: %s\n", qPrintable(section), qPrintable(file));
+    }
+    app.window()->grab().save(out.filePath(QStringLiteral("main.png")));
+    return 0;
+}

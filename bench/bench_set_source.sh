@@ -5,6 +5,7 @@
 set -euo pipefail
 build="${1:-build}"
 source "$(dirname "$0")/run_benchmark.sh"
+export QT_LOGGING_RULES="qt.qpa.*=false"
 run_benchmark bench_set_source
 
 python3 - "$out" <<'PYTHON'

@@ -95,15 +95,18 @@ void DrawPainter::paint(QPainter& painter, const charts::DrawList& list) const {
 
 void DrawPainter::paint(QPainter& painter, const charts::DrawOp& op) const {
     if (const auto* rect = std::get_if<charts::RectOp>(&op)) {
-        set_outline(painter, rect->outline);
-        painter.setBrush(to_qcolor(rect->fill));
+        // Axis-parallel edges gain nothing from antialiasing but cost the slow rasteriser path.
         const QRectF box(QPointF(rect->x0, rect->y0), QPointF(rect->x1, rect->y1));
-        // Without an outline a flat fill must not be softened at its edges by antialiasing.
         if (!rect->outline) {
             painter.fillRect(box, to_qcolor(rect->fill));
-        } else {
-            painter.drawRect(box);
+            return;
         }
+        const bool smooth = painter.testRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        set_outline(painter, rect->outline);
+        painter.setBrush(to_qcolor(rect->fill));
+        painter.drawRect(box);
+        painter.setRenderHint(QPainter::Antialiasing, smooth);
     } else if (const auto* polygon = std::get_if<charts::PolygonOp>(&op)) {
         set_outline(painter, polygon->outline);
         painter.setBrush(to_qcolor(polygon->fill));
@@ -116,7 +119,10 @@ void DrawPainter::paint(QPainter& painter, const charts::DrawOp& op) const {
         pen.setWidthF(line->width);
         pen.setCapStyle(Qt::FlatCap);
         painter.setPen(pen);
+        const bool smooth = painter.testRenderHint(QPainter::Antialiasing);
+        if (line->x0 == line->x1 || line->y0 == line->y1) painter.setRenderHint(QPainter::Antialiasing, false);
         painter.drawLine(QPointF(line->x0, line->y0), QPointF(line->x1, line->y1));
+        painter.setRenderHint(QPainter::Antialiasing, smooth);
     } else if (const auto* slice = std::get_if<charts::SliceOp>(&op)) {
         const auto [start, span] = arc_sixteenths(slice->start, slice->extent);
         set_outline(painter, slice->outline);
@@ -132,10 +138,12 @@ void DrawPainter::paint(QPainter& painter, const charts::DrawOp& op) const {
         if (text->text.empty()) return;
         const Resolved& font = resolved(text->font);
         const QString content = QString::fromUtf8(text->text.data(), static_cast<qsizetype>(text->text.size()));
-        const double width = font.metrics.horizontalAdvance(content);
         double x = text->x;
-        if (text->anchor == charts::Anchor::east) x -= width;
-        if (text->anchor == charts::Anchor::center) x -= width / 2;
+        // Only a text anchored on its right or centre needs its width, and measuring shapes it once more.
+        if (text->anchor != charts::Anchor::west) {
+            const double width = font.metrics.horizontalAdvance(content);
+            x -= text->anchor == charts::Anchor::east ? width : width / 2;
+        }
         const double baseline = text->y - (font.metrics.ascent() + font.metrics.descent()) / 2 + font.metrics.ascent();
         painter.setFont(font.font);
         painter.setPen(to_qcolor(text->colour));

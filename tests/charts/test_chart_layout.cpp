@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,8 @@ struct PieCase {
     std::vector<ChartItem> items;
     std::vector<std::string> expected_slices;  // labels in drawing order
 };
+
+void PrintTo(const PieCase& c, std::ostream* os) { *os << c.name; }
 
 class PieSlices : public ::testing::TestWithParam<PieCase> {};
 
@@ -237,6 +240,8 @@ struct NoDataCase {
     const char* name;
     std::vector<ChartItem> items;
 };
+
+void PrintTo(const NoDataCase& c, std::ostream* os) { *os << c.name; }
 
 class PieNoData : public ::testing::TestWithParam<NoDataCase> {};
 

@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -40,18 +41,18 @@ void set_outline(QPainter& painter, const std::optional<charts::Rgb>& outline) {
     }
 }
 
-int sixteenths(double degrees) {
-    if (!std::isfinite(degrees)) return 0;
-    return static_cast<int>(std::lround(std::fmod(degrees, 360.0 * 64) * 16));
-}
-
 }  // namespace
 
 std::pair<int, int> arc_sixteenths(double start_degrees, double extent_degrees) {
-    if (!std::isfinite(start_degrees) || !std::isfinite(extent_degrees)) return {0, 0};
-    const int start = sixteenths(start_degrees);
-    const int end = sixteenths(start_degrees + extent_degrees);
-    return {start, end - start};
+    constexpr double LIMIT = 1e9;  // far beyond any real angle, well within a long long of sixteenths
+    if (!std::isfinite(start_degrees) || !std::isfinite(extent_degrees) || std::abs(start_degrees) > LIMIT ||
+        std::abs(extent_degrees) > LIMIT) {
+        return {0, 0};
+    }
+    constexpr long long TURN = 360 * 16;
+    const long long start = std::llround(start_degrees * 16);
+    const long long end = std::llround((start_degrees + extent_degrees) * 16);
+    return {static_cast<int>(start % TURN), static_cast<int>(std::clamp(end - start, -TURN, TURN))};
 }
 
 ChartFontSource chart_fonts_from_settings(const workbench::Settings& settings) {

@@ -24,7 +24,8 @@ ChartFontSource chart_fonts_from_settings(const workbench::Settings& settings);
 // Replays draw operations on a QPainter. Fonts are looked up once per group and offset for the
 // painter's life (the family lookup asks the font database, far too slow to repeat per text); a
 // family that is not installed falls back to the bundled default. Make a new painter when the font
-// settings change. Also measures text for the layout with the same fonts.
+// settings change. Also measures text for the layout with the same fonts. Not shared between
+// threads: each render worker keeps its own, like its own canvas.
 class DrawPainter : public charts::TextMeasure {
 public:
     explicit DrawPainter(ChartFontSource fonts);

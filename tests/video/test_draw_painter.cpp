@@ -56,7 +56,8 @@ TEST(ArcSixteenths, StartAndEndAreRoundedSoSlicesMeet) {
     };
     for (const Case& c : {Case{90, -90, {1440, -1440}}, Case{90, -360, {1440, -5760}}, Case{0.03, 0.03, {0, 1}},
                          Case{std::numeric_limits<double>::quiet_NaN(), 10, {0, 0}},
-                         Case{0, std::numeric_limits<double>::infinity(), {0, 0}}}) {
+                         Case{0, std::numeric_limits<double>::infinity(), {0, 0}}, Case{-400, -10, {-640, -160}},
+                          Case{0, 720, {0, 5760}}, Case{1e300, 1, {0, 0}}}) {
         EXPECT_EQ(arc_sixteenths(c.start, c.extent), c.expected) << c.start << " " << c.extent;
     }
     // Three thirds of a turn add up to the whole turn exactly.

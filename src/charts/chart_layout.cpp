@@ -1,0 +1,405 @@
+#include "charts/chart_layout.h"
+
+#include "charts/items.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+#include <set>
+
+namespace brivano::charts {
+
+namespace {
+
+constexpr Rgb WHITE = {255, 255, 255};
+constexpr Rgb TEXT = {0x11, 0x18, 0x27};            // #111827
+constexpr Rgb SECONDARY = {0x37, 0x41, 0x51};       // #374151
+constexpr Rgb SOURCE_LINE = {0x4b, 0x55, 0x63};     // #4b5563
+constexpr Rgb MUTED = {0x6b, 0x72, 0x80};           // #6b7280
+constexpr Rgb FRAME_NUMBER = {0xb9, 0x1c, 0x1c};    // #b91c1c
+constexpr Rgb TICK_BASE = {0x9c, 0xa3, 0xaf};       // #9ca3af
+
+// A value the drawing can use: a NaN or an infinity reaching an angle or a width would make the
+// painter draw nothing or garbage, so such values count as absent.
+bool drawable(double value) { return std::isfinite(value); }
+
+std::string count_text(std::size_t value) {
+    char buffer[24];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, end);
+}
+
+// A percentage with one decimal and a decimal point, as the legend shows it.
+std::string percent_text(double percent) {
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, percent, std::chars_format::fixed, 1);
+    if (ec != std::errc{}) return "0.0";
+    std::string text(buffer, end);
+    if (text == "-0.0") text = "0.0";
+    return text;
+}
+
+void fill_background(DrawList& list, Rgb colour) {
+    list.ops.push_back(RectOp{0, 0, list.width, list.height, colour, std::nullopt});
+}
+
+void add_text(DrawList& list, double x, double y, std::string text, Anchor anchor, Rgb colour, FontRef font) {
+    list.ops.push_back(TextOp{x, y, std::move(text), anchor, colour, font});
+}
+
+void add_header(DrawList& list, const ChartTexts& texts, const std::optional<FrameNumber>& frame) {
+    add_text(list, 10, 12, texts.title_with_period, Anchor::west, TEXT, {FontRole::title});
+    if (frame) {
+        add_text(list, list.width - 10, 12, "Frame " + count_text(frame->number) + "/" + count_text(frame->count),
+                 Anchor::east, FRAME_NUMBER, {FontRole::label});
+    }
+}
+
+void add_no_values(DrawList& list) {
+    add_text(list, list.width / 2, list.height / 2, std::string(NO_POSITIVE_VALUES), Anchor::center, MUTED,
+             {FontRole::label});
+}
+
+// The run's colour map when there is one, else one handed out over the labels shown now.
+class Colours {
+public:
+    Colours(const ColorMap* run, std::span<const ChartItem> items) {
+        if (run && !run->empty()) {
+            map_ = run;
+            return;
+        }
+        std::vector<std::string> labels;
+        labels.reserve(items.size());
+        for (const ChartItem& item : items) labels.push_back(item.label);
+        own_ = color_map_for_labels(labels);
+        map_ = &own_;
+    }
+    std::string hex(std::string_view label) const { return color_for_label(*map_, label); }
+    Rgb rgb(std::string_view label) const { return color_to_rgb(hex(label)); }
+
+private:
+    const ColorMap* map_ = nullptr;
+    ColorMap own_;
+};
+
+std::size_t utf8_next(std::string_view text, std::size_t at) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    return at;
+}
+
+// Banker's rounding of a tick position; positions are small, so the double is exact enough.
+std::size_t round_half_even(double value) {
+    double floor = std::floor(value);
+    double diff = value - floor;
+    if (diff > 0.5 || (diff == 0.5 && std::fmod(floor, 2.0) != 0.0)) floor += 1.0;
+    return static_cast<std::size_t>(floor);
+}
+
+}  // namespace
+
+DrawList layout_pie(const PieInput& input) {
+    DrawList list;
+    const double W = std::max(input.width, 260.0);
+    const double H = std::max(input.height, 180.0);
+    list.width = W;
+    list.height = H;
+    fill_background(list, WHITE);
+    add_header(list, input.texts, input.frame);
+    if (input.items.empty()) {
+        add_no_values(list);
+        return list;
+    }
+
+    std::vector<ChartItem> positive;
+    for (const ChartItem& item : input.items) {
+        if (drawable(item.value) && item.value > 0) positive.push_back(item);
+    }
+    positive = group_minor_items(std::move(positive), input.limit);
+    double total = 0;
+    for (const ChartItem& item : positive) total += item.value;
+    // A sum of huge finite values can itself overflow; then no share is meaningful.
+    if (positive.empty() || !(total > 0) || !std::isfinite(total)) {
+        add_no_values(list);
+        return list;
+    }
+    const Colours colours(input.colours, positive);
+
+    const double legend_width = std::min(210.0, std::max(132.0, 0.28 * W));
+    const double size = std::max(72.0, 0.8 * std::min(0.8 * (H - 46), std::max(72.0, W - legend_width - 34)));
+    double x0 = std::max(10.0, std::min(34.0, (W - legend_width - size) / 2));
+    x0 = std::min(std::max(10.0, W - legend_width - size - 12), x0 + 0.02 * W);
+    const double y0 = std::max(34.0, 34 + (H - 44 - size) / 2);
+    const double cx = x0 + size / 2;
+    const double cy = y0 + size / 2;
+    const double r = size / 2;
+
+    std::vector<Rgb> slice_colours;
+    slice_colours.reserve(positive.size());
+    double start = 90.0;
+    for (const ChartItem& item : positive) {
+        const Rgb colour = colours.rgb(item.label);
+        slice_colours.push_back(colour);
+        const double extent = -360.0 * item.value / total;
+        list.ops.push_back(SliceOp{x0, y0, x0 + size, y0 + size, start, extent, colour, WHITE});
+        const double mid = (start + extent / 2) * std::numbers::pi / 180.0;
+        const double dx = std::cos(mid);
+        const double dy = -std::sin(mid);
+        const double percent = 100.0 * item.value / total;
+        if (percent >= 2.0) {
+            list.ops.push_back(LineOp{cx + r * dx, cy + r * dy, cx + (r + 10) * dx, cy + (r + 10) * dy, SOURCE_LINE});
+            const double lx = std::clamp(cx + (r + 13) * dx, 6.0, W - 6);
+            const double ly = std::clamp(cy + (r + 13) * dy, 32.0, H - 8);
+            add_text(list, lx, ly, short_label(item.label, 12), dx >= 0 ? Anchor::west : Anchor::east, TEXT,
+                     {FontRole::label, -2});
+        }
+        start += extent;
+    }
+
+    const double lx = std::max(12.0, W - legend_width + 10);
+    double ly = 38;
+    for (std::size_t i = 0; i < positive.size(); ++i) {
+        if (ly > H - 10) break;
+        const Rgb colour = slice_colours[i];
+        list.ops.push_back(RectOp{lx, ly - 6, lx + 10, ly + 4, colour, colour});
+        add_text(list, lx + 16, ly,
+                 short_label(positive[i].label, 22) + ": " + percent_text(100.0 * positive[i].value / total) + "%",
+                 Anchor::west, TEXT, {FontRole::label});
+        ly += 18;
+    }
+
+    const double footer = std::max(34.0, H - 42);
+    add_text(list, 10, footer, input.texts.selection, Anchor::west, TEXT, {FontRole::footer});
+    add_text(list, 10, footer + 13, "Quelle: " + short_label(input.texts.source, 70), Anchor::west, SOURCE_LINE,
+             {FontRole::footer});
+    if (!input.texts.url.empty() && footer + 25 < H) {
+        add_text(list, 10, footer + 25, short_label(input.texts.url, 86), Anchor::west, MUTED, {FontRole::footer, -1});
+    }
+    return list;
+}
+
+void append_bar_3d(std::vector<DrawOp>& ops, double x0, double y0, double x1, double y1, std::string_view colour) {
+    if (!(x1 > x0) || !(y1 > y0) || !std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) ||
+        !std::isfinite(y1)) {
+        return;
+    }
+    const double bevel = std::max(3.0, std::min(9.0, std::trunc((y1 - y0) / 5)));
+    const Rgb front = color_to_rgb(colour);
+    const Rgb top = tint_rgb(front, 1.24);
+    const Rgb side = tint_rgb(front, 0.68);
+    ops.push_back(RectOp{x0, y0, x1, y1, front, front});
+    ops.push_back(PolygonOp{{{x0, y0}, {x1, y0}, {x1 - bevel, y0 + bevel}, {x0 + bevel, y0 + bevel}}, top, top});
+    ops.push_back(PolygonOp{{{x1, y0}, {x1, y1}, {x1 - bevel, y1 - bevel}, {x1 - bevel, y0 + bevel}}, side, side});
+    ops.push_back(LineOp{x0, y1, x1, y1, tint_rgb(front, 0.45), 1});
+}
+
+DrawList layout_hist(const HistInput& input) {
+    DrawList list;
+    const double W = std::max(input.width, 280.0);
+    const double H = std::max(input.height, 180.0);
+    list.width = W;
+    list.height = H;
+    fill_background(list, WHITE);
+    add_header(list, input.texts, input.frame);
+    if (input.items.empty()) {
+        add_no_values(list);
+        return list;
+    }
+
+    const auto rows = input.items.first(std::min(input.items.size(), std::max<std::size_t>(input.limit, 1)));
+    const Colours colours(input.colours, rows);
+
+    double frame_maximum = 0;
+    bool any = false;
+    for (const ChartItem& item : rows) {
+        if (!drawable(item.value)) continue;
+        frame_maximum = any ? std::max(frame_maximum, item.value) : item.value;
+        any = true;
+    }
+    double maximum = std::max(frame_maximum, 1.0);
+    if (input.scale != SCALE_FRAME_MAXIMUM && drawable(input.overall_maximum)) {
+        maximum = std::max(maximum, input.overall_maximum);
+    }
+
+    const double label_width = std::min(150.0, std::max(86.0, 0.34 * W));
+    const double left = std::max(4.0, W * input.text_margin_percent / 100);
+    const double right = std::min(W - 80, left + label_width);
+    Anchor label_anchor = Anchor::east;
+    double label_x = right;
+    if (input.text_align == "Linksbündig") {
+        label_anchor = Anchor::west;
+        label_x = left;
+    } else if (input.text_align == "Mittig") {
+        label_anchor = Anchor::center;
+        label_x = (left + right) / 2;
+    }
+
+    double bar_left = std::max(right + 12, W * input.bar_start_percent / 100);
+    double bar_right = W - 54;
+    if (bar_right <= bar_left + 30) {
+        bar_left = std::max(90.0, 0.42 * W);
+        bar_right = W - 44;
+    }
+    const double span = std::max(0.0, bar_right - bar_left);
+
+    const double bottom_margin = H > 230 ? 58 : 38;
+    const double chart_height = std::max(20.0, H - 34 - bottom_margin);
+    const double gap = std::min(0.1, input.bar_gap_percent / 100);
+    const double n = static_cast<double>(rows.size());
+    const double row_height = std::max(12.0, chart_height / std::max(n + gap * std::max(n - 1, 0.0), 1.0));
+    const double gap_height = row_height * gap;
+
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ChartItem& item = rows[i];
+        if (!drawable(item.value) || item.value <= 0) continue;
+        const double y = 34 + static_cast<double>(i) * (row_height + gap_height);
+        const double width = std::clamp(span * item.value / maximum, 0.0, span);
+        const double middle = y + row_height / 2;
+        add_text(list, label_x, middle, short_label(item.label, 18), label_anchor, TEXT, {FontRole::label});
+        const std::string hex = colours.hex(item.label);
+        if (input.three_d) {
+            append_bar_3d(list.ops, bar_left, y + 2, bar_left + width, y + row_height - 2, hex);
+        } else {
+            const Rgb colour = color_to_rgb(hex);
+            list.ops.push_back(RectOp{bar_left, y + 2, bar_left + width, y + row_height - 2, colour, colour});
+        }
+        add_text(list, bar_left + width + 4, middle, format_value(item.value, input.number_style), Anchor::west,
+                 SECONDARY, {FontRole::value});
+    }
+
+    const double footer = H - bottom_margin + 8;
+    add_text(list, 10, footer, input.texts.plain_title, Anchor::west, TEXT, {FontRole::footer});
+    add_text(list, 10, footer + 13, input.texts.selection, Anchor::west, TEXT, {FontRole::footer});
+    add_text(list, 10, footer + 26, "Quelle: " + short_label(input.texts.source, 70), Anchor::west, SOURCE_LINE,
+             {FontRole::footer});
+    if (!input.texts.url.empty() && footer + 38 < H) {
+        add_text(list, 10, footer + 38, short_label(input.texts.url, 86), Anchor::west, MUTED, {FontRole::footer, -1});
+    }
+    return list;
+}
+
+std::vector<std::size_t> tick_indices(std::size_t count, std::size_t selected, double width) {
+    if (count == 0) return {};
+    const double slots_raw = std::floor(width / 82);
+    const std::size_t slots = static_cast<std::size_t>(std::clamp(std::isfinite(slots_raw) ? slots_raw : 2.0, 2.0, 8.0));
+    std::set<std::size_t> marked = {0, count - 1, std::min(selected, count - 1)};
+    if (slots > 2 && count > 1) {
+        for (std::size_t k = 0; k < slots; ++k) {
+            marked.insert(round_half_even(static_cast<double>(k) * static_cast<double>(count - 1) /
+                                          static_cast<double>(slots - 1)));
+        }
+    }
+    return {marked.begin(), marked.end()};
+}
+
+DrawList layout_slider_pending(double width, double height, Rgb background) {
+    DrawList list;
+    list.width = std::max(width, 300.0);
+    list.height = std::max(height, 28.0);
+    fill_background(list, background);
+    add_text(list, 8, list.height / 2, std::string(SLIDER_PENDING), Anchor::west, SECONDARY, {FontRole::footer});
+    return list;
+}
+
+DrawList layout_ticks(const TickInput& input) {
+    DrawList list;
+    const double W = std::max(input.width, 300.0);
+    const double H = std::max(input.height, 28.0);
+    list.width = W;
+    list.height = H;
+    fill_background(list, input.background);
+    const std::size_t count = input.periods.size();
+    if (count == 0) return list;
+    const std::size_t selected = clamp_index(input.selected.value_or(0), count);
+    const double left = 8;
+    const double right = W - 8;
+    list.ops.push_back(LineOp{left, 8, right, 8, TICK_BASE});
+    const double denominator = static_cast<double>(std::max<std::size_t>(count - 1, 1));
+    for (std::size_t index : tick_indices(count, selected, W)) {
+        const bool is_selected = index == selected;
+        const double x = left + (right - left) * static_cast<double>(index) / denominator;
+        const double mark = is_selected ? 10 : 6;
+        const Rgb colour = is_selected ? TEXT : MUTED;
+        list.ops.push_back(LineOp{x, 8 - mark / 2, x, 8 + mark, colour});
+        Anchor anchor = Anchor::center;
+        double tx = x;
+        if (index == 0) {
+            anchor = Anchor::west;
+            tx = left;
+        } else if (index == count - 1) {
+            anchor = Anchor::east;
+            tx = right;
+        }
+        add_text(list, tx, H - 9, format_period_label(input.periods[index], input.grouping), anchor, colour,
+                 {FontRole::footer, is_selected ? 1 : 0});
+    }
+    return list;
+}
+
+std::vector<std::string> wrap_text(std::string_view text, double max_width, FontRef font, const TextMeasure& measure) {
+    std::vector<std::string> lines;
+    auto fits = [&](std::string_view candidate) { return measure.text_width(candidate, font) <= max_width; };
+    std::size_t paragraph_start = 0;
+    while (paragraph_start <= text.size()) {
+        std::size_t paragraph_end = text.find('\n', paragraph_start);
+        if (paragraph_end == std::string_view::npos) paragraph_end = text.size();
+        const std::string_view paragraph = text.substr(paragraph_start, paragraph_end - paragraph_start);
+        std::string line;
+        std::size_t at = 0;
+        bool paragraph_has_line = false;
+        while (at < paragraph.size()) {
+            while (at < paragraph.size() && paragraph[at] == ' ') ++at;
+            if (at >= paragraph.size()) break;
+            std::size_t word_end = paragraph.find(' ', at);
+            if (word_end == std::string_view::npos) word_end = paragraph.size();
+            std::string_view word = paragraph.substr(at, word_end - at);
+            at = word_end;
+            std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
+            if (fits(candidate)) {
+                line = std::move(candidate);
+                continue;
+            }
+            if (!line.empty()) {
+                lines.push_back(std::move(line));
+                paragraph_has_line = true;
+                line.clear();
+            }
+            // A word wider than a whole line is broken between characters, one at least per line.
+            while (!word.empty() && !fits(word)) {
+                std::size_t cut = utf8_next(word, 0);
+                while (cut < word.size()) {
+                    const std::size_t next = utf8_next(word, cut);
+                    if (!fits(word.substr(0, next))) break;
+                    cut = next;
+                }
+                lines.emplace_back(word.substr(0, cut));
+                paragraph_has_line = true;
+                word.remove_prefix(cut);
+            }
+            line = std::string(word);
+        }
+        if (!line.empty() || !paragraph_has_line) lines.push_back(std::move(line));
+        if (paragraph_end == text.size()) break;
+        paragraph_start = paragraph_end + 1;
+    }
+    return lines;
+}
+
+DrawList layout_message(std::string_view message, double width, double height, const TextMeasure& measure) {
+    DrawList list;
+    list.width = std::max(width, 240.0);
+    list.height = std::max(height, 150.0);
+    fill_background(list, WHITE);
+    const FontRef font{FontRole::label};
+    const std::vector<std::string> lines = wrap_text(message, 220, font, measure);
+    const double line_height = measure.line_height(font);
+    const double top = list.height / 2 - line_height * static_cast<double>(lines.size()) / 2;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        add_text(list, list.width / 2, top + line_height * (static_cast<double>(i) + 0.5), lines[i], Anchor::center,
+                 MUTED, font);
+    }
+    return list;
+}
+
+}  // namespace brivano::charts

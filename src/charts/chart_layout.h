@@ -1,0 +1,99 @@
+#pragma once
+
+#include "charts/chart_item.h"
+#include "charts/colors.h"
+#include "charts/draw_ops.h"
+#include "charts/number_format.h"
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+// The preview canvases laid out as draw operations: the pie canvas, the histogram canvas (flat or
+// bevelled bars) and the strip of period marks under the slider. Pure functions of their inputs.
+namespace brivano::charts {
+
+inline constexpr std::string_view NO_POSITIVE_VALUES = "Keine positiven Werte";
+inline constexpr std::string_view SLIDER_PENDING = "Slider wird vorbereitet...";
+
+// The texts around a chart, already in their final form except for the cutting the layout does.
+struct ChartTexts {
+    std::string title_with_period;  // the title line of both canvases
+    std::string plain_title;        // the first footer line of the histogram
+    std::string selection;          // "Auswahlspalte: ..."
+    std::string source;             // chart_source_text, cut by the layout
+    std::string url;                // empty when there is none
+};
+
+// "Frame {n}/{count}" in the top right corner; n is 1-based.
+struct FrameNumber {
+    std::size_t number = 1;
+    std::size_t count = 1;
+};
+
+struct PieInput {
+    std::span<const ChartItem> items;
+    // The run's colours; when empty, colours are handed out over the shown labels.
+    const ColorMap* colours = nullptr;
+    std::size_t limit = 10;  // top_count
+    ChartTexts texts;
+    std::optional<FrameNumber> frame;
+    double width = 0;
+    double height = 0;
+};
+
+struct HistInput {
+    std::span<const ChartItem> items;
+    const ColorMap* colours = nullptr;
+    std::size_t limit = 10;
+    double overall_maximum = 1.0;  // the largest value of the whole preview
+    std::string_view scale = "Gesamtmaximum";
+    std::string_view text_align = "Rechtsbündig";
+    double text_margin_percent = 3;
+    double bar_start_percent = 35;
+    double bar_gap_percent = 4;
+    bool three_d = false;
+    NumberStyle number_style;
+    ChartTexts texts;
+    std::optional<FrameNumber> frame;
+    double width = 0;
+    double height = 0;
+};
+
+// The system's button face on the platform the strip was designed for.
+inline constexpr Rgb BUTTON_FACE = {240, 240, 240};
+
+struct TickInput {
+    std::span<const std::string> periods;
+    std::optional<std::int64_t> selected;  // clamped; the first period when missing
+    Grouping grouping = Grouping::none;
+    Rgb background = BUTTON_FACE;
+    double width = 0;
+    double height = 0;
+};
+
+DrawList layout_pie(const PieInput& input);
+DrawList layout_hist(const HistInput& input);
+
+// A bevelled bar inside (x0, y0)–(x1, y1): front, lighter top face, darker right face and a dark
+// bottom edge. Nothing for an empty or inverted box (or one that is not finite).
+void append_bar_3d(std::vector<DrawOp>& ops, double x0, double y0, double x1, double y1, std::string_view colour);
+
+// The strip under the slider: background, base line, marks and period texts.
+DrawList layout_ticks(const TickInput& input);
+// The strip while the slider is not ready yet.
+DrawList layout_slider_pending(double width, double height, Rgb background = BUTTON_FACE);
+
+// A chart canvas without a chart: white, the message centred and wrapped at 220 pixels.
+DrawList layout_message(std::string_view message, double width, double height, const TextMeasure& measure);
+
+// The text's lines at most `max_width` wide: broken at blanks, a word wider than a line broken
+// between characters; explicit line breaks are kept.
+std::vector<std::string> wrap_text(std::string_view text, double max_width, FontRef font, const TextMeasure& measure);
+
+// The marked period indices of the tick strip, ascending.
+std::vector<std::size_t> tick_indices(std::size_t count, std::size_t selected, double width);
+
+}  // namespace brivano::charts

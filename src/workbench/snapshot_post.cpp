@@ -129,26 +129,45 @@ SharedSnapshots interpolate_snapshot_data(const SharedSnapshots& data) {
     const std::size_t count = periods.size();
     std::vector<double> positions(count);
     for (std::size_t i = 0; i < count; ++i) positions[i] = period_numeric_position(periods[i], i);
-    std::vector<core::Snapshot> filled = data->snapshots();
-    std::vector<std::pair<std::size_t, double>> known;
-    for (std::uint32_t category = 0; category < data->categories().size(); ++category) {
-        known.clear();
-        for (std::size_t p = 0; p < count; ++p)
-            if (const double* value = data->snapshot(p).find(category)) known.emplace_back(p, *value);
-        if (known.size() < 2) continue;
-        for (std::size_t k = 0; k + 1 < known.size(); ++k) {
-            const auto [left, left_value] = known[k];
-            const auto [right, right_value] = known[k + 1];
-            if (right - left <= 1) continue;
-            for (std::size_t p = left + 1; p < right; ++p) {
-                double fraction;
-                if (positions[left] == positions[right])
-                    fraction = static_cast<double>(p - left) / static_cast<double>(right - left);
-                else
-                    fraction = (positions[p] - positions[left]) / (positions[right] - positions[left]);
-                fraction = std::clamp(fraction, 0.0, 1.0);
-                filled[p].set(category, left_value + (right_value - left_value) * fraction);
+
+    // One pass over the periods in order, remembering each category's last known point: walking
+    // category by category instead would visit every period's table once per category, which on
+    // large data costs a cache miss per lookup. The filled values of a period are collected and
+    // then appended in the order of the category list.
+    constexpr std::uint32_t NONE = ~std::uint32_t{0};
+    std::vector<std::uint32_t> last_index(data->categories().size(), NONE);
+    std::vector<double> last_value(data->categories().size(), 0.0);
+    std::vector<std::vector<core::SnapshotEntry>> fills(count);
+    bool any = false;
+    for (std::size_t p = 0; p < count; ++p) {
+        for (const core::SnapshotEntry& entry : data->snapshot(p)) {
+            const std::uint32_t left = last_index[entry.category];
+            if (left != NONE && p - left > 1) {
+                const double left_value = last_value[entry.category];
+                for (std::size_t q = left + 1; q < p; ++q) {
+                    double fraction;
+                    if (positions[left] == positions[p])
+                        fraction = static_cast<double>(q - left) / static_cast<double>(p - left);
+                    else
+                        fraction = (positions[q] - positions[left]) / (positions[p] - positions[left]);
+                    fraction = std::clamp(fraction, 0.0, 1.0);
+                    fills[q].push_back({entry.category, left_value + (entry.value - left_value) * fraction});
+                    any = true;
+                }
             }
+            last_index[entry.category] = static_cast<std::uint32_t>(p);
+            last_value[entry.category] = entry.value;
+        }
+    }
+    std::vector<core::Snapshot> filled = data->snapshots();
+    if (any) {
+        for (std::size_t q = 0; q < count; ++q) {
+            auto& added = fills[q];
+            if (added.empty()) continue;
+            std::sort(added.begin(), added.end(),
+                      [](const core::SnapshotEntry& a, const core::SnapshotEntry& b) { return a.category < b.category; });
+            filled[q].reserve(filled[q].size() + added.size());
+            for (const core::SnapshotEntry& entry : added) filled[q].set(entry.category, entry.value);
         }
     }
     return std::make_shared<const core::SnapshotData>(core::SnapshotData::Unchecked{}, periods, std::move(filled),

@@ -99,6 +99,20 @@ TEST(Interpolation, FillsGapsByPosition) {
     EXPECT_FALSE(data->snapshot(1).contains(0));  // the input is left alone
 }
 
+TEST(Interpolation, FilledEntriesFollowTheCategoryList) {
+    // B's gap closes before A's, yet period 2 receives A's value first.
+    auto data = data_of({"1", "2", "3", "4"}, {"A", "B"},
+                        {{"1", "B", 0}, {"1", "A", 0}, {"3", "B", 2}, {"4", "A", 3}});
+    SharedSnapshots filled = interpolate_snapshot_data(data);
+    const auto& entries = filled->snapshot(1).entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].category, 0u);
+    EXPECT_DOUBLE_EQ(entries[0].value, 1.0);
+    EXPECT_EQ(entries[1].category, 1u);
+    EXPECT_DOUBLE_EQ(entries[1].value, 1.0);
+    EXPECT_DOUBLE_EQ(filled->value("3", "A"), 2.0);
+}
+
 TEST(Interpolation, DatesUseDayNumbersAndZeroIsKnown) {
     auto data = data_of({"2020-01-01", "2020-01-02", "2020-01-11", "2020-01-31"}, {"A", "B"},
                         {{"2020-01-01", "A", 0}, {"2020-01-31", "A", 30}, {"2020-01-01", "B", 5},

@@ -259,3 +259,27 @@ TEST(BuildPreviewData, FactorReadInPlaceEqualsConvertedCopies) {
     PreviewBuild same_field = build_preview_data(*table, "Jahr", "Wert", "Wert", false, "none", false, 2.0);
     EXPECT_EQ(same_field.data->value("2020", "5.0"), 5.0);
 }
+
+TEST(BuildPreviewData, ALimitedSpreadingIsReportedWithTheResult) {
+    std::vector<std::vector<V>> rows;
+    for (size_t i = 0; i <= SPREAD_SLOT_LIMIT; ++i) rows.push_back({"2020", "A", "1", "S" + std::to_string(i)});
+    auto source = shared_source(make_table({"Jahr", "Partei", "Wert", "Station"}, rows));
+    Settings settings = selection();
+    settings.spread_duplicate_times = true;
+    settings.interpolate_missing_values = false;
+    ColumnIndexCache columns;
+    PreviewCache cache;
+    auto request = make_preview_request(1, source, "k", 1, settings, columns);
+    ASSERT_TRUE(request);
+    Delivered delivered;
+    run_preview(*request, cache, delivered.callbacks());
+    ASSERT_EQ(delivered.full.size(), 1u);
+    const PreviewResult& full = delivered.full[0];
+    EXPECT_EQ(full.spread_message,
+              "Verteilen begrenzt: Zeitpunkt 2020 mit mehr als 9999 Datensätzen; 1 Zeilen bleiben unverteilt.");
+    // 9999 frames and the plain period for the one group beyond them; no group merged into another.
+    EXPECT_EQ(full.data->periods().size(), SPREAD_SLOT_LIMIT + 1);
+    ASSERT_EQ(delivered.partial.size(), 1u);
+    EXPECT_EQ(delivered.partial[0].spread_message, full.spread_message);
+    EXPECT_EQ(cache.find(request->key)->spread_message, full.spread_message);
+}

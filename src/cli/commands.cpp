@@ -10,6 +10,11 @@
 #include "core/readers/load_source.h"
 #include "core/readers/text_util.h"
 #include "core/settings_file.h"
+#include "workbench/active_rows.h"
+#include "workbench/exclusion_store.h"
+#include "workbench/export_csv.h"
+#include "workbench/filters.h"
+#include "workbench/settings_records.h"
 #include "workbench/source_selection.h"
 
 #include <algorithm>
@@ -107,6 +112,8 @@ struct Remembered {
     std::optional<workbench::FieldTriple> fields;  // only when all three names are saved
     std::optional<std::string> aggregation;        // a token the command line knows
     bool accumulate = false;                       // a missing flag counts as off, as in the workbench
+    Json document = Json::object();                // the whole settings document
+    Json selection = Json::object();               // the remembered selection record
 };
 
 std::optional<std::string> text_member(const Json& object, const char* key) {
@@ -122,9 +129,11 @@ Remembered remembered_source() {
         throw core::Error("Die Einstellungsdatei lässt sich nicht lesen: " + file.string());
     auto last = workbench::last_source(loaded.document);
     if (!last) throw core::Error("Es ist noch keine Datei gespeichert. (" + file.string() + ")");
-    Remembered remembered{last->path, last->dataset, std::nullopt, std::nullopt, false};
+    Remembered remembered{last->path, last->dataset, std::nullopt, std::nullopt, false, loaded.document,
+                          Json::object()};
     if (!last->pending) return remembered;
     const Json& selection = last->pending->selection;
+    remembered.selection = selection;
     auto time = text_member(selection, "time_field");
     auto category = text_member(selection, "category_field");
     auto value = text_member(selection, "value_field");
@@ -211,6 +220,46 @@ void require_field(const core::DataSource& source, const std::string& field) {
         throw core::Error("Feld nicht gefunden: " + field + " (vorhanden: " + join(fields, ", ") + ")");
 }
 
+// The workbench's export of the remembered selection: its filter, exclusions (as the per-source
+// records hold them), value factor and conversion, spreading, time sort and interpolation, so that
+// the files equal those of "Brivano-CSV exportieren" on the same selection.
+core::ExportResult export_remembered_selection(core::DataSource loaded, const Remembered& remembered,
+                                               const std::string& time, const std::string& category,
+                                               const std::string& value, bool accumulate, const std::string& aggregation,
+                                               std::optional<fs::path> folder, ProgressPrinter& progress) {
+    std::vector<std::string> families;
+    const Json* ui = nullptr;
+    if (auto it = remembered.document.find("ui"); it != remembered.document.end()) ui = &*it;
+    workbench::Settings settings = workbench::read_settings(ui ? *ui : Json::object(), families);
+    auto source = std::make_shared<const core::DataSource>(std::move(loaded));
+    workbench::ColumnIndexCache columns;
+    workbench::RestoredSelection restored =
+        workbench::restore_selection(settings, remembered.selection, source->fields(), families);
+    settings.time_field = time;
+    settings.category_field = category;
+    settings.value_field = value;
+    settings.accumulate = accumulate;
+    settings.aggregation = std::string(workbench::aggregation_label(aggregation));
+    if (restored.filter_values) {
+        settings.filter_values = workbench::chosen_filter_values(
+            *restored.filter_values, workbench::filter_value_options(source, workbench::filter_state(settings), columns));
+        settings.filter_value = workbench::filter_value_display(settings.filter_values);
+    }
+    const std::string key = workbench::source_key(source->path, source->dataset);
+    if (auto k = workbench::exclusion_key(key, category))
+        settings.excluded_values =
+            workbench::load_exclusions(remembered.document, *k, std::span<const std::string>(settings.excluded_values)).values;
+    if (auto k = workbench::period_exclusion_key(key, time))
+        settings.excluded_periods =
+            workbench::load_period_exclusions(remembered.document, *k, std::span<const std::string>(settings.excluded_periods))
+                .values;
+    workbench::ExportRequest request = workbench::export_request(source, settings);
+    request.folder = std::move(folder);
+    core::ExportResult result = workbench::export_current(request, columns, progress_of(progress));
+    progress.finish();
+    return result;
+}
+
 int run_csv(const CliOptions& given, std::ostream& out, std::ostream& err, ProgressPrinter& progress) {
     std::optional<Remembered> remembered;
     if (given.from_settings) remembered = remembered_source();
@@ -252,7 +301,10 @@ int run_csv(const CliOptions& given, std::ostream& out, std::ostream& err, Progr
     // Without a choice on the command line the data core's default (running totals) holds.
     const bool accumulate = options.accumulate.value_or(true);
     core::ExportResult result =
-        core::export_brivano_csv(source, time, category, value, accumulate, options.aggregation.value_or("none"), folder);
+        remembered ? export_remembered_selection(std::move(source), *remembered, time, category, value, accumulate,
+                                                 options.aggregation.value_or("none"), folder, progress)
+                   : core::export_brivano_csv(source, time, category, value, accumulate,
+                                              options.aggregation.value_or("none"), folder);
     if (options.json) {
         print_json(out, Json{{"csv_path", result.csv_path.string()},
                              {"meta_path", result.meta_path.string()},

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <stdexcept>
 
 namespace brivano::core {
 
@@ -144,9 +145,9 @@ struct ReadResult {
     std::vector<std::vector<uint32_t>> counts;  // per period, per entry position (averages only)
 };
 
-template <Method M>
+template <Method M, bool Adjusted>
 void read_rows(const RowSet& rows, const Cell* columns[3], size_t offsets[3], ReadResult& out, const std::string& action,
-               const ProgressCallback& progress) {
+               const ProgressCallback& progress, const SnapshotReading& reading) {
     const Table& table = rows.table();
     KeyColumn periods(&period_from_text);
     KeyColumn labels(&label_from_text);
@@ -165,15 +166,29 @@ void read_rows(const RowSet& rows, const Cell* columns[3], size_t offsets[3], Re
             next_report = number == 1 ? SNAPSHOT_PROGRESS_ROWS : next_report + SNAPSHOT_PROGRESS_ROWS;
         }
         const Cell* row = width ? &table.cell(rows.index(i), 0) : nullptr;
-        const Cell& time_cell = columns[0] ? *columns[0] : row[offsets[0]];
-        uint32_t key = periods(time_cell);
+        uint32_t key;
+        if constexpr (Adjusted) {
+            const uint32_t replaced = reading.time_override.empty() ? 0 : reading.time_override[i];
+            if (replaced != 0) {
+                key = periods(Cell::from_text(reading.time_texts[replaced - 1]));
+            } else {
+                key = periods(columns[0] ? *columns[0] : row[offsets[0]]);
+            }
+        } else {
+            key = periods(columns[0] ? *columns[0] : row[offsets[0]]);
+        }
         if (key == NO_ID) continue;
         const Cell& category_cell = columns[1] ? *columns[1] : row[offsets[1]];
         uint32_t label = labels(category_cell);
         if (label == NO_ID) continue;
         const Cell& value_cell = columns[2] ? *columns[2] : row[offsets[2]];
         double value = numbers(value_cell);
-        if (std::isnan(value)) continue;
+        if constexpr (Adjusted) {
+            value *= reading.value_factor;
+            if (!std::isfinite(value)) continue;
+        } else {
+            if (std::isnan(value)) continue;
+        }
 
         if (key >= bucket_of_key.size()) bucket_of_key.resize(periods.size(), NO_ID);
         uint32_t bucket = bucket_of_key[key];
@@ -215,9 +230,24 @@ void read_rows(const RowSet& rows, const Cell* columns[3], size_t offsets[3], Re
     }
 }
 
+template <bool Adjusted>
+void read_by_method(const RowSet& rows, const Cell* columns[3], size_t offsets[3], ReadResult& result, Method method,
+                    const std::string& action, const ProgressCallback& progress, const SnapshotReading& reading) {
+    switch (method) {
+    case Method::None: read_rows<Method::None, Adjusted>(rows, columns, offsets, result, action, progress, reading); break;
+    case Method::Sum: read_rows<Method::Sum, Adjusted>(rows, columns, offsets, result, action, progress, reading); break;
+    case Method::Average:
+        read_rows<Method::Average, Adjusted>(rows, columns, offsets, result, action, progress, reading);
+        break;
+    case Method::Latest:
+        read_rows<Method::Latest, Adjusted>(rows, columns, offsets, result, action, progress, reading);
+        break;
+    }
+}
+
 ReadResult read_buckets(const RowSet& rows, std::string_view time_field, std::string_view category_field,
                         std::string_view value_field, Method method, const std::string& action,
-                        const ProgressCallback& progress) {
+                        const ProgressCallback& progress, const SnapshotReading& reading = {}) {
     const Table& table = rows.table();
     // A missing field reads as no value in every row; such columns point at the one Null cell.
     const Cell* columns[3] = {nullptr, nullptr, nullptr};
@@ -229,13 +259,15 @@ ReadResult read_buckets(const RowSet& rows, std::string_view time_field, std::st
         else
             columns[i] = &Table::null_cell();
     }
+    if (!reading.time_override.empty() && reading.time_override.size() != rows.size())
+        throw std::invalid_argument("time_override must have one entry per row");
     ReadResult result;
-    switch (method) {
-    case Method::None: read_rows<Method::None>(rows, columns, offsets, result, action, progress); break;
-    case Method::Sum: read_rows<Method::Sum>(rows, columns, offsets, result, action, progress); break;
-    case Method::Average: read_rows<Method::Average>(rows, columns, offsets, result, action, progress); break;
-    case Method::Latest: read_rows<Method::Latest>(rows, columns, offsets, result, action, progress); break;
-    }
+    // The plain reading stays free of the per-row checks the adjusted one needs.
+    const bool adjusted = reading.value_factor != 1.0 || !reading.time_override.empty();
+    if (adjusted)
+        read_by_method<true>(rows, columns, offsets, result, method, action, progress, reading);
+    else
+        read_by_method<false>(rows, columns, offsets, result, method, action, progress, reading);
     return result;
 }
 
@@ -262,9 +294,9 @@ Aggregation resolve_aggregation(std::string_view token, std::string_view value_f
 
 SnapshotData build_snapshot_data(const RowSet& rows, std::string_view time_field, std::string_view category_field,
                                  std::string_view value_field, bool accumulate, Aggregation method,
-                                 ProgressCallback progress) {
+                                 ProgressCallback progress, const SnapshotReading& reading) {
     const std::string action = method == Aggregation::None ? "Einzelwerte lesen" : "Vorschauwerte lesen";
-    ReadResult read = read_buckets(rows, time_field, category_field, value_field, method, action, progress);
+    ReadResult read = read_buckets(rows, time_field, category_field, value_field, method, action, progress, reading);
     Buckets& buckets = read.buckets;
 
     std::vector<PeriodSortKey> period_keys;

@@ -1,5 +1,8 @@
 // Runs the brivano_export binary on small files and checks what a user or a script sees.
+#include "core/readers/load_source.h"
 #include "core/settings_file.h"
+#include "workbench/export_csv.h"
+#include "workbench/source_selection.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -230,6 +233,65 @@ TEST(BrivanoExport, FromSettingsUsesTheWorkbenchsLastSourceAndSelection) {
     Json own_meta = Json::parse(read_file(Json::parse(own.out)["meta_path"].get<std::string>()));
     EXPECT_EQ(own_meta["accumulate"], true);
     EXPECT_NE(Json::parse(own.out)["csv_path"].get<std::string>().find("_Partei_by_Datum.csv"), std::string::npos);
+}
+
+TEST(BrivanoExport, FromSettingsWritesWhatTheWorkbenchExports) {
+    // A remembered selection with a filter, an excluded category and period (kept in the
+    // per-source records) and a value factor: the command line writes the workbench's bytes.
+    TempDir home;
+    const std::string file = (DATA / "umfrage.csv").string();
+    const std::string key = brivano::workbench::source_key(file, "umfrage.csv");
+    Json selection = {{"time_field", "Datum"},       {"category_field", "Partei"},
+                      {"value_field", "Prozent"},    {"aggregation", "none"},
+                      {"accumulate", false},         {"filter_field", "Institut"},
+                      {"filter_value", "(2 Werte)"}, {"filter_values", {"Forsa", "INSA"}},
+                      {"value_factor", "10"}};
+    Json doc = Json::object();
+    doc["last_source"] = {{"path", file}, {"dataset", "umfrage.csv"}, {"selection", selection}};
+    doc["exclusions_by_source"] = {{key + "|Partei", {"FDP"}}};
+    doc["period_exclusions_by_source"] = {{key + "|Datum", {"2024-01-10"}}};
+    fs::create_directories(home / "cache");
+    write_file(home / "cache" / "brivano_settings.json", brivano::core::dump_json(doc));
+
+    ProcessResult csv = run_export({"csv", "--json", "--from-settings", "--out", (home / "aus").string()}, home.path());
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    Json result = Json::parse(csv.out);
+    const std::string written = read_file(result["csv_path"].get<std::string>());
+
+    // The same selection as the workbench holds it after opening the file.
+    brivano::workbench::Settings settings;
+    settings.time_field = "Datum";
+    settings.category_field = "Partei";
+    settings.value_field = "Prozent";
+    settings.filter_field = "Institut";
+    settings.filter_values = {"Forsa", "INSA"};
+    settings.excluded_values = {"FDP"};
+    settings.excluded_periods = {"2024-01-10"};
+    settings.value_factor = "10";
+    auto source = std::make_shared<const brivano::core::DataSource>(
+        brivano::core::load_source({file, std::nullopt, std::nullopt, nullptr, {}}));
+    brivano::workbench::ExportRequest request = brivano::workbench::export_request(source, settings);
+    request.folder = home / "werkbank";
+    brivano::workbench::ColumnIndexCache columns;
+    brivano::core::ExportResult own = brivano::workbench::export_current(request, columns);
+    EXPECT_EQ(written, read_file(own.csv_path));
+    EXPECT_EQ(result["csv_path"].get<std::string>(), (home / "aus" / own.csv_path.filename()).string());
+    Json meta = Json::parse(read_file(result["meta_path"].get<std::string>()));
+    Json own_meta = Json::parse(read_file(own.meta_path));
+    meta.erase("created_at");
+    own_meta.erase("created_at");
+    EXPECT_EQ(meta, own_meta);
+
+    // And what that is: only Forsa and INSA, no FDP, no 2024-01-10, values times ten.
+    std::vector<std::string> lines = lines_of(written);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].find("2024-01-10"), std::string::npos);
+    EXPECT_EQ(lines[0].rfind("\xEF\xBB\xBFname,2024-01-03,", 0), 0u) << lines[0];
+    EXPECT_EQ(written.find("\r\nFDP,"), std::string::npos);
+    EXPECT_NE(written.find("\r\nCDU/CSU,300,"), std::string::npos);
+    EXPECT_EQ(meta["excluded_periods"], Json({"2024-01-10"}));
+    EXPECT_EQ(meta["period_count"], 19);  // the 20 days of Forsa and INSA polls but one (of 50)
+    EXPECT_EQ(meta["rows_written"], 5);   // six parties but FDP
 }
 
 TEST(BrivanoExport, FromSettingsWithoutOrWithStaleMemory) {

@@ -1,6 +1,7 @@
 // Snapshot building: aggregation, accumulation, skipped rows, orders, progress and row sets.
 #include "core/normalize.h"
 #include "core/snapshots.h"
+#include "core/text_form.h"
 #include "core/unicode.h"
 #include "support/table_builder.h"
 
@@ -290,4 +291,53 @@ TEST(Snapshots, RowDescriptor) {
     EXPECT_EQ(row_descriptor(table->row(0)), "Forsa / RTL");
     EXPECT_EQ(row_descriptor(table->row(1)), "");
     EXPECT_EQ(row_descriptor(table->row(2)), "x / 7");
+}
+
+TEST(SnapshotReading, FactorAndTimeTextsMatchBuildingFromChangedCopies) {
+    // Reading with a factor and replaced time texts must give what copies of the rows with those
+    // values written in give, for every method; products that overflow are no numbers.
+    const double big = 1e308;
+    auto table = table_of({{"2020", "A", "2,5"},
+                           {"2020", "B", V::i(3)},
+                           {"2020", "A", V::r(big)},
+                           {"2021", "A", "n/a"},
+                           {" 2021 ", "B", "-4"},
+                           {"2021", "C", V::r(1.5)},
+                           {"2020", "C", "1"}});
+    const double factor = 1000.0;
+    const std::vector<std::string> texts = {"2020__brivanospread__0000of0002", "2020__brivanospread__0001of0002"};
+    const std::vector<uint32_t> override_ids = {1, 2, 0, 0, 0, 2, 0};
+
+    std::vector<std::vector<V>> copied;
+    for (size_t r = 0; r < table->row_count(); ++r) {
+        V time = override_ids[r] ? V(texts[override_ids[r] - 1]) : V(cell_text(table->cell(r, 0)));
+        auto number = to_number(table->cell(r, 2));
+        V value = number ? V::r(*number * factor) : V(cell_text(table->cell(r, 2)));
+        copied.push_back({time, cell_text(table->cell(r, 1)), value});
+    }
+    auto reference = table_of(copied);
+    SnapshotReading reading{factor, override_ids, texts};
+    for (const char* method : {"none", "sum", "average", "latest"})
+        for (bool accumulate : {false, true}) {
+            SCOPED_TRACE(std::string(method) + (accumulate ? " accumulated" : ""));
+            Aggregation aggregation = *aggregation_from_token(method);
+            expect_same(build_snapshot_data(*table, "Jahr", "Partei", "Wert", accumulate, aggregation, nullptr, reading),
+                        build_snapshot_data(*reference, "Jahr", "Partei", "Wert", accumulate, aggregation));
+        }
+    SnapshotData data = build_snapshot_data(*table, "Jahr", "Partei", "Wert", false, Aggregation::Sum, nullptr, reading);
+    // Spread labels are texts to the data core's period order: they follow the plain periods.
+    EXPECT_EQ(data.periods(), (std::vector<std::string>{"2020", "2021", "2020__brivanospread__0000of0002",
+                                                        "2020__brivanospread__0001of0002"}));
+    EXPECT_EQ(data.value("2020__brivanospread__0000of0002", "A"), 2500.0);
+    EXPECT_FALSE(data.snapshot(0).contains(*data.category_index("A")));  // the overflowing row is skipped
+    EXPECT_EQ(data.value("2021", "B"), -4000.0);
+}
+
+TEST(SnapshotReading, OverrideOfTheWrongLengthIsRefused) {
+    auto table = table_of({{"2020", "A", "1"}, {"2021", "A", "2"}});
+    const std::vector<std::string> texts = {"2022"};
+    const std::vector<uint32_t> ids = {1};
+    EXPECT_THROW(build_snapshot_data(*table, "Jahr", "Partei", "Wert", false, Aggregation::None, nullptr,
+                                     SnapshotReading{1.0, ids, texts}),
+                 std::invalid_argument);
 }

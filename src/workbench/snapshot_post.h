@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/row_set.h"
+#include "core/snapshot_data.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the workbench does with built snapshot data before the charts show it: the newest period
+// for the quick preview, the periods in the chosen time sort, and gaps filled by linear
+// interpolation. Snapshot data is immutable and shared: a step that changes nothing hands back
+// the very object it was given.
+namespace brivano::workbench {
+
+using SharedSnapshots = std::shared_ptr<const core::SnapshotData>;
+
+// The rows of the newest period (table row numbers, in input order) and the label that first
+// reached the newest key; no rows and an empty label when no row has a period. Labels with equal
+// keys ('2020' and '2020.0' in value mode) are collected together.
+struct LatestPeriod {
+    std::vector<std::uint32_t> rows;
+    std::string label;
+};
+LatestPeriod latest_period_rows(const core::RowSet& rows, std::string_view time_field, std::string_view time_sort);
+
+// The periods stably sorted by the key of the time sort mode; the given data itself when the
+// order does not change.
+SharedSnapshots sort_snapshot_data_for_mode(const SharedSnapshots& data, std::string_view time_sort);
+
+// Fills, per category, the periods strictly between two known values linearly by the periods'
+// numeric positions (by index when both positions are equal), the fraction clamped to 0..1.
+// Nothing is extrapolated; a stored 0 is a known value. With fewer than 3 periods or no
+// categories the given data itself.
+SharedSnapshots interpolate_snapshot_data(const SharedSnapshots& data);
+
+// Where a period lies on a numeric axis: a spread label at its base plus slot / count; an ISO date
+// (YYYY-MM-DD) at its day number; a finite number (commas read as points) at itself; anything
+// else, an impossible date, "nan" and "inf" among them, at its index.
+double period_numeric_position(std::string_view period, std::size_t index);
+
+// The largest finite value of any period, at least 1.0.
+double snapshot_max_value(const core::SnapshotData& data);
+
+}  // namespace brivano::workbench

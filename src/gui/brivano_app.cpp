@@ -52,8 +52,13 @@ BrivanoApp::BrivanoApp(std::filesystem::path settings_path) {
                                        *messages_, this);
     sources_ = new SourceController(*settings_, status_, *tasks_, *messages_, &window, this);
     settings_->set_source_provider([sources = sources_] { return sources->current_source(); });
-    preview_ = new PreviewController(window.charts(), *settings_, *tasks_, this);
+    preview_ = new PreviewController(window.charts(), *settings_, *tasks_, status_, this);
+    preview_->set_source_provider([sources = sources_] { return sources->source(); },
+                                  [sources = sources_] { return sources->source_key(); });
     connect(sources_, &SourceController::clear_charts_requested, preview_, &PreviewController::clear_charts);
+    connect(sources_, &SourceController::preview_cache_clear_requested, preview_, &PreviewController::source_changed);
+    connect(sources_, &SourceController::refresh_requested, preview_, &PreviewController::refresh_charts);
+    connect(&window, &MainWindow::step_preview_frame_requested, preview_, &PreviewController::step_preview_frame);
     video_ = new VideoController(window.charts(), status_, *inputs_, this);
     help_ = new HelpActions(&window, *messages_, this);
     settings_window_ = new SettingsWindowController(*settings_, *sources_, status_, *messages_, &window, this);
@@ -62,6 +67,10 @@ BrivanoApp::BrivanoApp(std::filesystem::path settings_path) {
     connect(sources_, &SourceController::settings_window_requested, settings_window_,
             [this](const QString& section) { settings_window_->open_settings_window(section); });
     window.set_close_guard([this] { return settings_window_->allow_main_window_close(); });
+    SettingsWindowActions& actions = settings_window_->actions();
+    actions.refresh_preview = [this] { preview_->refresh_charts(); };
+    actions.redraw = [this] { preview_->draw_charts(); };
+    actions.on_render_mode_changed = [this] { preview_->on_render_mode_changed(); };
 
     wire_menu();
     preview_->clear_charts(QString::fromUtf8(texts::INITIAL_CHART_MESSAGE));
@@ -82,6 +91,7 @@ void BrivanoApp::register_window(QWidget* window) { inputs_->register_window(win
 
 Messages& BrivanoApp::messages() { return *messages_; }
 TaskRunner& BrivanoApp::tasks() { return *tasks_; }
+PreviewController& BrivanoApp::preview() { return *preview_; }
 SourceController& BrivanoApp::sources() { return *sources_; }
 SettingsWindowController& BrivanoApp::settings_window() { return *settings_window_; }
 SettingsController& BrivanoApp::settings() { return *settings_; }

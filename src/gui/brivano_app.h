@@ -48,6 +48,7 @@ public:
     Messages& messages();
     TaskRunner& tasks();
     SourceController& sources();
+    PreviewController& preview();
     SettingsWindowController& settings_window();
     SettingsController& settings();
     ProgressStatus& status();

@@ -1,5 +1,7 @@
 #include "gui/charts/chart_canvas.h"
 
+#include "video/draw_painter.h"
+
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -42,13 +44,24 @@ void ChartCanvas::place_buttons() {
 
 void ChartCanvas::show_message(const QString& text) {
     message_ = text;
+    painter_.reset();
+    drawing_ = {};
+    update();
+}
+
+void ChartCanvas::show_drawing(charts::DrawList drawing, std::shared_ptr<const video::DrawPainter> painter) {
+    message_.clear();
+    drawing_ = std::move(drawing);
+    painter_ = std::move(painter);
     update();
 }
 
 void ChartCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    if (!message_.isEmpty()) {
+    if (painter_) {
+        painter_->paint(painter, drawing_);
+    } else if (!message_.isEmpty()) {
         QRect area(0, 0, std::max(width(), 240), std::max(height(), 150));
         QRect text_box(area.center().x() - 110, 0, 220, area.height());
         painter.setPen(QColor(QString::fromLatin1(MESSAGE_COLOUR)));
@@ -66,11 +79,27 @@ void ChartCanvas::resizeEvent(QResizeEvent* event) {
 
 TickCanvas::TickCanvas(QWidget* parent) : QWidget(parent) {
     setProperty("brivano_input", true);
-    setFixedHeight(24);
+    setFixedHeight(HEIGHT);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void TickCanvas::clear() { update(); }
+void TickCanvas::clear() {
+    painter_.reset();
+    drawing_ = {};
+    update();
+}
+
+void TickCanvas::show_drawing(charts::DrawList drawing, std::shared_ptr<const video::DrawPainter> painter) {
+    drawing_ = std::move(drawing);
+    painter_ = std::move(painter);
+    update();
+}
+
+void TickCanvas::paintEvent(QPaintEvent*) {
+    if (!painter_) return;
+    QPainter painter(this);
+    painter_->paint(painter, drawing_);
+}
 
 void TickCanvas::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

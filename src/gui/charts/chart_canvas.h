@@ -1,8 +1,16 @@
 #pragma once
 
+#include "charts/draw_ops.h"
+
 #include <QPushButton>
+
+#include <memory>
 #include <QString>
 #include <QWidget>
+
+namespace brivano::video {
+class DrawPainter;
+}
 
 namespace brivano::gui {
 
@@ -19,6 +27,10 @@ public:
 
     void show_message(const QString& text);
     const QString& message() const { return message_; }
+    // A chart laid out for the canvas's current size; painted at the next paint event, so that
+    // several redraws in one turn of the event loop paint once.
+    void show_drawing(charts::DrawList drawing, std::shared_ptr<const video::DrawPainter> painter);
+    const charts::DrawList* drawing() const { return painter_ ? &drawing_ : nullptr; }
 
     static constexpr const char* BORDER_COLOUR = "#9ca3af";
     static constexpr const char* MESSAGE_COLOUR = "#6b7280";
@@ -35,6 +47,8 @@ private:
     QPushButton* bottom_left_ = nullptr;
     QPushButton* bottom_right_ = nullptr;
     QString message_;
+    charts::DrawList drawing_;
+    std::shared_ptr<const video::DrawPainter> painter_;
 };
 
 // The strip under the period slider on which the real periods are marked.
@@ -43,12 +57,22 @@ class TickCanvas : public QWidget {
 public:
     explicit TickCanvas(QWidget* parent = nullptr);
     void clear();
+    void show_drawing(charts::DrawList drawing, std::shared_ptr<const video::DrawPainter> painter);
+    const charts::DrawList* drawing() const { return painter_ ? &drawing_ : nullptr; }
+
+    // Tall enough for the marks and a line of period text under them.
+    static constexpr int HEIGHT = 28;
 
 signals:
     void resized();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    charts::DrawList drawing_;
+    std::shared_ptr<const video::DrawPainter> painter_;
 };
 
 }  // namespace brivano::gui

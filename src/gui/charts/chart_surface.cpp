@@ -185,6 +185,10 @@ void ChartSurface::set_period_range(int last) {
     period_scale_->setRange(0, std::max(0, last));
 }
 
+void ChartSurface::move_period_slider(int index) { period_scale_->setValue(index); }
+
+void ChartSurface::set_animation_enabled(bool enabled) { animate_button_->setEnabled(enabled); }
+
 void ChartSurface::set_speed(double speed) {
     const QSignalBlocker block(speed_scale_);
     speed_scale_->setValue(static_cast<int>(std::lround(speed * 100)));

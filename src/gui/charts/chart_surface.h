@@ -35,6 +35,9 @@ public:
     void set_period_text(const QString& text);
     void set_summary(const QString& text);
     void set_period_range(int last);
+    // Moves the slider like a user would: its change is reported (period_changed).
+    void move_period_slider(int index);
+    void set_animation_enabled(bool enabled);
     void set_speed(double speed);
 
     // Both chart canvases follow the visible content height (changed only when it differs).

@@ -1,30 +1,444 @@
 #include "gui/charts/preview_controller.h"
 
+#include "charts/chart_layout.h"
+#include "charts/items.h"
+#include "charts/number_format.h"
+#include "charts/titles.h"
+#include "gui/charts/chart_canvas.h"
 #include "gui/charts/chart_surface.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
+#include "gui/task_runner.h"
+#include "gui/workbench/progress_status.h"
+#include "video/draw_painter.h"
+#include "workbench/active_rows.h"
+#include "workbench/display_settings.h"
+#include "workbench/filters.h"
+#include "workbench/settings_records.h"
+
+#include <QElapsedTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 
 namespace brivano::gui {
 
+namespace wb = workbench;
+
+namespace {
+
+constexpr const char* PREVIEW_TASK = "preview";
+
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Slider values are whole positions; a half rounds to the even neighbour.
+int rounded_index(double value, size_t count) {
+    const double rounded = std::nearbyint(value);
+    return static_cast<int>(charts::clamp_index(static_cast<std::int64_t>(rounded), count));
+}
+
+const std::vector<std::string>& no_periods() {
+    static const std::vector<std::string> none;
+    return none;
+}
+
+}  // namespace
+
+std::vector<int> animation_positions(int count, int start) {
+    std::vector<int> positions;
+    if (count <= 0) return positions;
+    const int step = std::max(1, count / PreviewController::ANIMATION_MAX_FRAMES);
+    start = std::clamp(start, 0, count - 1);
+    for (int index = start; index < count; index += step) positions.push_back(index);
+    if (positions.back() != count - 1) positions.push_back(count - 1);
+    return positions;
+}
+
 PreviewController::PreviewController(ChartSurface& charts, SettingsController& settings, TaskRunner& tasks,
-                                     QObject* parent)
-    : QObject(parent), charts_(charts), settings_(settings), tasks_(tasks) {
+                                     ProgressStatus& status, QObject* parent)
+    : QObject(parent),
+      charts_(charts),
+      settings_(settings),
+      tasks_(tasks),
+      status_(status),
+      columns_(std::make_shared<wb::ColumnIndexCache>()) {
     charts_.bind_settings(settings_.model());
     connect(&charts_, &ChartSurface::speed_changed, this, &PreviewController::on_animation_speed_changed);
     connect(&charts_, &ChartSurface::render_mode_clicked, this, &PreviewController::on_render_mode_changed);
+    connect(&charts_, &ChartSurface::period_changed, this, &PreviewController::on_period_slider);
+    connect(&charts_, &ChartSurface::animation_requested, this, [this] { start_animation(); });
+    for (ChartCanvas* canvas : {charts_.pie_canvas(), charts_.hist_canvas()})
+        connect(canvas, &ChartCanvas::resized, this, [this] { draw_charts(std::nullopt, false); });
+    connect(charts_.tick_canvas(), &TickCanvas::resized, this, [this] {
+        if (data_ && !data_->empty()) draw_slider_ticks();
+    });
+    connect(&settings_.model(), &SettingsModel::setting_changed, this, [this](const QString& key) {
+        if (key.startsWith(QLatin1String("fonts."))) fonts_changed();
+    });
+    animation_timer_.setSingleShot(true);
+    animation_timer_.setTimerType(Qt::PreciseTimer);
+    connect(&animation_timer_, &QTimer::timeout, this, &PreviewController::animate_frames);
 }
 
-void PreviewController::clear_charts(const QString& message) { charts_.clear(message); }
+PreviewController::~PreviewController() = default;
+
+void PreviewController::set_source_provider(std::function<core::DataSourcePtr()> source,
+                                            std::function<std::string()> source_key) {
+    source_ = std::move(source);
+    source_key_ = std::move(source_key);
+}
+
+const std::vector<std::string>& PreviewController::preview_periods() const {
+    return data_ ? data_->periods() : no_periods();
+}
+
+std::optional<std::string> PreviewController::current_period() const {
+    const auto& periods = preview_periods();
+    if (periods.empty()) return std::nullopt;
+    return periods[charts::clamp_index(preview_index_, periods.size())];
+}
+
+std::shared_ptr<const video::DrawPainter> PreviewController::painter() {
+    if (!painter_) painter_ = std::make_shared<video::DrawPainter>(video::chart_fonts_from_settings(settings_.model().values()));
+    return painter_;
+}
+
+void PreviewController::fonts_changed() {
+    painter_.reset();
+    draw_charts(std::nullopt, true);
+}
+
+// --- the pipeline ---
+
+void PreviewController::clear_preview_cache() { cache_.clear(); }
+
+void PreviewController::source_changed() {
+    clear_preview_cache();
+    ++load_generation_;
+    // A preview of the previous source that is still being built must not appear under this one.
+    ++preview_request_id_;
+    tasks_.cancel(PREVIEW_TASK);
+}
+
+void PreviewController::remember_selection() {
+    // A failing write is said once, not at every refresh; the preview is computed anyway.
+    try {
+        settings_.persistence()._remember_current_source();
+        save_failure_told_ = false;
+    } catch (const std::exception& e) {
+        if (!save_failure_told_) {
+            save_failure_told_ = true;
+            emit settings_.persistence().save_failed(QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void PreviewController::refresh_charts() {
+    stop_animation();
+    const core::DataSourcePtr source = source_ ? source_() : nullptr;
+    const wb::Settings& settings = settings_.model().values();
+    if (auto refusal = wb::preview_refusal(source, settings)) {
+        clear_charts(qs(*refusal));
+        return;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    if (before_refresh_) before_refresh_();
+    remember_selection();
+    const uint64_t id = ++preview_request_id_;
+    std::optional<wb::PreviewRequest> request = wb::make_preview_request(
+        id, source, source_key_ ? source_key_() : std::string(), load_generation_, settings_.model().values(), *columns_);
+    if (!request) {
+        clear_charts(qs(wb::NO_FIELDS_PREVIEW_MESSAGE));
+        return;
+    }
+    if (auto hit = wb::preview_from_cache(*request, cache_, seconds_since(started))) {
+        tasks_.cancel(PREVIEW_TASK);
+        show_preview(*hit);
+        return;
+    }
+    status_.start_progress(qs(wb::PREVIEW_PROGRESS_ACTION));
+    tasks_.run(PREVIEW_TASK, [this, request = std::move(*request)](const TaskContext& context) mutable
+               -> std::function<void()> {
+        request.stop = context.stop_token();
+        wb::PreviewCallbacks callbacks;
+        callbacks.progress = context.progress_callback();
+        callbacks.partial = [this, context](wb::PreviewResult result) {
+            context.post([this, result = std::move(result)] { show_preview(result); });
+        };
+        std::optional<wb::PreviewResult> full;
+        callbacks.full = [&full](wb::PreviewResult result) { full = std::move(result); };
+        wb::run_preview(std::move(request), cache_, callbacks);
+        if (!full) return {};
+        return [this, result = std::move(*full)] { show_preview(result); };
+    });
+}
+
+void PreviewController::show_preview(const wb::PreviewResult& result) {
+    if (result.request_id != preview_request_id_) return;
+    if (!result.timing_text.empty()) status_.phase_timing_var.set(qs(result.timing_text));
+    if (!result.spread_message.empty()) status_.status_var.set(qs(result.spread_message));
+    const wb::SharedSnapshots& data = result.data;
+    const wb::Settings& settings = settings_.model().values();
+    aggregation_label.set(QStringLiteral("Zusammenführung: ") +
+                          qs(wb::aggregation_text(core::aggregation_token(data ? data->aggregation()
+                                                                               : core::Aggregation::None))));
+    if (!data || data->empty()) {
+        if (result.partial) {
+            status_.update_progress(QStringLiteral("Schnelle Vorschau hatte noch keine Werte, vollständige Vorschau läuft..."),
+                                    std::nullopt, std::nullopt);
+            return;
+        }
+        clear_charts(QStringLiteral("Die aktuelle Auswahl enthält keine darstellbaren Werte."));
+        status_.finish_progress(QStringLiteral("Keine Vorschauwerte gefunden."));
+        emit preview_shown(false);
+        return;
+    }
+    // Computed once per delivery, not per drawn period.
+    data_ = data;
+    colours_ = charts::color_map_for_video(*data_);
+    hist_max_ = wb::snapshot_max_value(*data_);
+    const auto limit = static_cast<size_t>(wb::top_count(settings));
+    fixed_labels_ = settings.histogram_scale == "Gesamtmaximum"
+                        ? charts::fixed_top_labels(*data_, limit, settings.manual_order_labels)
+                        : std::vector<std::string>{};
+    const core::DataSourcePtr source = source_ ? source_() : nullptr;
+    source_text_ = charts::chart_source_text(source.get());
+    url_text_ = charts::chart_url_text(source.get());
+
+    const int last = static_cast<int>(data_->periods().size()) - 1;
+    charts_.set_period_range(last);
+    preview_index_ = last;
+    {
+        // The slider shows the newest period; the drawing below is the one for it.
+        animation_setting_slider_ = true;
+        charts_.move_period_slider(last);
+        animation_setting_slider_ = false;
+    }
+    charts_.set_animation_enabled(true);
+    draw_charts(last, !result.partial);
+
+    if (result.partial) {
+        draw_pending_slider_message();
+        charts_.set_summary(result.partial_message.empty()
+                                ? QStringLiteral("Neuester Zeitpunkt sichtbar. Die vollständige Vorschau und der Slider "
+                                                 "werden weiter berechnet.")
+                                : qs(result.partial_message));
+        status_.start_analysis_blink();
+        status_.update_progress(QStringLiteral("Neuester Zeitpunkt sichtbar, vollständiger Slider folgt..."), std::nullopt,
+                                std::nullopt);
+        status_.row_count_var.set(QStringLiteral("Neuester Zeitpunkt ist sichtbar. Die restlichen Zeitpunkte werden "
+                                                 "rückwärts berechnet; Sie können weiterarbeiten."));
+        if (settings.auto_play && last > 0) start_animation(0);
+        emit preview_shown(true);
+        return;
+    }
+    draw_slider_ticks();
+    status_.stop_analysis_blink(true);
+    if (source)
+        status_.row_count_var.set(QStringLiteral("%1 Zeilen analysiert. Vollständiger Slider bereit.")
+                                      .arg(static_cast<qulonglong>(source->row_count())));
+    status_.finish_progress(QStringLiteral("Diagramm-Vorschau bereit."));
+    if (settings.auto_play) start_animation(0);
+    emit preview_shown(false);
+}
+
+// --- the charts ---
+
+void PreviewController::clear_charts(const QString& message) {
+    stop_animation();
+    // Whatever is still being built was asked for before this and must not appear after it.
+    ++preview_request_id_;
+    tasks_.cancel(PREVIEW_TASK);
+    data_.reset();
+    colours_.clear();
+    fixed_labels_.clear();
+    hist_max_ = 1.0;
+    preview_index_ = 0;
+    category_list_.setStringList({});
+    charts_.set_animation_enabled(false);
+    charts_.clear(message);
+}
+
+void PreviewController::draw_charts(std::optional<int> index, bool redraw_ticks) {
+    const auto& periods = preview_periods();
+    if (periods.empty()) return;
+    const int shown = static_cast<int>(charts::clamp_index(index.value_or(preview_index_), periods.size()));
+    const std::string& period = periods[static_cast<size_t>(shown)];
+    const wb::Settings& settings = settings_.model().values();
+    const std::vector<std::pair<std::string, double>> values = data_->snapshot_items(period);
+    const auto limit = static_cast<size_t>(wb::top_count(settings));
+    std::vector<charts::ChartItem> items =
+        charts::chart_items_for_values(values, limit, fixed_labels_, settings.histogram_scale);
+
+    update_category_list(values);
+    charts_.set_period_text(QStringLiteral("Zeitpunkt: %1 (%2 von %3)")
+                                .arg(qs(wb::format_period_label(settings, period)))
+                                .arg(shown + 1)
+                                .arg(periods.size()));
+    if (items.empty()) {
+        charts_.set_summary(QStringLiteral("Keine positiven Werte für diesen Zeitpunkt."));
+    } else {
+        const core::DataSourcePtr source = source_ ? source_() : nullptr;
+        const std::string filters = wb::filter_summary(source, wb::filter_state(settings), *columns_);
+        charts_.set_summary(QStringLiteral("%1 Einzelkategorien, Diagramm zeigt %2 Werte. %3. Filter: %4.")
+                                .arg(data_->categories().size())
+                                .arg(items.size())
+                                .arg(aggregation_label.get())
+                                .arg(qs(filters)));
+    }
+
+    charts::ChartTexts texts;
+    texts.title_with_period = wb::chart_title_with_period(settings, period);
+    texts.plain_title = wb::chart_title_text(settings);
+    texts.selection = wb::selection_column_text(settings);
+    texts.source = source_text_;
+    texts.url = url_text_;
+    std::optional<charts::FrameNumber> frame;
+    if (settings.show_frame_number) frame = charts::FrameNumber{static_cast<size_t>(shown) + 1, periods.size()};
+
+    std::shared_ptr<const video::DrawPainter> paint = painter();
+    ChartCanvas* pie = charts_.pie_canvas();
+    charts::PieInput pie_input{.items = items,
+                               .colours = &colours_,
+                               .limit = limit,
+                               .texts = texts,
+                               .frame = frame,
+                               .width = static_cast<double>(pie->width()),
+                               .height = static_cast<double>(pie->height())};
+    pie->show_drawing(charts::layout_pie(pie_input), paint);
+
+    ChartCanvas* hist = charts_.hist_canvas();
+    charts::HistInput hist_input{.items = items,
+                                 .colours = &colours_,
+                                 .limit = limit,
+                                 .overall_maximum = hist_max_,
+                                 .scale = settings.histogram_scale,
+                                 .text_align = settings.hist_text_align,
+                                 .text_margin_percent = wb::hist_text_margin_percent(settings),
+                                 .bar_start_percent = wb::hist_bar_start_percent(settings),
+                                 .bar_gap_percent = wb::hist_bar_gap_percent(settings),
+                                 .three_d = settings.render_mode == "3D",
+                                 .number_style = wb::number_style(settings),
+                                 .texts = texts,
+                                 .frame = frame,
+                                 .width = static_cast<double>(hist->width()),
+                                 .height = static_cast<double>(hist->height())};
+    hist->show_drawing(charts::layout_hist(hist_input), paint);
+    if (redraw_ticks) draw_slider_ticks(shown);
+}
+
+void PreviewController::draw_slider_ticks(std::optional<int> index) {
+    TickCanvas* ticks = charts_.tick_canvas();
+    const auto& periods = preview_periods();
+    charts::TickInput input{.periods = periods,
+                            .selected = index ? std::optional<std::int64_t>(*index)
+                                              : std::optional<std::int64_t>(preview_index_),
+                            .grouping = wb::number_grouping(settings_.model().values()),
+                            .width = static_cast<double>(ticks->width()),
+                            .height = static_cast<double>(ticks->height())};
+    ticks->show_drawing(charts::layout_ticks(input), painter());
+}
+
+void PreviewController::draw_pending_slider_message() {
+    TickCanvas* ticks = charts_.tick_canvas();
+    ticks->show_drawing(charts::layout_slider_pending(ticks->width(), ticks->height()), painter());
+}
+
+void PreviewController::update_category_list(const std::vector<std::pair<std::string, double>>& values) {
+    const wb::Settings& settings = settings_.model().values();
+    const charts::NumberStyle style = wb::number_style(settings);
+    QStringList lines;
+    const std::vector<std::string>& categories = data_->categories();
+    lines.reserve(static_cast<qsizetype>(categories.size()));
+    auto value_of = [&values](const std::string& category) {
+        for (const auto& [label, value] : values)
+            if (label == category) return value;
+        return 0.0;
+    };
+    if (categories.size() <= 2000) {
+        for (const std::string& category : categories)
+            lines << qs(category) + QStringLiteral(": ") + qs(charts::format_value(value_of(category), style));
+    } else {
+        // Thousands of categories: one pass over the period's values instead of a search each.
+        std::unordered_map<std::string_view, double> by_label;
+        for (const auto& [label, value] : values) by_label.emplace(label, value);
+        for (const std::string& category : categories) {
+            auto found = by_label.find(category);
+            lines << qs(category) + QStringLiteral(": ") +
+                         qs(charts::format_value(found == by_label.end() ? 0.0 : found->second, style));
+        }
+    }
+    category_list_.setStringList(lines);
+}
+
+void PreviewController::on_period_slider(int value) {
+    const auto& periods = preview_periods();
+    if (periods.empty()) return;
+    const int index = rounded_index(value, periods.size());
+    preview_index_ = index;
+    draw_charts(index);
+    if (animation_running() && !animation_setting_slider_) start_animation(index);
+}
+
+void PreviewController::step_preview_frame(int step) {
+    const auto& periods = preview_periods();
+    if (periods.empty()) return;
+    const int index = static_cast<int>(charts::clamp_index(preview_index_ + step, periods.size()));
+    preview_index_ = index;
+    animation_setting_slider_ = true;
+    charts_.move_period_slider(index);
+    animation_setting_slider_ = false;
+    draw_charts(index);
+}
+
+// --- the animation ---
+
+void PreviewController::start_animation(std::optional<int> start) {
+    const auto& periods = preview_periods();
+    if (periods.empty()) return;
+    stop_animation();
+    animation_positions_ = animation_positions(static_cast<int>(periods.size()), start.value_or(preview_index_));
+    animation_position_ = 0;
+    animate_frames();
+}
+
+void PreviewController::animate_frames() {
+    const auto& periods = preview_periods();
+    if (animation_position_ >= animation_positions_.size() || periods.empty()) {
+        animation_timer_.stop();
+        return;
+    }
+    const int index =
+        static_cast<int>(charts::clamp_index(animation_positions_[animation_position_], periods.size()));
+    preview_index_ = index;
+    animation_setting_slider_ = true;
+    charts_.move_period_slider(index);
+    animation_setting_slider_ = false;
+    draw_charts(index);
+    ++animation_position_;
+    animation_timer_.start(animation_delay_ms());
+}
+
+void PreviewController::stop_animation() { animation_timer_.stop(); }
+
+int PreviewController::animation_delay_ms() const {
+    const double speed = std::clamp(settings_.model().get(wb::keys::animation_speed), 0.25, 10.0);
+    return std::max(20, static_cast<int>(ANIMATION_DELAY_MS / speed));
+}
 
 void PreviewController::on_animation_speed_changed(double speed) {
-    const auto& key = workbench::keys::animation_speed;
+    const auto& key = wb::keys::animation_speed;
     settings_.model().set(key, std::clamp(speed, key.range.low, key.range.high));
 }
 
 void PreviewController::on_render_mode_changed() {
     settings_.remember_settings_now();
+    draw_charts(std::nullopt, false);
     emit redraw_requested();
 }
 

@@ -1,40 +1,141 @@
 #pragma once
 
+#include "charts/colors.h"
+#include "charts/draw_ops.h"
+#include "core/table.h"
+#include "gui/workbench/text_var.h"
+#include "workbench/column_index.h"
+#include "workbench/preview_pipeline.h"
+
 #include <QObject>
 #include <QString>
+#include <QStringListModel>
+#include <QTimer>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brivano::video {
+class DrawPainter;
+}
 
 namespace brivano::gui {
 
 class ChartSurface;
+class ProgressStatus;
 class SettingsController;
 class TaskRunner;
 
-// The preview on the chart surface: its requests, the slider and the animation speed. Results of
-// preview computations arrive through the task runner; only the newest request is shown.
+// The preview: it asks the pipeline for snapshot data of the current selection (a cache hit is
+// answered at once, a miss is built on a worker and only the newest request is shown), keeps the
+// delivered data, and draws the period chosen on the slider on both canvases, with the tick
+// strip, the texts around them and the animation.
 class PreviewController : public QObject {
     Q_OBJECT
 public:
-    PreviewController(ChartSurface& charts, SettingsController& settings, TaskRunner& tasks, QObject* parent = nullptr);
+    PreviewController(ChartSurface& charts, SettingsController& settings, TaskRunner& tasks, ProgressStatus& status,
+                      QObject* parent = nullptr);
+    ~PreviewController() override;
 
-    // No preview: the slider at 0..0 and the message on both canvases and as the summary.
+    // What the preview needs from the rest of the workbench.
+    void set_source_provider(std::function<core::DataSourcePtr()> source,
+                             std::function<std::string()> source_key);
+    // Called at the start of each refresh (the filter reloads the period exclusions there).
+    void set_before_refresh(std::function<void()> before) { before_refresh_ = std::move(before); }
+
+    // --- the pipeline ---
+    void refresh_charts();
+    void clear_preview_cache();
+    // A new source is current: cached results and running requests of the old one are worthless.
+    void source_changed();
+    void show_preview(const workbench::PreviewResult& result);
+
+    // --- the charts ---
     void clear_charts(const QString& message);
+    void draw_charts(std::optional<int> index = std::nullopt, bool redraw_ticks = true);
+    void draw_slider_ticks(std::optional<int> index = std::nullopt);
+    void draw_pending_slider_message();
+    void on_period_slider(int value);
+    void step_preview_frame(int step);
+
+    // --- the animation ---
+    void start_animation(std::optional<int> start = std::nullopt);
+    void stop_animation();
+    bool animation_running() const { return animation_timer_.isActive(); }
+    int animation_delay_ms() const;
     void on_animation_speed_changed(double speed);
     // The bar style changed: saved at once, then the charts are drawn again.
     void on_render_mode_changed();
+    // Fonts changed: the painter resolves them again before the next drawing.
+    void fonts_changed();
 
-    // Request numbers of preview computations; a result of an older one is never shown.
+    // --- state, for the other parts and for tests ---
     uint64_t preview_request_id() const { return preview_request_id_; }
+    const workbench::SharedSnapshots& preview_data() const { return data_; }
+    const std::vector<std::string>& preview_periods() const;
+    int preview_index() const { return preview_index_; }
+    double preview_hist_max_value() const { return hist_max_; }
+    const charts::ColorMap& preview_color_map() const { return colours_; }
+    // The period currently shown, or nothing without a preview.
+    std::optional<std::string> current_period() const;
+    workbench::PreviewCache& cache() { return cache_; }
+    workbench::ColumnIndexCache& columns() { return *columns_; }
+    QStringListModel& category_list() { return category_list_; }
+    TextVar aggregation_label;
+
+    // "Zusammenführung: …" label and the redraw hooks of other parts.
+    static constexpr int ANIMATION_MAX_FRAMES = 180;
+    static constexpr int ANIMATION_DELAY_MS = 150;
 
 signals:
     void redraw_requested();
+    // A delivered result was shown (partial or complete).
+    void preview_shown(bool partial);
 
 private:
+    void animate_frames();
+    void update_category_list(const std::vector<std::pair<std::string, double>>& values);
+    std::shared_ptr<const video::DrawPainter> painter();
+    void remember_selection();
+
     ChartSurface& charts_;
     SettingsController& settings_;
     TaskRunner& tasks_;
+    ProgressStatus& status_;
+    std::function<core::DataSourcePtr()> source_;
+    std::function<std::string()> source_key_;
+    std::function<void()> before_refresh_;
+
+    workbench::PreviewCache cache_;
+    std::shared_ptr<workbench::ColumnIndexCache> columns_;
+    uint64_t load_generation_ = 0;
     uint64_t preview_request_id_ = 0;
+    bool save_failure_told_ = false;
+
+    // The delivered data and what is computed once per delivery.
+    workbench::SharedSnapshots data_;
+    charts::ColorMap colours_;
+    double hist_max_ = 1.0;
+    std::vector<std::string> fixed_labels_;
+    std::string source_text_;
+    std::string url_text_;
+    int preview_index_ = 0;
+
+    QStringListModel category_list_;
+    std::shared_ptr<const video::DrawPainter> painter_;
+
+    QTimer animation_timer_;
+    std::vector<int> animation_positions_;
+    size_t animation_position_ = 0;
+    bool animation_setting_slider_ = false;
 };
+
+// The positions an animation run visits: from `start` in steps of max(1, count / 180), with the
+// last period always included.
+std::vector<int> animation_positions(int count, int start);
 
 }  // namespace brivano::gui

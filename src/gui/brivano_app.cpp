@@ -12,6 +12,7 @@
 #include "gui/task_runner.h"
 #include "gui/texts.h"
 #include "gui/video/video_controller.h"
+#include "gui/workbench/filter_controller.h"
 #include "gui/workbench/help_actions.h"
 #include "gui/workbench/input_states.h"
 #include "gui/workbench/main_window.h"
@@ -22,6 +23,10 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QTimer>
+
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace brivano::gui {
 
@@ -57,6 +62,7 @@ BrivanoApp::BrivanoApp(std::filesystem::path settings_path) {
     help_ = new HelpActions(&window, *messages_, this);
 
     wire_menu();
+    wire_filters();
     preview_->clear_charts(QString::fromUtf8(texts::INITIAL_CHART_MESSAGE));
     settings_->install_settings_traces();
     window.install_keyboard_bindings();
@@ -77,6 +83,7 @@ Messages& BrivanoApp::messages() { return *messages_; }
 TaskRunner& BrivanoApp::tasks() { return *tasks_; }
 SourceController& BrivanoApp::sources() { return *sources_; }
 SettingsController& BrivanoApp::settings() { return *settings_; }
+FilterController& BrivanoApp::filters() { return *filters_; }
 ProgressStatus& BrivanoApp::status() { return status_; }
 
 void BrivanoApp::wire_menu() {
@@ -111,6 +118,30 @@ void BrivanoApp::wire_menu() {
     auto show_detected = [detected, &model] { detected->setChecked(model.get(keys::detected_aggregates_excluded)); };
     show_detected();
     observe(model, keys::detected_aggregates_excluded, detected, show_detected);
+}
+
+void BrivanoApp::wire_filters() {
+    using Command = MainWindow::Command;
+    MainWindow& window = *window_;
+    filters_ = new FilterController(*settings_, *sources_, status_, *tasks_, *messages_, &window, this);
+    auto wire = [&window, this](Command which, auto slot) {
+        QAction* action = window.command(which);
+        action->setEnabled(true);
+        connect(action, &QAction::triggered, filters_, slot);
+    };
+    wire(Command::ExcludeValues, [filters = filters_] { filters->open_exclusion_window(); });
+    wire(Command::ExcludePeriods, [filters = filters_] { filters->open_period_exclusion_window(); });
+    wire(Command::ResetFilters, [filters = filters_] { filters->reset_filters(); });
+    wire(Command::DetectedAggregates, [filters = filters_](bool checked) { filters->on_detected_aggregates_menu(checked); });
+    // Connected after the entry wrote the flag into the settings (wire_menu).
+    wire(Command::HideAggregates, [filters = filters_] { filters->on_hide_aggregates_toggled(); });
+    // The period of the frame the preview shows; none until the preview offers one.
+    std::function<std::optional<std::string>()> current_preview_period = [] { return std::optional<std::string>(); };
+    filters_->set_current_period_provider(std::move(current_preview_period));
+    connect(&window, &MainWindow::delete_current_preview_frame_requested, filters_,
+            &FilterController::delete_current_preview_frame);
+    connect(&window, &MainWindow::restore_deleted_preview_frame_requested, filters_,
+            &FilterController::restore_deleted_preview_frame);
 }
 
 void BrivanoApp::_show_error(const QString& message) {

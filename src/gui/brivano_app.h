@@ -13,6 +13,7 @@ class QWidget;
 
 namespace brivano::gui {
 
+class FilterController;
 class HelpActions;
 class InputLock;
 class MainWindow;
@@ -48,10 +49,12 @@ public:
     TaskRunner& tasks();
     SourceController& sources();
     SettingsController& settings();
+    FilterController& filters();
     ProgressStatus& status();
 
 private:
     void wire_menu();
+    void wire_filters();
 
     ProgressStatus status_;
     std::unique_ptr<MainWindow> window_;
@@ -60,6 +63,7 @@ private:
     TaskRunner* tasks_ = nullptr;
     SettingsController* settings_ = nullptr;
     SourceController* sources_ = nullptr;
+    FilterController* filters_ = nullptr;
     PreviewController* preview_ = nullptr;
     VideoController* video_ = nullptr;
     HelpActions* help_ = nullptr;

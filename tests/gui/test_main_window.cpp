@@ -453,17 +453,21 @@ TEST(KeyboardShortcuts, ActInsideTheMainWindowOnly) {
     wb.window->activateWindow();
     radio->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == radio; }, 2000));
-    QTest::keyClick(radio, Qt::Key_Left);
-    QTest::keyClick(radio, Qt::Key_Right);
-    QTest::keyClick(radio, Qt::Key_Delete);
-    QTest::keyClick(radio, Qt::Key_Z, Qt::ControlModifier);
-    QTest::keyClick(radio, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    // The arrows may move the focus to the other radio button: keys go where the focus is.
+    auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    };
+    press(Qt::Key_Left);
+    press(Qt::Key_Right);
+    press(Qt::Key_Delete);
+    press(Qt::Key_Z, Qt::ControlModifier);
+    press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(step.size(), 2);
     EXPECT_EQ(step[0][0].toInt(), -1);
     EXPECT_EQ(step[1][0].toInt(), 1);
     EXPECT_EQ(del.size(), 1);
     EXPECT_EQ(undo.size(), 2);
-    QTest::keyClick(radio, Qt::Key_Z);  // a plain z is no undo
+    press(Qt::Key_Z);  // a plain z is no undo
     EXPECT_EQ(undo.size(), 2);
 
     // Another window with the focus: nothing happens.

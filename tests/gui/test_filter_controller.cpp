@@ -183,6 +183,38 @@ TEST(FilterValues, FieldsAndValuesFollowTheSource) {
     EXPECT_EQ(bench.model().get(keys::filter_value), "(alle)");
 }
 
+TEST(FilterValues, TheDropDownOffersTheFirst500AndTheChosenValueBeyondThem) {
+    Bench bench;
+    std::string csv = "Jahr;Land;Wert;Ort\n";
+    for (int i = 0; i < 800; ++i) {
+        const std::string number = std::to_string(1000 + i).substr(1);
+        csv += (i % 2 ? "2020;A;" : "2021;B;") + number + ";Ort " + number + "\n";
+    }
+    bench.load(bench.file("orte.csv", csv));
+    FilterController& filters = bench.filters();
+    filters.choose_filter_field("Ort");
+    QStringList entries = filters.filter_value_entries().stringList();
+    ASSERT_EQ(entries.size(), 501);
+    EXPECT_EQ(entries.front(), "(alle)");
+    EXPECT_EQ(entries.back(), "Ort 499");
+    EXPECT_EQ(filters.shown_filter_entry(), 0);
+
+    QSignalSpy changed(&filters, &FilterController::filter_values_changed);
+    filters.set_filter_values({"Ort 700"});
+    entries = filters.filter_value_entries().stringList();
+    ASSERT_EQ(entries.size(), 502);
+    EXPECT_EQ(entries[1], "Ort 700");
+    EXPECT_EQ(filters.shown_filter_entry(), 1);
+    EXPECT_GE(changed.count(), 1);
+
+    filters.set_filter_values({"Ort 001", "Ort 700"});
+    entries = filters.filter_value_entries().stringList();
+    EXPECT_EQ(entries[1], "(2 Werte)");
+    filters.on_filter_value_selected(1);  // the count entry opens the value window
+    ASSERT_NE(filters.value_window(), nullptr);
+    EXPECT_EQ(selected(filters.value_window()->list()), (QStringList{"Ort 001", "Ort 700"}));
+}
+
 TEST(FilterValueWindow, SearchChooseAndApplyStoresTheValuesForTheSource) {
     Bench bench;
     bench.load(bench.file("states.csv", STATES_CSV));

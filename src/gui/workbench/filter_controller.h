@@ -47,6 +47,8 @@ public:
     // "(alle)", the first 500 values and the entry for the chosen values, for the value drop-down.
     QStringListModel& filter_value_entries() { return filter_value_entries_; }
     const std::vector<workbench::FilterEntry>& filter_entries() const { return entries_; }
+    // The row of the value drop-down standing for the chosen values.
+    int shown_filter_entry() const { return shown_entry_; }
     // Whether the values of the filter field are still being listed on a worker.
     bool filter_values_loading() const { return options_pending_; }
 
@@ -106,16 +108,25 @@ public:
 signals:
     // The charts should be computed again: the rows they take part with changed.
     void refresh_requested();
+    // The value drop-down's entries or its shown row changed.
+    void filter_values_changed();
 
 private:
     void on_source_changed();
     void on_exclusions_reload(const std::vector<std::string>& category_fallback,
                               const std::vector<std::string>& period_fallback);
     void on_filter_field_changed();
-    // Runs `work` on a worker when the source is big, else at once; `apply` gets the result on the
+    // Runs `work` on a worker when the source is big, else at once; the step it returns runs on the
     // event loop, unless the source changed meanwhile.
+    using Listing = std::function<std::function<void()>(const core::DataSourcePtr&)>;
+    void run_listing(const char* kind, Listing work);
     template <class T>
-    void list(const char* kind, std::function<T(const core::DataSourcePtr&)> work, std::function<void(T)> apply);
+    void list(const char* kind, std::function<T(const core::DataSourcePtr&)> work, std::function<void(T)> apply) {
+        run_listing(kind, [work = std::move(work), apply = std::move(apply)](const core::DataSourcePtr& source) {
+            auto result = std::make_shared<T>(work(source));
+            return std::function<void()>([apply, result] { apply(std::move(*result)); });
+        });
+    }
     bool needs_worker() const;
 
     void request_options();
@@ -144,6 +155,7 @@ private:
     QStringListModel filter_fields_;
     QStringListModel filter_value_entries_;
     std::vector<workbench::FilterEntry> entries_;
+    int shown_entry_ = 0;
     // The sorted values of the filter field, for the source and field they were listed for.
     std::vector<std::string> options_;
     std::weak_ptr<const core::DataSource> options_source_;

@@ -13,6 +13,7 @@
 #include "gui/task_runner.h"
 #include "gui/texts.h"
 #include "gui/video/video_controller.h"
+#include "gui/workbench/filter_controller.h"
 #include "gui/workbench/help_actions.h"
 #include "gui/workbench/input_states.h"
 #include "gui/workbench/main_window.h"
@@ -23,6 +24,10 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QTimer>
+
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace brivano::gui {
 
@@ -73,6 +78,7 @@ BrivanoApp::BrivanoApp(std::filesystem::path settings_path) {
     actions.on_render_mode_changed = [this] { preview_->on_render_mode_changed(); };
 
     wire_menu();
+    wire_filters();
     preview_->clear_charts(QString::fromUtf8(texts::INITIAL_CHART_MESSAGE));
     settings_->install_settings_traces();
     window.install_keyboard_bindings();
@@ -95,6 +101,7 @@ PreviewController& BrivanoApp::preview() { return *preview_; }
 SourceController& BrivanoApp::sources() { return *sources_; }
 SettingsWindowController& BrivanoApp::settings_window() { return *settings_window_; }
 SettingsController& BrivanoApp::settings() { return *settings_; }
+FilterController& BrivanoApp::filters() { return *filters_; }
 ProgressStatus& BrivanoApp::status() { return status_; }
 
 void BrivanoApp::wire_menu() {
@@ -139,6 +146,44 @@ void BrivanoApp::wire_menu() {
     auto show_detected = [detected, &model] { detected->setChecked(model.get(keys::detected_aggregates_excluded)); };
     show_detected();
     observe(model, keys::detected_aggregates_excluded, detected, show_detected);
+}
+
+void BrivanoApp::wire_filters() {
+    using Command = MainWindow::Command;
+    MainWindow& window = *window_;
+    filters_ = new FilterController(*settings_, *sources_, status_, *tasks_, *messages_, &window, this);
+    auto wire = [&window, this](Command which, auto slot) {
+        QAction* action = window.command(which);
+        action->setEnabled(true);
+        connect(action, &QAction::triggered, filters_, slot);
+    };
+    wire(Command::ExcludeValues, [filters = filters_] { filters->open_exclusion_window(); });
+    wire(Command::ExcludePeriods, [filters = filters_] { filters->open_period_exclusion_window(); });
+    wire(Command::ResetFilters, [filters = filters_] { filters->reset_filters(); });
+    wire(Command::DetectedAggregates, [filters = filters_](bool checked) { filters->on_detected_aggregates_menu(checked); });
+    // Connected after the entry wrote the flag into the settings (wire_menu).
+    wire(Command::HideAggregates, [filters = filters_] { filters->on_hide_aggregates_toggled(); });
+    filters_->set_current_period_provider([preview = preview_] { return preview->current_period(); });
+    preview_->set_column_cache(filters_->column_cache());
+    preview_->set_before_refresh([filters = filters_] { filters->load_period_exclusions_for_current_source(); });
+    connect(filters_, &FilterController::refresh_requested, preview_, &PreviewController::refresh_charts);
+
+    SettingsWindowActions& actions = settings_window_->actions();
+    actions.filter_fields = &filters_->filter_fields();
+    actions.filter_values = &filters_->filter_value_entries();
+    actions.on_filter_field_changed = [this] {
+        filters_->choose_filter_field(settings_->model().get(workbench::keys::filter_field));
+        preview_->refresh_charts();
+    };
+    actions.on_filter_value_row = [filters = filters_](int row) { filters->on_filter_value_selected(row); };
+    actions.shown_filter_value_row = [filters = filters_] { return filters->shown_filter_entry(); };
+    actions.open_filter_value_window = [filters = filters_] { filters->open_filter_value_window(); };
+    actions.open_exclusion_window = [filters = filters_] { filters->open_exclusion_window(); };
+    actions.open_period_exclusion_window = [filters = filters_] { filters->open_period_exclusion_window(); };
+    connect(&window, &MainWindow::delete_current_preview_frame_requested, filters_,
+            &FilterController::delete_current_preview_frame);
+    connect(&window, &MainWindow::restore_deleted_preview_frame_requested, filters_,
+            &FilterController::restore_deleted_preview_frame);
 }
 
 void BrivanoApp::_show_error(const QString& message) {

@@ -13,6 +13,7 @@ class QWidget;
 
 namespace brivano::gui {
 
+class FilterController;
 class HelpActions;
 class InputLock;
 class MainWindow;
@@ -51,10 +52,12 @@ public:
     PreviewController& preview();
     SettingsWindowController& settings_window();
     SettingsController& settings();
+    FilterController& filters();
     ProgressStatus& status();
 
 private:
     void wire_menu();
+    void wire_filters();
 
     ProgressStatus status_;
     std::unique_ptr<MainWindow> window_;
@@ -64,6 +67,7 @@ private:
     SettingsController* settings_ = nullptr;
     SourceController* sources_ = nullptr;
     SettingsWindowController* settings_window_ = nullptr;
+    FilterController* filters_ = nullptr;
     PreviewController* preview_ = nullptr;
     VideoController* video_ = nullptr;
     HelpActions* help_ = nullptr;

@@ -24,7 +24,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTest>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -159,9 +161,9 @@ TEST(MainWindow, MenusWithEntriesEnabledAndCheckedStates) {
                            "+Einstellungen sofort speichern"}));
     // The aggregate hiding item shows its flag, which is on by default.
     EXPECT_EQ(entries(bar, "Filter"),
-              (QStringList{"·Einzelwerte ausschließen...", "·Zeitpunkte ausschließen...",
-                           "·Erkannte Summen/Aggregate ausschließen [ ]",
-                           "+Summen/Aggregate automatisch ausblenden [x]", "-", "·Filter und Ausschlüsse zurücksetzen"}));
+              (QStringList{"+Einzelwerte ausschließen...", "+Zeitpunkte ausschließen...",
+                           "+Erkannte Summen/Aggregate ausschließen [ ]",
+                           "+Summen/Aggregate automatisch ausblenden [x]", "-", "+Filter und Ausschlüsse zurücksetzen"}));
     EXPECT_EQ(entries(bar, "Hilfe"), (QStringList{"+Hilfe als PDF öffnen", "+Info"}));
 }
 
@@ -447,21 +449,25 @@ TEST(KeyboardShortcuts, ActInsideTheMainWindowOnly) {
     QSignalSpy step(wb.window, &MainWindow::step_preview_frame_requested);
     QSignalSpy del(wb.window, &MainWindow::delete_current_preview_frame_requested);
     QSignalSpy undo(wb.window, &MainWindow::restore_deleted_preview_frame_requested);
-    auto* entry = wb.find<QLineEdit>("duration_entry");
+    auto* radio = wb.find<QRadioButton>("mode_2d_radio");
     wb.window->activateWindow();
-    entry->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == entry; }, 2000));
-    QTest::keyClick(entry, Qt::Key_Left);
-    QTest::keyClick(entry, Qt::Key_Right);
-    QTest::keyClick(entry, Qt::Key_Delete);
-    QTest::keyClick(entry, Qt::Key_Z, Qt::ControlModifier);
-    QTest::keyClick(entry, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    radio->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == radio; }, 2000));
+    // The arrows may move the focus to the other radio button: keys go where the focus is.
+    auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    };
+    press(Qt::Key_Left);
+    press(Qt::Key_Right);
+    press(Qt::Key_Delete);
+    press(Qt::Key_Z, Qt::ControlModifier);
+    press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(step.size(), 2);
     EXPECT_EQ(step[0][0].toInt(), -1);
     EXPECT_EQ(step[1][0].toInt(), 1);
     EXPECT_EQ(del.size(), 1);
     EXPECT_EQ(undo.size(), 2);
-    QTest::keyClick(entry, Qt::Key_Z);  // a plain z is typing
+    press(Qt::Key_Z);  // a plain z is no undo
     EXPECT_EQ(undo.size(), 2);
 
     // Another window with the focus: nothing happens.
@@ -475,6 +481,47 @@ TEST(KeyboardShortcuts, ActInsideTheMainWindowOnly) {
     QTest::keyClick(other_entry, Qt::Key_Delete);
     EXPECT_EQ(step.size(), 2);
     EXPECT_EQ(del.size(), 1);
+}
+
+// Typing into a text entry of the main window ("Dauer s:", a spin box, an editable drop-down, a
+// text field): Delete and Ctrl+Z edit the text and never hide or restore a frame.
+TEST(KeyboardShortcuts, DeleteAndUndoLeaveTextEntriesAlone) {
+    Workbench wb;
+    QSignalSpy del(wb.window, &MainWindow::delete_current_preview_frame_requested);
+    QSignalSpy undo(wb.window, &MainWindow::restore_deleted_preview_frame_requested);
+    QWidget* content = wb.window->centralWidget();
+    auto* combo = new QComboBox(content);
+    combo->setEditable(true);
+    const std::vector<std::pair<const char*, QWidget*>> entries = {
+        {"duration_entry", wb.find<QLineEdit>("duration_entry")},
+        {"spin box", new QSpinBox(content)},
+        {"editable combo box", combo},
+        {"text edit", new QTextEdit(content)},
+    };
+    for (const auto& [name, entry] : entries) {
+        SCOPED_TRACE(name);
+        entry->show();
+        wb.window->activateWindow();
+        entry->setFocus();
+        QWidget* target = entry->focusProxy() ? entry->focusProxy() : entry;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus == entry || focus == target || (focus && focus->parentWidget() == entry);
+        }, 2000));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus, Qt::Key_Delete);
+        QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(del.size(), 0);
+        EXPECT_EQ(undo.size(), 0);
+    }
+    // The same keys on a control that takes no text act on the frames.
+    auto* radio = wb.find<QRadioButton>("mode_2d_radio");
+    radio->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == radio; }, 2000));
+    QTest::keyClick(radio, Qt::Key_Delete);
+    QTest::keyClick(radio, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(del.size(), 1);
+    EXPECT_EQ(undo.size(), 1);
 }
 
 TEST(Scrolling, CanvasHeightFollowsTheViewportAndContentStaysWide) {

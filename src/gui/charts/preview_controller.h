@@ -44,6 +44,8 @@ public:
     // What the preview needs from the rest of the workbench.
     void set_source_provider(std::function<core::DataSourcePtr()> source,
                              std::function<std::string()> source_key);
+    // The column indexes shared with the filter (built once per source and column).
+    void set_column_cache(std::shared_ptr<workbench::ColumnIndexCache> cache) { columns_ = std::move(cache); }
     // Called at the start of each refresh (the filter reloads the period exclusions there).
     void set_before_refresh(std::function<void()> before) { before_refresh_ = std::move(before); }
 

@@ -28,6 +28,8 @@ public:
     SettingsPersistence& persistence() { return *persistence_; }
     // The settings document as read and as last saved (the remembered sources live here).
     const core::Json& document() const { return document_; }
+    // For the owners of records in it (the exclusions per source); the next save writes them.
+    core::Json& document() { return document_; }
 
     // The loaded source for the save step (none while nothing is loaded).
     void set_source_provider(std::function<const SourceRef*()> provider);

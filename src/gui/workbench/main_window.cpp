@@ -4,15 +4,20 @@
 #include "gui/workbench/progress_status.h"
 
 #include <QAction>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QTimer>
 #include <QWheelEvent>
@@ -26,6 +31,16 @@ namespace brivano::gui {
 namespace {
 constexpr int MIN_CONTENT_WIDTH = 420;
 constexpr int SCROLL_UNIT_PX = 20;
+
+// Whether the widget takes typed text: there Delete and Ctrl+Z edit the text, not the frames.
+bool is_text_entry(const QWidget* widget) {
+    if (!widget) return false;
+    if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+        qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget))
+        return true;
+    auto* combo = qobject_cast<const QComboBox*>(widget);
+    return combo && combo->isEditable();
+}
 }  // namespace
 
 MainWindow::MainWindow(ProgressStatus& status, const QString& video_folder, QWidget* parent) : QMainWindow(parent) {
@@ -184,9 +199,11 @@ bool MainWindow::handle_key(QObject* watched, QEvent* event) {
     switch (key->key()) {
     case Qt::Key_Left: emit step_preview_frame_requested(-1); break;
     case Qt::Key_Right: emit step_preview_frame_requested(1); break;
-    case Qt::Key_Delete: emit delete_current_preview_frame_requested(); break;
+    case Qt::Key_Delete:
+        if (!is_text_entry(focus)) emit delete_current_preview_frame_requested();
+        break;
     case Qt::Key_Z:
-        if (key->modifiers() & Qt::ControlModifier) emit restore_deleted_preview_frame_requested();
+        if ((key->modifiers() & Qt::ControlModifier) && !is_text_entry(focus)) emit restore_deleted_preview_frame_requested();
         break;
     default: break;
     }

@@ -1,6 +1,7 @@
 // The sections "Daten" and "Felder und Filter".
 #include "gui/settings/window/sections.h"
 
+#include "gui/settings/setting_binding.h"
 #include "gui/workbench/progress_status.h"
 #include "gui/workbench/source_controller.h"
 
@@ -91,9 +92,35 @@ void build_fields_section(SectionContext& c) {
     add_settings_combo(f, QStringLiteral("Auswahlspalte:"), keys::filter_field, a.filter_fields, 3, 0,
                        a.on_filter_field_changed,
                        QStringLiteral("Optionale Spalte, mit der die Daten vor der Grafik eingeschränkt werden."));
-    add_settings_combo(f, QStringLiteral("Auswahlwert:"), keys::filter_value, a.filter_values, 3, 2,
-                       a.on_filter_value_selected,
-                       QStringLiteral("Schnelle Einzelauswahl. Mehrfachauswahl über den Knopf daneben."));
+    {
+        const QString hint = QStringLiteral("Schnelle Einzelauswahl. Mehrfachauswahl über den Knopf daneben.");
+        auto* label = new QLabel(QStringLiteral("Auswahlwert:"), f.page);
+        add_hint(label, hint, f.status);
+        f.grid->addWidget(label, 3, 2);
+        auto* values = new QComboBox(f.page);
+        values->setObjectName(QStringLiteral("settings_filter_value"));
+        values->setMinimumContentsLength(18);
+        values->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        add_hint(values, hint, f.status);
+        if (a.filter_values) {
+            values->setModel(a.filter_values);
+            auto show_row = [values, shown = a.shown_filter_value_row] {
+                if (shown) values->setCurrentIndex(shown());
+            };
+            show_row();
+            for (const auto* key : {&keys::filter_value, &keys::filter_field})
+                observe(*f.model, *key, values, show_row);
+            observe(*f.model, keys::filter_values, values, show_row);
+            QObject::connect(a.filter_values, &QAbstractItemModel::modelReset, values, show_row);
+            if (a.on_filter_value_row)
+                QObject::connect(values, &QComboBox::activated, values, [row_picked = a.on_filter_value_row](int row) {
+                    row_picked(row);
+                });
+        } else {
+            values->setEnabled(false);
+        }
+        f.grid->addWidget(values, 3, 3);
+    }
     f.grid->addWidget(make_settings_button(f, QStringLiteral("Werte..."), a.open_filter_value_window,
                                            QStringLiteral("Werte der Auswahlspalte einzeln oder mehrfach mit "
                                                           "Strg/Shift auswählen.")),

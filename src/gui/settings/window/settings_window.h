@@ -28,7 +28,10 @@ struct SettingsWindowActions {
     SettingsAction redraw;           // fields that only change how it is drawn
     SettingsAction on_category_field_changed;
     SettingsAction on_filter_field_changed;
-    SettingsAction on_filter_value_selected;
+    // The value drop-down stands for the chosen filter values: a picked row goes to the filter,
+    // and the shown row is the filter's.
+    std::function<void(int row)> on_filter_value_row;
+    std::function<int()> shown_filter_value_row;
     SettingsAction open_filter_value_window;
     SettingsAction open_exclusion_window;
     SettingsAction open_period_exclusion_window;

@@ -104,6 +104,8 @@ struct Bench {
             [this](Messages::Kind, const QString&, const QString& text) { shown.push_back(text); });
         app->messages().set_asker([](const QString&, const QString&, std::function<void(bool)> answer) { answer(false); });
         filters().set_current_period_provider([this] { return preview_period; });
+        QObject::connect(&app->status().status_var, &TextVar::changed, app.get(),
+                         [this](const QString& text) { status_history.push_back(text); });
     }
     FilterController& filters() { return app->filters(); }
     SettingsModel& model() { return app->settings().model(); }
@@ -142,6 +144,14 @@ struct Bench {
         QTest::keyClick(radio, key, modifiers);
     }
     QString status() { return app->status().status_var.get(); }
+    // The newest status text about a preview frame: the refresh that follows a Delete or Ctrl-Z
+    // writes its own progress texts over it at once.
+    QString frame_status() {
+        for (auto it = status_history.rbegin(); it != status_history.rend(); ++it)
+            if (it->startsWith(QStringLiteral("Zeitpunkt "))) return *it;
+        return {};
+    }
+    std::vector<QString> status_history;
 };
 
 // Types into the search field and waits for the refill that follows the pause.
@@ -491,7 +501,7 @@ TEST(PreviewFrameKeys, DeleteHidesFramesAndCtrlZBringsThemBackInReverseOrder) {
 
     bench.preview_period = "2019";
     bench.press(Qt::Key_Delete);
-    EXPECT_EQ(bench.status(), "Zeitpunkt ausgeblendet: 2019. Ctrl-Z holt ihn zurück.");
+    EXPECT_EQ(bench.frame_status(), "Zeitpunkt ausgeblendet: 2019. Ctrl-Z holt ihn zurück.");
     bench.preview_period = "2021";
     bench.press(Qt::Key_Delete);
     bench.press(Qt::Key_Delete);  // hidden already
@@ -500,12 +510,12 @@ TEST(PreviewFrameKeys, DeleteHidesFramesAndCtrlZBringsThemBackInReverseOrder) {
     EXPECT_EQ(bench.stored("period_exclusions_by_source", "Jahr"), (Texts{"2019", "2021"}));
 
     bench.press(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(bench.status(), "Zeitpunkt wiederhergestellt: 2021.");
+    EXPECT_EQ(bench.frame_status(), "Zeitpunkt wiederhergestellt: 2021.");
     EXPECT_EQ(bench.model().get(keys::excluded_periods), Texts{"2019"});
     bench.press(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(bench.status(), "Zeitpunkt wiederhergestellt: 2019.");
+    EXPECT_EQ(bench.frame_status(), "Zeitpunkt wiederhergestellt: 2019.");
     bench.press(Qt::Key_Z, Qt::ControlModifier);  // nothing left
-    EXPECT_EQ(bench.status(), "Zeitpunkt wiederhergestellt: 2019.");
+    EXPECT_EQ(bench.frame_status(), "Zeitpunkt wiederhergestellt: 2019.");
     EXPECT_TRUE(bench.model().get(keys::excluded_periods).empty());
     EXPECT_EQ(bench.stored("period_exclusions_by_source", "Jahr"), Texts{});
 
@@ -518,7 +528,7 @@ TEST(PreviewFrameKeys, DeleteHidesFramesAndCtrlZBringsThemBackInReverseOrder) {
     click(window->button(QStringLiteral("Zulassen")));
     bench.press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(bench.model().get(keys::excluded_periods).empty());
-    EXPECT_EQ(bench.status(), "Zeitpunkt wiederhergestellt: 2020.");
+    EXPECT_EQ(bench.frame_status(), "Zeitpunkt wiederhergestellt: 2020.");
 
     // Typing in a text entry of the main window hides nothing.
     auto* entry = bench.window->findChild<QLineEdit*>(QStringLiteral("duration_entry"));

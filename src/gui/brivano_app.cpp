@@ -14,6 +14,7 @@
 #include "gui/texts.h"
 #include "gui/video/video_controller.h"
 #include "gui/workbench/filter_controller.h"
+#include "gui/workbench/export_action.h"
 #include "gui/workbench/help_actions.h"
 #include "gui/workbench/input_states.h"
 #include "gui/workbench/main_window.h"
@@ -102,6 +103,7 @@ SourceController& BrivanoApp::sources() { return *sources_; }
 SettingsWindowController& BrivanoApp::settings_window() { return *settings_window_; }
 SettingsController& BrivanoApp::settings() { return *settings_; }
 FilterController& BrivanoApp::filters() { return *filters_; }
+ExportAction& BrivanoApp::exporter() { return *export_; }
 ProgressStatus& BrivanoApp::status() { return status_; }
 
 void BrivanoApp::wire_menu() {
@@ -180,6 +182,10 @@ void BrivanoApp::wire_filters() {
     actions.open_filter_value_window = [filters = filters_] { filters->open_filter_value_window(); };
     actions.open_exclusion_window = [filters = filters_] { filters->open_exclusion_window(); };
     actions.open_period_exclusion_window = [filters = filters_] { filters->open_period_exclusion_window(); };
+
+    export_ = new ExportAction(*settings_, *sources_, status_, *tasks_, *messages_, filters_->column_cache(), this);
+    actions.export_current = [exporter = export_] { exporter->export_current(); };
+    wire(Command::Export, [exporter = export_] { exporter->export_current(); });
     connect(&window, &MainWindow::delete_current_preview_frame_requested, filters_,
             &FilterController::delete_current_preview_frame);
     connect(&window, &MainWindow::restore_deleted_preview_frame_requested, filters_,

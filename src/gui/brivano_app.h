@@ -13,6 +13,7 @@ class QWidget;
 
 namespace brivano::gui {
 
+class ExportAction;
 class FilterController;
 class HelpActions;
 class InputLock;
@@ -53,6 +54,7 @@ public:
     SettingsWindowController& settings_window();
     SettingsController& settings();
     FilterController& filters();
+    ExportAction& exporter();
     ProgressStatus& status();
 
 private:
@@ -68,6 +70,7 @@ private:
     SourceController* sources_ = nullptr;
     SettingsWindowController* settings_window_ = nullptr;
     FilterController* filters_ = nullptr;
+    ExportAction* export_ = nullptr;
     PreviewController* preview_ = nullptr;
     VideoController* video_ = nullptr;
     HelpActions* help_ = nullptr;

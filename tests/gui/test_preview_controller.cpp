@@ -218,3 +218,66 @@ TEST(PreviewFrames, DeleteHidesTheShownPeriodAndCtrlZBringsItBack) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return preview.preview_periods().size() == 50; }, 20000));
     EXPECT_TRUE(bench.model().get(keys::excluded_periods).empty());
 }
+
+// --- the workbench's export against the command line on the same remembered selection ---
+
+#include "core/paths.h"
+#include "core/settings_file.h"
+#include "gui/workbench/export_action.h"
+
+#include <QProcess>
+
+namespace {
+std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+}  // namespace
+
+TEST(Export, WorkbenchExportEqualsTheCommandLineFromSettings) {
+    // The workbench reads and writes the settings file of the working folder the command line uses.
+    const std::filesystem::path home = std::getenv("BRIVANO_HOME");
+    const std::filesystem::path settings_file = core::paths().SETTINGS_PATH;
+    std::filesystem::remove(settings_file);
+    auto app = std::make_unique<BrivanoApp>(settings_file);
+    std::vector<QString> boxes;
+    app->messages().set_presenter(
+        [&boxes](Messages::Kind, const QString&, const QString& text) { boxes.push_back(text); });
+    app->messages().set_asker([](const QString&, const QString&, std::function<void(bool)> answer) { answer(false); });
+    SettingsModel& model = app->settings().model();
+    model.set(keys::auto_play, false);
+    QSignalSpy shown(&app->sources(), &SourceController::suggestions_shown);
+    app->sources().load_file(QString::fromStdString(POLL.string()));
+    ASSERT_TRUE(shown.wait(20000));
+    // A selection with a factor, an excluded party and an excluded period.
+    model.set(keys::value_factor, std::string("10"));
+    model.set(keys::excluded_values, std::vector<std::string>{"FDP"});
+    model.set(keys::excluded_periods, std::vector<std::string>{"2024-01-03"});
+    model.set(keys::interpolate_missing_values, true);
+
+    QSignalSpy exported(&app->exporter(), &ExportAction::exported);
+    app->exporter().export_current();
+    ASSERT_TRUE(exported.wait(20000)) << (boxes.empty() ? std::string() : boxes.back().toStdString());
+    const std::filesystem::path workbench_csv = exported.front().front().toString().toStdString();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), QStringLiteral("CSV erstellt:\n") + QString::fromStdString(workbench_csv.string()));
+    EXPECT_EQ(app->settings().document()["last_export"], workbench_csv.string());
+    app.reset();
+
+    test::TempDir out;
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("BRIVANO_HOME"), QString::fromStdString(home.string()));
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(BRIVANO_EXPORT_EXE),
+              {QStringLiteral("csv"), QStringLiteral("--from-settings"), QStringLiteral("--out"),
+               QString::fromStdString(out.path().string())});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const std::filesystem::path cli_csv = out / workbench_csv.filename().string();
+    ASSERT_TRUE(std::filesystem::exists(cli_csv));
+    const std::string bytes = file_bytes(workbench_csv);
+    EXPECT_EQ(file_bytes(cli_csv), bytes);
+    EXPECT_EQ(bytes.find("FDP"), std::string::npos);
+    EXPECT_EQ(bytes.find("2024-01-03"), std::string::npos);
+}

@@ -159,6 +159,11 @@ std::shared_ptr<const ColumnIndex> ColumnIndexCache::column(const std::shared_pt
     return kept ? kept : built;
 }
 
+bool ColumnIndexCache::has(const std::shared_ptr<const core::Table>& table, std::string_view field,
+                           ColumnKind kind) {
+    return table && find(table, field, kind) != nullptr;
+}
+
 std::shared_ptr<const std::vector<std::uint8_t>> ColumnIndexCache::ids_present(
     const std::shared_ptr<const ColumnIndex>& column, const std::shared_ptr<const ColumnIndex>& by,
     const std::vector<std::uint8_t>& keep, const std::string& filter_key) {

@@ -74,6 +74,8 @@ public:
                                                                  const std::string& filter_key);
 
     std::size_t size() const;
+    // Whether the index is built already, so that asking for it costs a look-up only.
+    bool has(const std::shared_ptr<const core::Table>& table, std::string_view field, ColumnKind kind);
 
 private:
     struct Entry {

@@ -49,6 +49,38 @@ const std::vector<std::string>& no_periods() {
 
 }  // namespace
 
+void CategoryListModel::show(wb::SharedSnapshots data, std::size_t period, charts::NumberStyle style) {
+    beginResetModel();
+    data_ = std::move(data);
+    period_ = period;
+    style_ = std::move(style);
+    endResetModel();
+}
+
+void CategoryListModel::clear() {
+    beginResetModel();
+    data_.reset();
+    endResetModel();
+}
+
+int CategoryListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() || !data_ ? 0 : static_cast<int>(data_->categories().size());
+}
+
+QVariant CategoryListModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !data_ || !index.isValid() || index.row() >= rowCount()) return {};
+    const auto category = static_cast<std::size_t>(index.row());
+    const double value = period_ < data_->periods().size() ? data_->value(period_, category) : 0.0;
+    return qs(data_->categories()[category]) + QStringLiteral(": ") + qs(charts::format_value(value, style_));
+}
+
+std::shared_ptr<const PreviewPresentation> make_presentation(const core::SnapshotData& data) {
+    auto made = std::make_shared<PreviewPresentation>();
+    made->colours = charts::color_map_for_video(data);
+    made->hist_max = wb::snapshot_max_value(data);
+    return made;
+}
+
 std::vector<int> animation_positions(int count, int start) {
     std::vector<int> positions;
     if (count <= 0) return positions;
@@ -126,16 +158,10 @@ void PreviewController::source_changed() {
 }
 
 void PreviewController::remember_selection() {
-    // A failing write is said once, not at every refresh; the preview is computed anyway.
-    try {
-        settings_.persistence()._remember_current_source();
-        save_failure_told_ = false;
-    } catch (const std::exception& e) {
-        if (!save_failure_told_) {
-            save_failure_told_ = true;
-            emit settings_.persistence().save_failed(QString::fromUtf8(e.what()));
-        }
-    }
+    // Through the deferred save: a burst of refreshes (an animation of filter clicks) writes the
+    // file once, and the event loop does not wait for the disk here. A failing write is said once
+    // by the save machinery; the preview is computed anyway.
+    settings_.persistence().remember_settings_later();
 }
 
 void PreviewController::refresh_charts() {
@@ -150,8 +176,20 @@ void PreviewController::refresh_charts() {
     if (before_refresh_) before_refresh_();
     remember_selection();
     const uint64_t id = ++preview_request_id_;
+    // With the columns indexed the rows are found in milliseconds here, and a cache hit is shown
+    // at once; the first refresh of a source builds the indexes on the worker instead.
+    const wb::FilterState filters = wb::filter_state(settings);
+    const auto& table = source->rows;
+    const bool indexed =
+        columns_->has(table, settings.category_field, wb::ColumnKind::Label) &&
+        (wb::no_filter_field(filters.filter_field) || columns_->has(table, filters.filter_field, wb::ColumnKind::Label)) &&
+        (settings.excluded_periods.empty() || columns_->has(table, settings.time_field, wb::ColumnKind::Period));
+    if (!indexed) {
+        run_request_from_rows(id, started);
+        return;
+    }
     std::optional<wb::PreviewRequest> request = wb::make_preview_request(
-        id, source, source_key_ ? source_key_() : std::string(), load_generation_, settings_.model().values(), *columns_);
+        id, source, source_key_ ? source_key_() : std::string(), load_generation_, settings, *columns_);
     if (!request) {
         clear_charts(qs(wb::NO_FIELDS_PREVIEW_MESSAGE));
         return;
@@ -161,24 +199,78 @@ void PreviewController::refresh_charts() {
         show_preview(*hit);
         return;
     }
+    run_request(std::move(*request));
+}
+
+void PreviewController::run_request(wb::PreviewRequest request) {
     status_.start_progress(qs(wb::PREVIEW_PROGRESS_ACTION));
-    tasks_.run(PREVIEW_TASK, [this, request = std::move(*request)](const TaskContext& context) mutable
+    tasks_.run(PREVIEW_TASK, [this, request = std::move(request)](const TaskContext& context) mutable
                -> std::function<void()> {
         request.stop = context.stop_token();
         wb::PreviewCallbacks callbacks;
         callbacks.progress = context.progress_callback();
         callbacks.partial = [this, context](wb::PreviewResult result) {
-            context.post([this, result = std::move(result)] { show_preview(result); });
+            auto presentation = result.data ? make_presentation(*result.data) : nullptr;
+            context.post([this, result = std::move(result), presentation] { show_preview(result, presentation); });
         };
         std::optional<wb::PreviewResult> full;
         callbacks.full = [&full](wb::PreviewResult result) { full = std::move(result); };
         wb::run_preview(std::move(request), cache_, callbacks);
         if (!full) return {};
-        return [this, result = std::move(*full)] { show_preview(result); };
+        auto presentation = full->data ? make_presentation(*full->data) : nullptr;
+        return [this, result = std::move(*full), presentation] { show_preview(result, presentation); };
     });
 }
 
-void PreviewController::show_preview(const wb::PreviewResult& result) {
+// The whole request on the worker: the filter phase (building column indexes a source's first
+// refresh needs), the cache look-up and, on a miss, the build.
+void PreviewController::run_request_from_rows(uint64_t id, std::chrono::steady_clock::time_point started) {
+    status_.start_progress(qs(wb::PREVIEW_PROGRESS_ACTION));
+    core::DataSourcePtr source = source_ ? source_() : nullptr;
+    std::string key = source_key_ ? source_key_() : std::string();
+    tasks_.run(PREVIEW_TASK, [this, id, started, source, key = std::move(key), generation = load_generation_,
+                              settings = settings_.model().values(), columns = columns_](const TaskContext& context)
+               -> std::function<void()> {
+        std::optional<wb::PreviewRequest> request =
+            wb::make_preview_request(id, source, key, generation, settings, *columns);
+        if (!request) return {};
+        if (auto hit = wb::preview_from_cache(*request, cache_, seconds_since(started)))
+            return [this, result = std::move(*hit)] { show_preview(result); };
+        request->stop = context.stop_token();
+        wb::PreviewCallbacks callbacks;
+        callbacks.progress = context.progress_callback();
+        callbacks.partial = [this, context](wb::PreviewResult result) {
+            auto presentation = result.data ? make_presentation(*result.data) : nullptr;
+            context.post([this, result = std::move(result), presentation] { show_preview(result, presentation); });
+        };
+        std::optional<wb::PreviewResult> full;
+        callbacks.full = [&full](wb::PreviewResult result) { full = std::move(result); };
+        wb::run_preview(std::move(*request), cache_, callbacks);
+        if (!full) return {};
+        auto presentation = full->data ? make_presentation(*full->data) : nullptr;
+        return [this, result = std::move(*full), presentation] { show_preview(result, presentation); };
+    });
+}
+
+std::shared_ptr<const PreviewPresentation> PreviewController::presentation_for(const wb::SharedSnapshots& data) {
+    for (const auto& [held, made] : presentations_)
+        if (held.lock() == data) return made;
+    auto made = make_presentation(*data);
+    keep_presentation(data, made);
+    return made;
+}
+
+void PreviewController::keep_presentation(const wb::SharedSnapshots& data,
+                                          std::shared_ptr<const PreviewPresentation> made) {
+    std::erase_if(presentations_, [](const auto& entry) { return entry.first.expired(); });
+    for (auto& entry : presentations_)
+        if (entry.first.lock() == data) return;
+    presentations_.emplace_back(data, std::move(made));
+    if (presentations_.size() > wb::SNAPSHOT_CACHE_LIMIT + 1) presentations_.erase(presentations_.begin());
+}
+
+void PreviewController::show_preview(const wb::PreviewResult& result,
+                                     std::shared_ptr<const PreviewPresentation> presentation) {
     if (result.request_id != preview_request_id_) return;
     if (!result.timing_text.empty()) status_.phase_timing_var.set(qs(result.timing_text));
     if (!result.spread_message.empty()) status_.status_var.set(qs(result.spread_message));
@@ -198,10 +290,12 @@ void PreviewController::show_preview(const wb::PreviewResult& result) {
         emit preview_shown(false);
         return;
     }
-    // Computed once per delivery, not per drawn period.
+    // Computed once per delivery (on the worker when it built the data), not per drawn period.
     data_ = data;
-    colours_ = charts::color_map_for_video(*data_);
-    hist_max_ = wb::snapshot_max_value(*data_);
+    if (presentation) keep_presentation(data_, presentation);
+    else presentation = presentation_for(data_);
+    colours_ = presentation->colours;
+    hist_max_ = presentation->hist_max;
     const auto limit = static_cast<size_t>(wb::top_count(settings));
     fixed_labels_ = settings.histogram_scale == "Gesamtmaximum"
                         ? charts::fixed_top_labels(*data_, limit, settings.manual_order_labels)
@@ -259,7 +353,7 @@ void PreviewController::clear_charts(const QString& message) {
     fixed_labels_.clear();
     hist_max_ = 1.0;
     preview_index_ = 0;
-    category_list_.setStringList({});
+    category_list_.clear();
     charts_.set_animation_enabled(false);
     charts_.clear(message);
 }
@@ -275,7 +369,7 @@ void PreviewController::draw_charts(std::optional<int> index, bool redraw_ticks)
     std::vector<charts::ChartItem> items =
         charts::chart_items_for_values(values, limit, fixed_labels_, settings.histogram_scale);
 
-    update_category_list(values);
+    update_category_list(static_cast<std::size_t>(shown));
     charts_.set_period_text(QStringLiteral("Zeitpunkt: %1 (%2 von %3)")
                                 .arg(qs(wb::format_period_label(settings, period)))
                                 .arg(shown + 1)
@@ -349,31 +443,8 @@ void PreviewController::draw_pending_slider_message() {
     ticks->show_drawing(charts::layout_slider_pending(ticks->width(), ticks->height()), painter());
 }
 
-void PreviewController::update_category_list(const std::vector<std::pair<std::string, double>>& values) {
-    const wb::Settings& settings = settings_.model().values();
-    const charts::NumberStyle style = wb::number_style(settings);
-    QStringList lines;
-    const std::vector<std::string>& categories = data_->categories();
-    lines.reserve(static_cast<qsizetype>(categories.size()));
-    auto value_of = [&values](const std::string& category) {
-        for (const auto& [label, value] : values)
-            if (label == category) return value;
-        return 0.0;
-    };
-    if (categories.size() <= 2000) {
-        for (const std::string& category : categories)
-            lines << qs(category) + QStringLiteral(": ") + qs(charts::format_value(value_of(category), style));
-    } else {
-        // Thousands of categories: one pass over the period's values instead of a search each.
-        std::unordered_map<std::string_view, double> by_label;
-        for (const auto& [label, value] : values) by_label.emplace(label, value);
-        for (const std::string& category : categories) {
-            auto found = by_label.find(category);
-            lines << qs(category) + QStringLiteral(": ") +
-                         qs(charts::format_value(found == by_label.end() ? 0.0 : found->second, style));
-        }
-    }
-    category_list_.setStringList(lines);
+void PreviewController::update_category_list(std::size_t period) {
+    category_list_.show(data_, period, wb::number_style(settings_.model().values()));
 }
 
 void PreviewController::on_period_slider(int value) {

@@ -7,11 +7,12 @@
 #include "workbench/column_index.h"
 #include "workbench/preview_pipeline.h"
 
+#include <QAbstractListModel>
 #include <QObject>
 #include <QString>
-#include <QStringListModel>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +30,31 @@ class ChartSurface;
 class ProgressStatus;
 class SettingsController;
 class TaskRunner;
+
+// The field and category list: "{category}: {value}" for the shown period, made only for the
+// rows a view asks for (thousands of categories are not formatted at every animation step).
+class CategoryListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void show(workbench::SharedSnapshots data, std::size_t period, charts::NumberStyle style);
+    void clear();
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    workbench::SharedSnapshots data_;
+    std::size_t period_ = 0;
+    charts::NumberStyle style_;
+};
+
+// What is computed once per delivered data set, not per drawn period: on the worker for built
+// results, and kept beside the cache for hits.
+struct PreviewPresentation {
+    charts::ColorMap colours;
+    double hist_max = 1.0;
+};
+std::shared_ptr<const PreviewPresentation> make_presentation(const core::SnapshotData& data);
 
 // The preview: it asks the pipeline for snapshot data of the current selection (a cache hit is
 // answered at once, a miss is built on a worker and only the newest request is shown), keeps the
@@ -54,7 +80,8 @@ public:
     void clear_preview_cache();
     // A new source is current: cached results and running requests of the old one are worthless.
     void source_changed();
-    void show_preview(const workbench::PreviewResult& result);
+    void show_preview(const workbench::PreviewResult& result,
+                      std::shared_ptr<const PreviewPresentation> presentation = nullptr);
 
     // --- the charts ---
     void clear_charts(const QString& message);
@@ -86,7 +113,7 @@ public:
     std::optional<std::string> current_period() const;
     workbench::PreviewCache& cache() { return cache_; }
     workbench::ColumnIndexCache& columns() { return *columns_; }
-    QStringListModel& category_list() { return category_list_; }
+    CategoryListModel& category_list() { return category_list_; }
     TextVar aggregation_label;
 
     // "Zusammenführung: …" label and the redraw hooks of other parts.
@@ -100,7 +127,11 @@ signals:
 
 private:
     void animate_frames();
-    void update_category_list(const std::vector<std::pair<std::string, double>>& values);
+    void update_category_list(std::size_t period);
+    void run_request(workbench::PreviewRequest request);
+    void run_request_from_rows(uint64_t id, std::chrono::steady_clock::time_point started);
+    std::shared_ptr<const PreviewPresentation> presentation_for(const workbench::SharedSnapshots& data);
+    void keep_presentation(const workbench::SharedSnapshots& data, std::shared_ptr<const PreviewPresentation> made);
     std::shared_ptr<const video::DrawPainter> painter();
     void remember_selection();
 
@@ -116,7 +147,6 @@ private:
     std::shared_ptr<workbench::ColumnIndexCache> columns_;
     uint64_t load_generation_ = 0;
     uint64_t preview_request_id_ = 0;
-    bool save_failure_told_ = false;
 
     // The delivered data and what is computed once per delivery.
     workbench::SharedSnapshots data_;
@@ -127,7 +157,10 @@ private:
     std::string url_text_;
     int preview_index_ = 0;
 
-    QStringListModel category_list_;
+    CategoryListModel category_list_;
+    // Presentations of recently delivered data sets, for cache hits.
+    std::vector<std::pair<std::weak_ptr<const core::SnapshotData>, std::shared_ptr<const PreviewPresentation>>>
+        presentations_;
     std::shared_ptr<const video::DrawPainter> painter_;
 
     QTimer animation_timer_;

@@ -219,6 +219,16 @@ TEST(FrameCounts, EndlessRepeatsAreLimitedWithAMessage) {
     }
 }
 
+// Durations beyond the settings' range, from a record made by hand, still stay below the limit.
+TEST(FrameCounts, OverlongPlaythroughIsCutToTheLimit) {
+    FrameCounts counts = video_frame_counts(ChartKind::hist, timing(std::numeric_limits<std::int64_t>::max(), 120, 300, 3));
+    EXPECT_EQ(counts.timeline, MAX_VIDEO_FRAMES);
+    EXPECT_EQ(counts.pause, 0);
+    EXPECT_EQ(counts.playthroughs, 1);
+    EXPECT_EQ(counts.total, MAX_VIDEO_FRAMES);
+    EXPECT_TRUE(counts.limited());
+}
+
 TEST(FrameCounts, RepeatFromTheSettingsHasNoUpperLimit) {
     Settings settings;
     settings.video_repeat_count = "5000000";

@@ -157,11 +157,16 @@ std::int64_t video_playthrough_count(const VideoFormat& format) {
 FrameCounts video_frame_counts(ChartKind kind, const VideoFormat& format) {
     const std::int64_t fps = std::max<std::int64_t>(1, format.fps);
     FrameCounts counts;
-    counts.timeline = std::max<std::int64_t>(2, saturating_multiply(std::max<std::int64_t>(0, format.duration_seconds), fps));
-    counts.pause = kind == ChartKind::hist ? saturating_multiply(std::max<std::int64_t>(0, format.end_pause_seconds), fps) : 0;
-    counts.per_playthrough = std::min(counts.timeline, MAX_VIDEO_FRAMES) + std::min(counts.pause, MAX_VIDEO_FRAMES);
+    // The settings' ranges keep one playthrough far below the limit (at most 468 000 frames); a
+    // record made by hand with a longer one is cut to the limit as well.
+    std::int64_t timeline =
+        std::max<std::int64_t>(2, saturating_multiply(std::max<std::int64_t>(0, format.duration_seconds), fps));
+    counts.timeline = std::min(timeline, MAX_VIDEO_FRAMES);
+    std::int64_t pause =
+        kind == ChartKind::hist ? saturating_multiply(std::max<std::int64_t>(0, format.end_pause_seconds), fps) : 0;
+    counts.pause = std::min(pause, MAX_VIDEO_FRAMES - counts.timeline);
+    counts.per_playthrough = counts.timeline + counts.pause;
     counts.requested_playthroughs = video_playthrough_count(format);
-    // A single playthrough is always drawn whole; its length is bounded by the settings' ranges.
     std::int64_t fitting = std::max<std::int64_t>(1, MAX_VIDEO_FRAMES / counts.per_playthrough);
     counts.playthroughs = std::min(counts.requested_playthroughs, fitting);
     counts.total = counts.per_playthrough * counts.playthroughs;

@@ -192,7 +192,11 @@ std::string format_table_cell(const TableCellFormat& format, const core::Cell& v
 }
 
 TableSortKey table_sort_key(std::string_view text) {
-    const std::string trimmed = core::unicode::trim(text);
+    // Most cells are ASCII: they are trimmed in place; only other texts need the Unicode rules.
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    std::string unicode_trimmed;
+    if (!ascii) unicode_trimmed = core::unicode::trim(text);
+    const std::string_view trimmed = ascii ? trim_ascii(text) : std::string_view(unicode_trimmed);
     std::string kept;
     kept.reserve(trimmed.size());
     for (char c : trimmed)

@@ -27,6 +27,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <numeric>
 
 using namespace brivano;
 using namespace brivano::gui;
@@ -358,4 +359,35 @@ TEST(OrderEditor, SavingAfterTheSourceChangedIsRefused) {
     EXPECT_TRUE(bench.boxes[0].second.contains(QStringLiteral("nicht gespeichert")));
     EXPECT_EQ(bench.model().get(keys::manual_order_labels), stored);
     EXPECT_NE(bench.status(), QStringLiteral("Wertreihenfolge gespeichert."));
+}
+
+TEST(TableWindow, ALargeTableIsRankedOnAWorkerWhileTheWindowStaysUsable) {
+    Bench bench;
+    // One row more than the event loop ranks itself: descending numbers, so ascending reverses them.
+    const std::size_t count = TableWindow::BACKGROUND_SORT_ROWS + 1;
+    auto table = std::make_shared<core::Table>(std::vector<std::string>{"n"});
+    table->reserve_rows(count);
+    for (std::size_t r = 0; r < count; ++r) table->append_row()[0] = core::Cell::from_integer(static_cast<int64_t>(count - r));
+    workbench::ActiveRows rows;
+    rows.table = table;
+    rows.rows.resize(count);
+    std::iota(rows.rows.begin(), rows.rows.end(), 0u);
+    TableWindow window(QStringLiteral("Ganze Tabelle"), std::move(rows), workbench::TableCellFormat{}, bench.app->tasks(),
+                       bench.app->status(), nullptr);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    QSignalSpy sorted(&window, &TableWindow::sorted);
+    window.sort_treeview_column(0);
+    EXPECT_EQ(sorted.size(), 0) << "not ranked on the event loop";
+    window.sort_treeview_column(0);  // a click while ranking runs is ignored
+    ASSERT_TRUE(sorted.wait(60000));
+    ASSERT_EQ(sorted.size(), 1);
+    EXPECT_FALSE(sorted.front().at(1).toBool());
+    EXPECT_EQ(window.model().data(window.model().index(0, 0)).toString(), QStringLiteral("1"));
+    // The ranks are kept: the second click sorts at once, descending.
+    window.sort_treeview_column(0);
+    ASSERT_EQ(sorted.size(), 2);
+    EXPECT_TRUE(sorted.back().at(1).toBool());
+    EXPECT_EQ(window.model().data(window.model().index(0, 0)).toString().remove(QLatin1Char('.')),
+              QString::number(count));
 }

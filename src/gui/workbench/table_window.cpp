@@ -49,12 +49,10 @@ TableModel::TableModel(wb::ActiveRows rows, wb::TableCellFormat format, QObject*
         value_column_.resize(fields.size());
         for (size_t c = 0; c < fields.size(); ++c) value_column_[c] = fields[c] == format_.value_field;
     }
-    order_.resize(rows_.size());
-    std::iota(order_.begin(), order_.end(), std::uint32_t{0});
 }
 
 int TableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(order_.size());
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
 int TableModel::columnCount(const QModelIndex& parent) const {
@@ -65,7 +63,8 @@ int TableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TableModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid()) return {};
-    const std::uint32_t row = rows_.rows[order_[static_cast<size_t>(index.row())]];
+    const auto shown = static_cast<size_t>(index.row());
+    const std::uint32_t row = rows_.rows[order_.empty() ? shown : order_[shown]];
     const auto column = static_cast<size_t>(index.column());
     const std::string text = wb::format_table_cell(format_, rows_.table->cell(row, column), value_column_[column]);
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -104,13 +103,15 @@ TableWindow::TableWindow(const QString& title, wb::ActiveRows rows, wb::TableCel
     layout->addWidget(line);
 
     view_ = new QTableView(this);
+    // Rows of one height need no measuring: millions of rows open as fast as ten. Set before the
+    // model arrives, so the header never lays out its rows the other way.
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
+    view_->verticalHeader()->hide();
+    view_->setWordWrap(false);
     view_->setModel(model_);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    view_->verticalHeader()->hide();
-    // Rows of one height need no measuring: millions of rows open as fast as ten.
-    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view_->setWordWrap(false);
     QHeaderView* header = view_->horizontalHeader();
     header->setSectionsClickable(true);
     header->setStretchLastSection(true);
@@ -185,6 +186,10 @@ void TableWindow::sort_treeview_column(int column) {
 
 void TableWindow::apply_sort(int column, bool descending) {
     std::vector<std::uint32_t> order = model_->order();
+    if (order.empty()) {
+        order.resize(model_->rows().size());
+        std::iota(order.begin(), order.end(), std::uint32_t{0});
+    }
     wb::sort_table_order(order, *ranks_.at(column), descending);
     model_->set_order(std::move(order));
     descending_[column] = descending;

@@ -38,7 +38,7 @@ public:
 
     const workbench::ActiveRows& rows() const { return rows_; }
     const workbench::TableCellFormat& format() const { return format_; }
-    // Positions into rows() in the order shown.
+    // Positions into rows() in the order shown; empty while the rows are in table order.
     const std::vector<std::uint32_t>& order() const { return order_; }
     void set_order(std::vector<std::uint32_t> order);
 
@@ -46,7 +46,7 @@ private:
     workbench::ActiveRows rows_;
     workbench::TableCellFormat format_;
     std::vector<bool> value_column_;
-    std::vector<std::uint32_t> order_;
+    std::vector<std::uint32_t> order_;  // empty: table order, so a large table opens without one
 };
 
 // One table window: the line with the count, the table and its buttons. A click on a column head

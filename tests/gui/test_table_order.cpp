@@ -6,6 +6,7 @@
 #include "gui/charts/preview_controller.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
+#include "gui/settings/window/settings_window.h"
 #include "gui/workbench/main_window.h"
 #include "gui/workbench/messages.h"
 #include "gui/workbench/order_editor_window.h"
@@ -390,4 +391,20 @@ TEST(TableWindow, ALargeTableIsRankedOnAWorkerWhileTheWindowStaysUsable) {
     EXPECT_TRUE(sorted.back().at(1).toBool());
     EXPECT_EQ(window.model().data(window.model().index(0, 0)).toString().remove(QLatin1Char('.')),
               QString::number(count));
+}
+
+TEST(TableWindow, TheSettingsWindowButtonsOpenTheTables) {
+    Bench bench;
+    ASSERT_TRUE(bench.load(POLL));
+    SettingsWindowActions& actions = bench.app->settings_window().actions();
+    ASSERT_TRUE(actions.open_filtered_table && actions.open_full_table && actions.open_filtered_table_external);
+    actions.open_filtered_table();
+    ASSERT_NE(bench.last_table(), nullptr);
+    EXPECT_EQ(bench.last_table()->windowTitle(), QStringLiteral("Ausgewählte Tabelle"));
+    actions.open_full_table();
+    EXPECT_EQ(bench.last_table()->windowTitle(), QStringLiteral("Ganze Tabelle"));
+    actions.open_filtered_table_external();
+    ASSERT_EQ(bench.opened.size(), 1u);
+    EXPECT_NE(bench.opened[0].indexOf(QStringLiteral("_auswahl_")), -1) << bench.opened[0].toStdString();
+    EXPECT_TRUE(bench.boxes.empty()) << bench.last_box().toStdString();
 }

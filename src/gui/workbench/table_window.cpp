@@ -162,23 +162,28 @@ void TableWindow::sort_treeview_column(int column) {
     const int64_t total = static_cast<int64_t>(rows.size());
     TaskRunner::Options options;
     options.supersede = false;
-    options.on_cancelled = [self] {
+    ProgressStatus* status = &status_;
+    options.on_cancelled = [self, status] {
+        status->finish_progress();
         if (self) self->sorting_ = false;
     };
-    options.on_failed = options.on_cancelled;
+    options.on_failed = [self] {
+        if (self) self->sorting_ = false;
+    };
     tasks_.run(
         "table_sort",
-        [compute, column, descending, self, total](const TaskContext& context) -> std::function<void()> {
+        [compute, column, descending, self, status, total](const TaskContext& context) -> std::function<void()> {
             auto report = context.progress_callback();
             auto ranks = compute(context.stop_token(), [&](size_t done) {
                 if (report) report(std::string(wb::TABLE_SORT_PROGRESS), static_cast<int64_t>(done), total);
             });
-            return [self, ranks = std::move(ranks), column, descending] {
+            return [self, status, ranks = std::move(ranks), column, descending] {
+                // The status line is the workbench's: it ends its progress also when the window is gone.
+                status->finish_progress();
                 if (!self) return;
                 self->sorting_ = false;
                 self->ranks_[column] = ranks;
                 self->apply_sort(column, descending);
-                self->status_.finish_progress();
             };
         },
         options);
@@ -232,8 +237,9 @@ void TableController::open_table_window(bool filtered) {
     const QString title = qs(filtered ? wb::TABLE_TITLE_FILTERED : wb::TABLE_TITLE_ALL);
     auto* window = new TableWindow(title, std::move(rows), wb::TableCellFormat::from(values), tasks_, status_,
                                    parent_window_);
-    connect(window, &TableWindow::open_external_requested, this, [this, filtered](TableModel* model) {
-        write_and_open(model->rows(), model->format(), model->order(), filtered);
+    // The window's rows belong to the source it was opened for, whatever is loaded later.
+    connect(window, &TableWindow::open_external_requested, this, [this, source, filtered](TableModel* model) {
+        write_and_open(*source, model->rows(), model->format(), model->order(), filtered);
     });
     std::erase_if(windows_, [](const QPointer<TableWindow>& w) { return w.isNull(); });
     windows_.emplace_back(window);
@@ -249,16 +255,12 @@ void TableController::open_table_external(bool filtered) {
     }
     const wb::Settings& values = settings_.model().values();
     const wb::ActiveRows rows = wb::table_rows(source, filtered, wb::filter_state(values), *columns_);
-    write_and_open(rows, wb::TableCellFormat::from(values), {}, filtered);
+    write_and_open(*source, rows, wb::TableCellFormat::from(values), {}, filtered);
 }
 
-void TableController::write_and_open(const wb::ActiveRows& rows, const wb::TableCellFormat& format,
-                                     const std::vector<std::uint32_t>& order, bool filtered) {
-    const core::DataSourcePtr source = sources_.source();
-    if (!source) {
-        messages_.show(Messages::Kind::Information, qs(wb::TABLE_NO_SOURCE));
-        return;
-    }
+void TableController::write_and_open(const core::DataSource& source, const wb::ActiveRows& rows,
+                                     const wb::TableCellFormat& format, const std::vector<std::uint32_t>& order,
+                                     bool filtered) {
     if (rows.empty() || !rows.table) {
         messages_.show(Messages::Kind::Information, qs(wb::TABLE_NO_ROWS));
         return;
@@ -269,7 +271,7 @@ void TableController::write_and_open(const wb::ActiveRows& rows, const wb::Table
         std::error_code made;
         std::filesystem::create_directories(folder, made);
         if (made) throw core::failure_error(std::filesystem::filesystem_error("mkdir", folder, made), folder);
-        path = wb::unused_table_view_path(folder, wb::table_view_file_name(*source, filtered, wb::table_view_time()));
+        path = wb::unused_table_view_path(folder, wb::table_view_file_name(source, filtered, wb::table_view_time()));
         wb::write_table_csv(path, *rows.table, rows.rows, format, order);
     } catch (const std::exception& failure) {
         // The status line keeps its text; the box says why nothing was written.

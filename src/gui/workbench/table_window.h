@@ -98,9 +98,10 @@ public:
     void open_table_window(bool filtered = true);
     void open_table_external(bool filtered = true);
     void open_filtered_table_external() { open_table_external(true); }
-    // Writes the rows of a model in its shown order and opens the file.
-    void write_and_open(const workbench::ActiveRows& rows, const workbench::TableCellFormat& format,
-                        const std::vector<std::uint32_t>& order, bool filtered);
+    // Writes the rows of a source in the given order (empty: table order) and opens the file.
+    void write_and_open(const core::DataSource& source, const workbench::ActiveRows& rows,
+                        const workbench::TableCellFormat& format, const std::vector<std::uint32_t>& order,
+                        bool filtered);
     void set_opener(Opener opener) { opener_ = std::move(opener); }
     // The windows opened so far and still open.
     std::vector<TableWindow*> windows() const;

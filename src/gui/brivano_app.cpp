@@ -19,6 +19,8 @@
 #include "gui/workbench/input_states.h"
 #include "gui/workbench/main_window.h"
 #include "gui/workbench/messages.h"
+#include "gui/workbench/order_editor_window.h"
+#include "gui/workbench/table_window.h"
 #include "gui/workbench/source_controller.h"
 
 #include <QAction>
@@ -80,6 +82,7 @@ BrivanoApp::BrivanoApp(std::filesystem::path settings_path) {
 
     wire_menu();
     wire_filters();
+    wire_tables();
     preview_->clear_charts(QString::fromUtf8(texts::INITIAL_CHART_MESSAGE));
     settings_->install_settings_traces();
     window.install_keyboard_bindings();
@@ -105,6 +108,8 @@ SettingsController& BrivanoApp::settings() { return *settings_; }
 FilterController& BrivanoApp::filters() { return *filters_; }
 ExportAction& BrivanoApp::exporter() { return *export_; }
 ProgressStatus& BrivanoApp::status() { return status_; }
+TableController& BrivanoApp::tables() { return *tables_; }
+OrderEditorController& BrivanoApp::order_editor() { return *order_editor_; }
 
 void BrivanoApp::wire_menu() {
     using Command = MainWindow::Command;
@@ -190,6 +195,31 @@ void BrivanoApp::wire_filters() {
             &FilterController::delete_current_preview_frame);
     connect(&window, &MainWindow::restore_deleted_preview_frame_requested, filters_,
             &FilterController::restore_deleted_preview_frame);
+}
+
+void BrivanoApp::wire_tables() {
+    using Command = MainWindow::Command;
+    MainWindow& window = *window_;
+    tables_ = new TableController(*settings_, *sources_, status_, *tasks_, *messages_, filters_->column_cache(), &window,
+                                  this);
+    order_editor_ = new OrderEditorController(*settings_, *preview_, status_, *messages_,
+                                              [sources = sources_] { return sources->source_key(); }, &window, this);
+    connect(tables_, &TableController::window_opened, this, &BrivanoApp::register_window);
+    connect(order_editor_, &OrderEditorController::window_opened, this, &BrivanoApp::register_window);
+    auto wire = [&window](Command which, QObject* receiver, auto slot) {
+        QAction* action = window.command(which);
+        action->setEnabled(true);
+        connect(action, &QAction::triggered, receiver, slot);
+    };
+    wire(Command::TableAll, tables_, [t = tables_] { t->open_table_window(false); });
+    wire(Command::TableFiltered, tables_, [t = tables_] { t->open_table_window(true); });
+    wire(Command::TableAllExternal, tables_, [t = tables_] { t->open_table_external(false); });
+    wire(Command::TableFilteredExternal, tables_, [t = tables_] { t->open_table_external(true); });
+    wire(Command::OrderEditor, order_editor_, [e = order_editor_] { e->open_order_editor(); });
+    SettingsWindowActions& actions = settings_window_->actions();
+    actions.open_filtered_table = [t = tables_] { t->open_table_window(true); };
+    actions.open_full_table = [t = tables_] { t->open_table_window(false); };
+    actions.open_filtered_table_external = [t = tables_] { t->open_filtered_table_external(); };
 }
 
 void BrivanoApp::_show_error(const QString& message) {

@@ -19,10 +19,12 @@ class HelpActions;
 class InputLock;
 class MainWindow;
 class Messages;
+class OrderEditorController;
 class PreviewController;
 class SettingsController;
 class SettingsWindowController;
 class SourceController;
+class TableController;
 class TaskRunner;
 class VideoController;
 
@@ -56,10 +58,13 @@ public:
     FilterController& filters();
     ExportAction& exporter();
     ProgressStatus& status();
+    TableController& tables();
+    OrderEditorController& order_editor();
 
 private:
     void wire_menu();
     void wire_filters();
+    void wire_tables();
 
     ProgressStatus status_;
     std::unique_ptr<MainWindow> window_;
@@ -74,6 +79,8 @@ private:
     PreviewController* preview_ = nullptr;
     VideoController* video_ = nullptr;
     HelpActions* help_ = nullptr;
+    TableController* tables_ = nullptr;
+    OrderEditorController* order_editor_ = nullptr;
 };
 
 }  // namespace brivano::gui

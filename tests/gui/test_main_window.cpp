@@ -152,9 +152,9 @@ TEST(MainWindow, MenusWithEntriesEnabledAndCheckedStates) {
     EXPECT_EQ(titles, (QStringList{"Datei", "Aktion", "Einstellungen", "Filter", "Hilfe"}));
     EXPECT_EQ(entries(bar, "Datei"), (QStringList{"+Datei laden...", "+Letzte Datei laden", "-", "+Beenden"}));
     EXPECT_EQ(entries(bar, "Aktion"),
-              (QStringList{"+Datei untersuchen", "+Brivano-CSV exportieren", "-", "·Ganze Tabelle ansehen",
-                           "·Ausgewählte Tabelle ansehen", "·Ganze Tabelle extern öffnen",
-                           "·Ausgewählte Tabelle extern öffnen", "-", "·Wertreihenfolge bearbeiten..."}));
+              (QStringList{"+Datei untersuchen", "+Brivano-CSV exportieren", "-", "+Ganze Tabelle ansehen",
+                           "+Ausgewählte Tabelle ansehen", "+Ganze Tabelle extern öffnen",
+                           "+Ausgewählte Tabelle extern öffnen", "-", "+Wertreihenfolge bearbeiten..."}));
     EXPECT_EQ(entries(bar, "Einstellungen"),
               (QStringList{"+Daten...", "+Felder und Filter...", "+Zahlen...", "+Video...", "+Schrift...", "-",
                            "+Hintergrundbild wählen...", "+Hintergrundbild entfernen", "-",

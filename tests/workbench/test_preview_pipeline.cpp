@@ -248,7 +248,9 @@ TEST(BuildPreviewData, FactorReadInPlaceEqualsConvertedCopies) {
             Settings settings = selection();
             settings.value_factor = factor;
             auto copied = converted_rows(settings, table, "Wert");
-            if (std::string(factor) == "1.0000000001") EXPECT_EQ(copied.get(), table.get());
+            if (std::string(factor) == "1.0000000001") {
+                EXPECT_EQ(copied.get(), table.get());
+            }
             PreviewBuild in_place = build_preview_data(*table, "Jahr", "Partei", "Wert", false, "sum", spread,
                                                        value_factor(settings));
             PreviewBuild from_copy = build_preview_data(*copied, "Jahr", "Partei", "Wert", false, "sum", spread);

@@ -117,11 +117,8 @@ OrderEditorController::OrderEditorController(SettingsController& settings, Previ
       parent_window_(parent_window) {}
 
 std::vector<std::string> OrderEditorController::order_editor_labels() const {
-    std::vector<std::string> listed;
-    const QStringList categories = preview_.category_list().stringList();
-    listed.reserve(static_cast<size_t>(categories.size()));
-    for (const QString& category : categories) listed.push_back(category.toStdString());
-    return wb::order_editor_labels(settings_.model().values(), preview_.preview_data().get(), listed);
+    // The category list shows the preview data's categories, so the data alone names them.
+    return wb::order_editor_labels(settings_.model().values(), preview_.preview_data().get());
 }
 
 void OrderEditorController::open_order_editor() {

@@ -6,6 +6,8 @@
 #include "workbench/column_index.h"
 #include "workbench/preview_pipeline.h"
 
+#include "preview_source.h"
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -21,14 +23,11 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr std::size_t ROWS = 5'000'000;
-constexpr std::size_t CATEGORIES = 2'000;
-constexpr std::size_t PERIODS = 1'000;
-
-std::uint64_t next_random(std::uint64_t& state) {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    return state >> 33;
-}
+using bench::next_random;
+using bench::number;
+constexpr std::size_t ROWS = bench::PREVIEW_ROWS;
+constexpr std::size_t CATEGORIES = bench::PREVIEW_CATEGORIES;
+constexpr std::size_t PERIODS = bench::PREVIEW_PERIODS;
 
 // kB of a /proc/self/status line ("VmRSS", "VmHWM").
 long status_kb(const std::string& name) {
@@ -47,43 +46,7 @@ long status_kb(const std::string& name) {
 // Starts a new peak: the kernel sets VmHWM back to the current RSS.
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// Numbers leave the program through to_chars only, never through a locale.
-std::string number(double value) {
-    char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, end);
-}
-
 double seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
-
-// A table as a reader leaves it: texts in the arena, cells pointing at them; rows of one period
-// together, categories in random order, values as decimal texts with a comma.
-core::DataSourcePtr make_source() {
-    auto table = std::make_shared<core::Table>(std::vector<std::string>{"Datum", "Land", "Wert"});
-    std::vector<std::string_view> dates, categories, values;
-    for (std::size_t p = 0; p < PERIODS; ++p) {
-        const std::size_t month = 1 + p % 12;
-        std::string text = number(static_cast<double>(1900 + p / 12)) + (month < 10 ? "-0" : "-") +
-                           number(static_cast<double>(month)) + "-01";
-        dates.push_back(table->store(text));
-    }
-    for (std::size_t c = 0; c < CATEGORIES; ++c) categories.push_back(table->store("Region " + number(static_cast<double>(c))));
-    for (std::size_t v = 0; v < 10'000; ++v)
-        values.push_back(table->store(number(static_cast<double>(v / 10)) + "," + number(static_cast<double>(v % 10))));
-    table->reserve_rows(ROWS);
-    std::uint64_t state = 4711;
-    for (std::size_t i = 0; i < ROWS; ++i) {
-        auto cells = table->append_row();
-        cells[0] = core::Cell::from_text(dates[i * PERIODS / ROWS]);
-        cells[1] = core::Cell::from_text(categories[next_random(state) % CATEGORIES]);
-        cells[2] = core::Cell::from_text(values[next_random(state) % values.size()]);
-    }
-    auto source = std::make_shared<core::DataSource>();
-    source->path = "/bench/gross.csv";
-    source->dataset = "gross.csv";
-    source->rows = std::move(table);
-    return source;
-}
 
 workbench::Settings settings() {
     workbench::Settings s;
@@ -100,7 +63,7 @@ workbench::Settings settings() {
 
 int main() {
     const long before_kb = status_kb("VmRSS");
-    core::DataSourcePtr source = make_source();
+    core::DataSourcePtr source = bench::make_preview_source();
     const long source_kb = status_kb("VmRSS") - before_kb;
     workbench::ColumnIndexCache columns;
 

@@ -17,6 +17,8 @@
 #include "gui/workbench/source_controller.h"
 #include "workbench/preview_pipeline.h"
 
+#include "preview_source.h"
+
 #include <QApplication>
 #include <QMainWindow>
 #include <QSignalSpy>
@@ -38,48 +40,13 @@ namespace keys = workbench::keys;
 
 namespace {
 
-constexpr std::size_t ROWS = 5'000'000;
-constexpr std::size_t CATEGORIES = 2'000;
-constexpr std::size_t PERIODS = 1'000;
-
-std::uint64_t next_random(std::uint64_t& state) {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    return state >> 33;
-}
-
-std::string number(double value) {
-    char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, end);
-}
+using bench::next_random;
+using bench::number;
+constexpr std::size_t ROWS = bench::PREVIEW_ROWS;
+constexpr std::size_t CATEGORIES = bench::PREVIEW_CATEGORIES;
+constexpr std::size_t PERIODS = bench::PREVIEW_PERIODS;
 
 double ms_since(Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); }
-
-core::DataSourcePtr make_source(const std::string& name) {
-    auto table = std::make_shared<core::Table>(std::vector<std::string>{"Datum", "Land", "Wert"});
-    std::vector<std::string_view> dates, categories, values;
-    for (std::size_t p = 0; p < PERIODS; ++p) {
-        const std::size_t month = 1 + p % 12;
-        dates.push_back(table->store(number(static_cast<double>(1900 + p / 12)) + (month < 10 ? "-0" : "-") +
-                                     number(static_cast<double>(month)) + "-01"));
-    }
-    for (std::size_t c = 0; c < CATEGORIES; ++c) categories.push_back(table->store("Region " + number(static_cast<double>(c))));
-    for (std::size_t v = 0; v < 10'000; ++v)
-        values.push_back(table->store(number(static_cast<double>(v / 10)) + "," + number(static_cast<double>(v % 10))));
-    table->reserve_rows(ROWS);
-    std::uint64_t state = 4711;
-    for (std::size_t i = 0; i < ROWS; ++i) {
-        auto cells = table->append_row();
-        cells[0] = core::Cell::from_text(dates[i * PERIODS / ROWS]);
-        cells[1] = core::Cell::from_text(categories[next_random(state) % CATEGORIES]);
-        cells[2] = core::Cell::from_text(values[next_random(state) % values.size()]);
-    }
-    auto source = std::make_shared<core::DataSource>();
-    source->path = "/bench/" + name;
-    source->dataset = name;
-    source->rows = std::move(table);
-    return source;
-}
 
 // 10,000 categories in each of 1,000 periods.
 workbench::SharedSnapshots wide_snapshots() {
@@ -134,7 +101,7 @@ int main(int argc, char** argv) {
 
     // Install the first source with its fields chosen (the detection samples the first rows, which
     // here all hold one period) and let its preview finish.
-    core::DataSourcePtr first = make_source("eins.csv");
+    core::DataSourcePtr first = bench::make_preview_source("eins.csv");
     app->sources()._set_source(first, {});
     app->tasks().cancel("inspect");
     model.set(keys::time_field, std::string("Datum"));
@@ -151,7 +118,7 @@ int main(int argc, char** argv) {
     }
 
     // A second source of the same shape: its column ids are built by its first refresh.
-    core::DataSourcePtr second = make_source("zwei.csv");
+    core::DataSourcePtr second = bench::make_preview_source("zwei.csv");
     app->sources()._set_source(second, {});
     app->tasks().cancel("inspect");
     double first_miss_ms = 0, newest_ms = 0;

@@ -32,12 +32,7 @@ ExportRequest export_request(const core::DataSourcePtr& source, const Settings& 
     request.time_field = settings.time_field;
     request.category_field = settings.category_field;
     request.value_field = settings.value_field;
-    request.switches.accumulate = settings.accumulate;
-    request.switches.aggregation = std::string(aggregation_token(settings.aggregation));
-    request.switches.interpolate = settings.interpolate_missing_values;
-    request.switches.spread = settings.spread_duplicate_times;
-    request.switches.time_sort = settings.time_sort;
-    request.switches.quick_preview_only = settings.quick_preview_only;
+    request.switches = preview_switches(settings);
     request.value_factor = value_factor(settings);
     request.grouping = number_grouping(settings);
     request.filters = filter_state(settings);

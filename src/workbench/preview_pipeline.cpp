@@ -170,6 +170,17 @@ PreviewCacheKey preview_cache_key(std::string_view source_key, std::uint64_t loa
     return key;
 }
 
+PreviewSwitches preview_switches(const Settings& settings) {
+    PreviewSwitches switches;
+    switches.accumulate = settings.accumulate;
+    switches.aggregation = std::string(aggregation_token(settings.aggregation));
+    switches.interpolate = settings.interpolate_missing_values;
+    switches.spread = settings.spread_duplicate_times;
+    switches.time_sort = settings.time_sort;
+    switches.quick_preview_only = settings.quick_preview_only;
+    return switches;
+}
+
 std::optional<PreviewRequest> make_preview_request(std::uint64_t id, const core::DataSourcePtr& source,
                                                    std::string_view source_key, std::uint64_t load_generation,
                                                    const Settings& settings, ColumnIndexCache& columns) {
@@ -184,12 +195,7 @@ std::optional<PreviewRequest> make_preview_request(std::uint64_t id, const core:
     request.time_field = settings.time_field;
     request.category_field = settings.category_field;
     request.value_field = settings.value_field;
-    request.switches.accumulate = settings.accumulate;
-    request.switches.aggregation = std::string(aggregation_token(settings.aggregation));
-    request.switches.interpolate = settings.interpolate_missing_values;
-    request.switches.spread = settings.spread_duplicate_times;
-    request.switches.time_sort = settings.time_sort;
-    request.switches.quick_preview_only = settings.quick_preview_only;
+    request.switches = preview_switches(settings);
     request.value_factor = value_factor(settings);
     request.grouping = number_grouping(settings);
     request.key = preview_cache_key(source_key, load_generation, request.rows->row_set(), settings);

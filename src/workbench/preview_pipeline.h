@@ -103,6 +103,9 @@ struct PreviewSwitches {
     bool quick_preview_only = false;
 };
 
+// The switches as the settings hold them now.
+PreviewSwitches preview_switches(const Settings& settings);
+
 // One refresh's request, taken on the UI thread and then owned by the worker: the rows are
 // shared and read-only, the settings it needs are copied in.
 struct PreviewRequest {

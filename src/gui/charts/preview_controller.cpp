@@ -1,5 +1,6 @@
 #include "gui/charts/preview_controller.h"
 
+#include "gui/qt_text.h"
 #include "charts/chart_layout.h"
 #include "charts/items.h"
 #include "charts/number_format.h"
@@ -30,7 +31,6 @@ namespace {
 
 constexpr const char* PREVIEW_TASK = "preview";
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -202,23 +202,28 @@ void PreviewController::refresh_charts() {
     run_request(std::move(*request));
 }
 
+// The build of one request on a worker: the partial result is posted as soon as it is there,
+// the full one is returned; both carry the colours and maximum worked out here.
+std::function<void()> PreviewController::build_on_worker(wb::PreviewRequest request, const TaskContext& context) {
+    request.stop = context.stop_token();
+    wb::PreviewCallbacks callbacks;
+    callbacks.progress = context.progress_callback();
+    callbacks.partial = [this, context](wb::PreviewResult result) {
+        auto presentation = result.data ? make_presentation(*result.data) : nullptr;
+        context.post([this, result = std::move(result), presentation] { show_preview(result, presentation); });
+    };
+    std::optional<wb::PreviewResult> full;
+    callbacks.full = [&full](wb::PreviewResult result) { full = std::move(result); };
+    wb::run_preview(std::move(request), cache_, callbacks);
+    if (!full) return {};
+    auto presentation = full->data ? make_presentation(*full->data) : nullptr;
+    return [this, result = std::move(*full), presentation] { show_preview(result, presentation); };
+}
+
 void PreviewController::run_request(wb::PreviewRequest request) {
     status_.start_progress(qs(wb::PREVIEW_PROGRESS_ACTION));
-    tasks_.run(PREVIEW_TASK, [this, request = std::move(request)](const TaskContext& context) mutable
-               -> std::function<void()> {
-        request.stop = context.stop_token();
-        wb::PreviewCallbacks callbacks;
-        callbacks.progress = context.progress_callback();
-        callbacks.partial = [this, context](wb::PreviewResult result) {
-            auto presentation = result.data ? make_presentation(*result.data) : nullptr;
-            context.post([this, result = std::move(result), presentation] { show_preview(result, presentation); });
-        };
-        std::optional<wb::PreviewResult> full;
-        callbacks.full = [&full](wb::PreviewResult result) { full = std::move(result); };
-        wb::run_preview(std::move(request), cache_, callbacks);
-        if (!full) return {};
-        auto presentation = full->data ? make_presentation(*full->data) : nullptr;
-        return [this, result = std::move(*full), presentation] { show_preview(result, presentation); };
+    tasks_.run(PREVIEW_TASK, [this, request = std::move(request)](const TaskContext& context) mutable {
+        return build_on_worker(std::move(request), context);
     });
 }
 
@@ -236,19 +241,7 @@ void PreviewController::run_request_from_rows(uint64_t id, std::chrono::steady_c
         if (!request) return {};
         if (auto hit = wb::preview_from_cache(*request, cache_, seconds_since(started)))
             return [this, result = std::move(*hit)] { show_preview(result); };
-        request->stop = context.stop_token();
-        wb::PreviewCallbacks callbacks;
-        callbacks.progress = context.progress_callback();
-        callbacks.partial = [this, context](wb::PreviewResult result) {
-            auto presentation = result.data ? make_presentation(*result.data) : nullptr;
-            context.post([this, result = std::move(result), presentation] { show_preview(result, presentation); });
-        };
-        std::optional<wb::PreviewResult> full;
-        callbacks.full = [&full](wb::PreviewResult result) { full = std::move(result); };
-        wb::run_preview(std::move(*request), cache_, callbacks);
-        if (!full) return {};
-        auto presentation = full->data ? make_presentation(*full->data) : nullptr;
-        return [this, result = std::move(*full), presentation] { show_preview(result, presentation); };
+        return build_on_worker(std::move(*request), context);
     });
 }
 

@@ -29,6 +29,7 @@ namespace brivano::gui {
 class ChartSurface;
 class ProgressStatus;
 class SettingsController;
+class TaskContext;
 class TaskRunner;
 
 // The field and category list: "{category}: {value}" for the shown period, made only for the
@@ -129,6 +130,7 @@ private:
     void animate_frames();
     void update_category_list(std::size_t period);
     void run_request(workbench::PreviewRequest request);
+    std::function<void()> build_on_worker(workbench::PreviewRequest request, const TaskContext& context);
     void run_request_from_rows(uint64_t id, std::chrono::steady_clock::time_point started);
     std::shared_ptr<const PreviewPresentation> presentation_for(const workbench::SharedSnapshots& data);
     void keep_presentation(const workbench::SharedSnapshots& data, std::shared_ptr<const PreviewPresentation> made);

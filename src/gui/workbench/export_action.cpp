@@ -1,5 +1,6 @@
 #include "gui/workbench/export_action.h"
 
+#include "gui/qt_text.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/task_runner.h"
@@ -12,10 +13,6 @@
 namespace brivano::gui {
 
 namespace wb = workbench;
-
-namespace {
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-}  // namespace
 
 ExportAction::ExportAction(SettingsController& settings, SourceController& sources, ProgressStatus& status,
                            TaskRunner& tasks, Messages& messages, std::shared_ptr<wb::ColumnIndexCache> columns,

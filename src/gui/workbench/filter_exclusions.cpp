@@ -1,5 +1,6 @@
 #include "gui/workbench/filter_controller.h"
 
+#include "gui/qt_text.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/workbench/exclusion_window.h"
@@ -17,7 +18,6 @@ namespace wb = workbench;
 namespace keys = workbench::keys;
 
 namespace {
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 void show_window(QWidget* window) {
     window->show();

@@ -1,5 +1,6 @@
 #include "gui/workbench/filter_value_window.h"
 
+#include "gui/qt_text.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,10 +9,6 @@
 #include <QVBoxLayout>
 
 namespace brivano::gui {
-
-namespace {
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-}  // namespace
 
 FilterValueWindow::FilterValueWindow(const std::string& field, QWidget* parent)
     : QWidget(parent, Qt::Window), field_(field) {

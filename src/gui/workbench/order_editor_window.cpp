@@ -1,5 +1,6 @@
 #include "gui/workbench/order_editor_window.h"
 
+#include "gui/qt_text.h"
 #include "gui/charts/preview_controller.h"
 #include "gui/resources.h"
 #include "gui/settings/settings_controller.h"
@@ -22,7 +23,6 @@ namespace brivano::gui {
 namespace wb = workbench;
 
 namespace {
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 constexpr int LABEL_ROLE = Qt::UserRole;
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "gui/workbench/source_controller.h"
 
+#include "gui/qt_text.h"
 #include "core/readers/load_source.h"
 #include "core/readers/sqlite_reader.h"
 #include "gui/settings/settings_controller.h"
@@ -23,7 +24,6 @@ namespace {
 constexpr const char* LOAD_TASK = "load";
 constexpr const char* INSPECT_TASK = "inspect";
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QStringList to_qt(const std::vector<std::string>& items) {
     QStringList out;

@@ -1,5 +1,6 @@
 #include "gui/workbench/table_window.h"
 
+#include "gui/qt_text.h"
 #include "core/error.h"
 #include "core/messages.h"
 #include "core/paths.h"
@@ -31,7 +32,6 @@ namespace brivano::gui {
 namespace wb = workbench;
 
 namespace {
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 constexpr const char* OPEN_FAILED_REASON = "Das zugehörige Programm konnte nicht gestartet werden.";
 

@@ -1,4 +1,6 @@
 // The section "Schrift": histogram text placement, the five font groups with live samples, and
+
+#include "gui/qt_text.h"
 // the font profile buttons.
 #include "gui/settings/setting_binding.h"
 #include "gui/settings/settings_model.h"
@@ -19,7 +21,6 @@ namespace wb = workbench;
 
 namespace {
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "gui/settings/window/settings_window.h"
 
+#include "gui/qt_text.h"
 #include "core/paths.h"
 #include "gui/args.h"
 #include "gui/resources.h"
@@ -29,7 +30,6 @@ namespace wb = workbench;
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 const QString PROFILE_FILTERS = QStringLiteral("JSON (*.json);;Alle Dateien (%1)").arg(
 #ifdef _WIN32

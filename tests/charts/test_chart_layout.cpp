@@ -351,7 +351,8 @@ TEST(HistLayout, LabelAlignment) {
                          Case{"Rechtsbündig", Anchor::east, 177}, Case{"unbekannt", Anchor::east, 177}}) {
         HistInput input = hist_input(items);
         input.text_align = c.align;
-        const TextOp* label = find_text(layout_hist(input), "A");
+        const DrawList list = layout_hist(input);  // the text lives in the list
+        const TextOp* label = find_text(list, "A");
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->anchor, c.anchor) << c.align;
         EXPECT_NEAR(label->x, c.x, 1e-9) << c.align;

@@ -193,9 +193,7 @@ TEST(Animation, PlaysToTheEndAndAUserMoveRestartsIt) {
     preview.start_animation(0);
     EXPECT_TRUE(preview.animation_running());
     EXPECT_EQ(preview.preview_index(), 0);
-    QTest::qWait(100);
-    const int reached = preview.preview_index();
-    EXPECT_GT(reached, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview.preview_index() > 0; }, 5000));
     // A user's move restarts the run from there.
     auto* slider = bench.window->findChild<QSlider*>(QStringLiteral("period_scale"));
     slider->setValue(45);

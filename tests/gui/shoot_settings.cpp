@@ -5,6 +5,8 @@
 #include "gui/brivano_app.h"
 #include "gui/settings/window/settings_window.h"
 #include "gui/workbench/messages.h"
+#include "gui/workbench/order_editor_window.h"
+#include "gui/workbench/table_window.h"
 #include "gui/workbench/source_controller.h"
 #include "support/temp_dir.h"
 
@@ -49,6 +51,19 @@ int main(int argc, char** argv) {
         if (!window->grab().save(file)) std::fprintf(stderr, "Nicht gespeichert: %s\n", qPrintable(file));
         else std::printf("%s: %s\n", qPrintable(section), qPrintable(file));
     }
+    app.settings_window().close_settings_window();
     app.window()->grab().save(out.filePath(QStringLiteral("main.png")));
+    // The data table and the order editor on the same file.
+    app.tables().open_table_window(false);
+    app.order_editor().open_order_editor();
+    QTest::qWait(500);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || window == app.window()) continue;
+        const QString file = out.filePath(QStringLiteral("window_%1.png").arg(window->objectName().isEmpty()
+                                                                                 ? QString::number(++index)
+                                                                                 : window->objectName()));
+        window->grab().save(file);
+        std::printf("%s: %s\n", qPrintable(window->windowTitle()), qPrintable(file));
+    }
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "gui/workbench/source_controller.h"
 #include "workbench/preview_pipeline.h"
 
+#include "bench_workbench.h"
 #include "preview_source.h"
 
 #include <QApplication>
@@ -81,18 +82,13 @@ struct Waiter {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string home = (std::filesystem::temp_directory_path() / "brivano-bench-home").string();
-    std::filesystem::create_directories(home);
-    ::setenv("BRIVANO_HOME", home.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bench::prepare_workbench_environment();
     QApplication application(argc, argv);
-    std::string folder = (std::filesystem::temp_directory_path() / "brivano-bench-XXXXXX").string();
-    if (!::mkdtemp(folder.data())) return 1;
-    auto app = std::make_unique<gui::BrivanoApp>(std::filesystem::path(folder) / "settings.json");
+    bench::BenchWorkbench workbench;
+    gui::BrivanoApp* app = &workbench.app();
     app->messages().set_presenter([](gui::Messages::Kind, const QString&, const QString& text) {
         std::cerr << "Meldung: " << text.toStdString() << "\n";
     });
-    app->messages().set_asker([](const QString&, const QString&, std::function<void(bool)> answer) { answer(false); });
     app->window()->resize(1080, 640);
     app->window()->show();
     gui::SettingsModel& model = app->settings().model();
@@ -194,7 +190,5 @@ int main(int argc, char** argv) {
               << "show_ms " << number(show_ms) << "\n"
               << "redraw_ms " << number(redraw_ms) << "\n"
               << "step_ms " << number(step_ms) << "\n";
-    app.reset();
-    std::filesystem::remove_all(folder);
     return 0;
 }

@@ -8,6 +8,8 @@
 #include "gui/workbench/messages.h"
 #include "gui/workbench/source_controller.h"
 
+#include "bench_workbench.h"
+
 #include <QApplication>
 #include <QTest>
 #include <benchmark/benchmark.h>
@@ -58,7 +60,7 @@ gui::BrivanoApp* the_app = nullptr;
 gui::BrivanoApp& app() { return *the_app; }
 
 void wait_for_workers(gui::BrivanoApp& workbench) {
-    QTest::qWaitFor([&] { return workbench.tasks().running() == 0; }, 60000);
+    if (!QTest::qWaitFor([&] { return workbench.tasks().running() == 0; }, 60000)) std::abort();
     QCoreApplication::processEvents();
 }
 
@@ -90,21 +92,12 @@ BENCHMARK(BM_set_source_naive)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string home = (std::filesystem::temp_directory_path() / "brivano-bench-home").string();
-    std::filesystem::create_directories(home);
-    ::setenv("BRIVANO_HOME", home.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bench::prepare_workbench_environment();
     QApplication application(argc, argv);
-    std::string folder = (std::filesystem::temp_directory_path() / "brivano-bench-XXXXXX").string();
-    if (!::mkdtemp(folder.data())) return 1;
-    auto workbench = std::make_unique<gui::BrivanoApp>(std::filesystem::path(folder) / "settings.json");
-    workbench->messages().set_asker(
-        [](const QString&, const QString&, std::function<void(bool)> answer) { answer(false); });
-    the_app = workbench.get();
+    bench::BenchWorkbench workbench;
+    the_app = &workbench.app();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    workbench.reset();
-    std::filesystem::remove_all(folder);
     return 0;
 }

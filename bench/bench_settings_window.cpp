@@ -7,6 +7,8 @@
 #include "gui/settings/window/settings_window.h"
 #include "gui/workbench/messages.h"
 
+#include "bench_workbench.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QStringListModel>
@@ -78,27 +80,19 @@ BENCHMARK(BM_open_section_naive)->Unit(benchmark::kMillisecond)->UseRealTime()->
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string home = (std::filesystem::temp_directory_path() / "brivano-bench-home").string();
-    std::filesystem::create_directories(home);
-    ::setenv("BRIVANO_HOME", home.c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    bench::prepare_workbench_environment();
     QApplication application(argc, argv);
-    std::string folder = (std::filesystem::temp_directory_path() / "brivano-bench-XXXXXX").string();
-    if (!::mkdtemp(folder.data())) return 1;
-    auto workbench = std::make_unique<gui::BrivanoApp>(std::filesystem::path(folder) / "settings.json");
+    bench::BenchWorkbench bench_workbench;
+    gui::BrivanoApp* workbench = &bench_workbench.app();
     gui::SettingsModel& model = workbench->settings().model();
     for (int i = 0; i < FAMILIES; ++i) model.add_font_family("Schrift " + std::to_string(i));
     auto values = std::make_unique<QStringListModel>(filter_texts());
     filter_values = values.get();
     workbench->settings_window().actions().filter_values = values.get();
     workbench->settings_window().actions().filter_fields = values.get();
-    workbench->messages().set_three_way_asker(
-        [](const QString&, std::function<void(gui::Messages::Answer)> answer) { answer(gui::Messages::Answer::No); });
-    the_app = workbench.get();
+    the_app = workbench;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    workbench.reset();
-    std::filesystem::remove_all(folder);
     return 0;
 }

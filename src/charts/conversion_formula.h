@@ -43,7 +43,8 @@ Parsed<double> parse_formula_number(std::string_view text);
 // operator without a number belongs to the unit.
 Parsed<ConversionFormula> parse_conversion_formula(std::string_view text);
 
-// The factor as the `value_factor` setting stores it: 12 significant digits, "%.12g" style.
+// The factor as the `value_factor` setting stores it: 12 significant digits in general notation
+// (general_text_12).
 std::string factor_text(double factor);
 
 // "Umrechnung aktiv: Faktor {factor}, Einheit {unit}", "(keine)" for an empty unit.

@@ -14,7 +14,7 @@ namespace brivano::charts {
 // Python's float() does. Nothing for any other text ("inf", "nan", "0x1p3", blanks).
 std::optional<double> read_decimal(std::string_view text);
 
-// The value with 12 significant digits in general notation, as C's "%.12g" writes it: trailing
+// The value with 12 significant digits in general notation, written without a locale: trailing
 // zeros and point dropped, exponent form with a sign and at least two digits when the decimal
 // exponent is below -4 or at least 12 ("0.001", "0.277777777778", "1e-05", "1e+12").
 std::string general_text_12(double value);

@@ -1,5 +1,7 @@
 #include "gui/settings/settings_persistence.h"
 
+#include <QScopeGuard>
+
 #include "core/error.h"
 #include "core/messages.h"
 #include "gui/texts.h"
@@ -117,6 +119,13 @@ void SettingsPersistence::_remember_current_source() {
         }
     }
     write_document();
+}
+
+void SettingsPersistence::remember_current_source_now() {
+    const bool deferred = _settings_save_deferred;
+    _settings_save_deferred = false;
+    auto restore = qScopeGuard([this, deferred] { _settings_save_deferred = deferred; });
+    _remember_current_source();
 }
 
 void SettingsPersistence::write_document() {

@@ -82,6 +82,10 @@ public:
     // The save step: `ui`, and with a loaded source `last_source` and its `settings_by_source`
     // entry, into the document; then the whole document into the file.
     void _remember_current_source();
+    // The save step once with the deferral lifted (the settings window's "Speichern", an export):
+    // the file is written even while the window is open, and the deferral stays as it was, also
+    // when the write fails (then it throws core::Error).
+    void remember_current_source_now();
     void mark_settings_dialog_dirty();
 
     const std::filesystem::path& file() const { return file_; }

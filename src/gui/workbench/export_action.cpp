@@ -44,14 +44,11 @@ void ExportAction::export_current() {
             // The file names the export, also while the settings window holds back other saves.
             SettingsPersistence& persistence = settings_.persistence();
             settings_.document()["last_export"] = result.csv_path.string();
-            const bool deferred = persistence._settings_save_deferred;
-            persistence._settings_save_deferred = false;
             try {
-                persistence._remember_current_source();
+                persistence.remember_current_source_now();
             } catch (const std::exception& e) {
                 messages_.show(Messages::Kind::Error, QString::fromUtf8(e.what()));
             }
-            persistence._settings_save_deferred = deferred;
             status_.summary_var.set(qs(wb::export_summary(result, summary)));
             status_.finish_progress(qs(wb::EXPORT_FINISHED));
             messages_.show(Messages::Kind::Information, qs(wb::export_done_text(result)));

@@ -190,16 +190,13 @@ void SettingsWindowController::destroy_window() {
 bool SettingsWindowController::save_settings_dialog() {
     SettingsPersistence& persistence = settings_.persistence();
     const bool had_changes = persistence._settings_dialog_dirty;
-    persistence._settings_save_deferred = false;
     try {
-        persistence._remember_current_source();
+        persistence.remember_current_source_now();
     } catch (const std::exception& e) {
         // The window stays changed, so that nothing looks saved that is not.
-        persistence._settings_save_deferred = window_ != nullptr;
         messages_.show(Messages::Kind::Error, QString::fromUtf8(e.what()));
         return false;
     }
-    persistence._settings_save_deferred = window_ != nullptr;
     persistence._settings_dialog_snapshot = settings_dialog_state();
     persistence._settings_dialog_dirty = false;
     if (persistence.settings_save_button) persistence.settings_save_button->setText(QStringLiteral("Speichern"));

@@ -16,7 +16,7 @@ namespace brivano::charts {
 
 // The text groups of the charts; the painter turns a group and a size offset (in points) into a
 // real font once, so the layout never needs to know which families are installed.
-enum class FontRole : std::uint8_t { title, label, value, footer };
+enum class FontRole : std::uint8_t { title, label, value, footer, watermark };
 
 struct FontRef {
     FontRole role = FontRole::label;
@@ -25,8 +25,9 @@ struct FontRef {
 };
 
 // Where a text's point lies on the text: the middle of its left edge, of its right edge, or its
-// centre. The vertical middle is always the middle of the line (ascent + descent).
-enum class Anchor : std::uint8_t { west, east, center };
+// centre, the vertical middle being the middle of the line (ascent + descent); or the top-left or
+// top-right corner, the top being the ascender line (the video frames place texts that way).
+enum class Anchor : std::uint8_t { west, east, center, top_left, top_right };
 
 struct Point {
     double x = 0;

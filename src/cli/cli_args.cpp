@@ -4,17 +4,26 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <initializer_list>
 
 namespace brivano::cli {
 
 namespace {
 
-const char* PROGRAM_USAGE = "usage: brivano_export [-h] [--version] {inspect,csv} ...\n";
+const char* PROGRAM_USAGE = "usage: brivano_export [-h] [--version] {inspect,csv,video} ...\n";
 const char* INSPECT_USAGE = "usage: brivano_export inspect [-h] [--dataset NAME] [--json] (DATEI | --from-settings)\n";
 const char* CSV_USAGE =
     "usage: brivano_export csv [-h] [--dataset NAME] [--time FELD --category FELD --value FELD]\n"
     "                          [--aggregation {none,average,sum,latest,auto}] [--accumulate | --no-accumulate]\n"
     "                          [--out ORDNER] [--json] (DATEI | --from-settings)\n";
+
+const char* VIDEO_USAGE =
+    "usage: brivano_export video [-h] [--dataset NAME] [--time FELD --category FELD --value FELD]\n"
+    "                            [--aggregation {none,average,sum,latest,auto}] [--accumulate | --no-accumulate]\n"
+    "                            [--chart {hist,pie}] [--out DATEI] [--size BxH] [--fps N] [--duration S]\n"
+    "                            [--mode {2D,3D}] [--background DATEI] [--format {mp4,gif}] [--frame N --png DATEI]\n"
+    "                            [--json] (DATEI | --from-settings)\n";
 
 const std::array<const char*, 5> AGGREGATIONS = {"none", "average", "sum", "latest", "auto"};
 
@@ -47,13 +56,15 @@ std::string program_help() {
            "Befehle:\n"
            "  inspect     Datei laden, Zeit-, Kategorie- und Wertfeld erkennen und die Vorschläge ausgeben\n"
            "  csv         Brivano-CSV mit Metadaten-JSON schreiben\n"
+           "  video       Video (MP4 mit FFmpeg, sonst animiertes GIF) als Balken- oder Tortendiagramm erzeugen\n"
            "\n"
            "Optionen:\n"
            "  -h, --help  diese Hilfe anzeigen und beenden\n"
            "  --version   Programmversion anzeigen und beenden\n"
            "\n"
            "Gelesen werden CSV/TSV/TXT, XLSX, ODS und SQLite (.db, .sqlite, .sqlite3). Exporte landen ohne --out im\n"
-           "Ordner brivano_exports des Arbeitsordners (BRIVANO_HOME). Exit-Status: 0 Erfolg, 1 Fehler, 2 Aufruf falsch.\n";
+           "Ordner brivano_exports des Arbeitsordners (BRIVANO_HOME). Exit-Status: 0 Erfolg, 1 Fehler, 2 Aufruf falsch,\n"
+           "130 abgebrochen (Strg+C).\n";
 }
 
 std::string inspect_help() {
@@ -97,18 +108,48 @@ std::string csv_help() {
            "  --json                das Ergebnis als ein JSON-Objekt ausgeben\n";
 }
 
+std::string video_help() {
+    return std::string(VIDEO_USAGE) +
+           "\n"
+           "Erzeugt ein Video der Auswahl wie die Schaltflächen \"Video Histogramm\" und \"Video Torte\". Ohne\n"
+           "Angabe gelten die Einstellungen der Oberfläche (mit --from-settings die gespeicherten, sonst die Standards).\n"
+           "\n"
+           "Argumente:\n"
+           "  DATEI                 die zu lesende Datei\n"
+           "\n"
+           "Optionen:\n"
+           "  -h, --help            diese Hilfe anzeigen und beenden\n"
+           "  --dataset, --time, --category, --value, --aggregation, --accumulate, --no-accumulate\n"
+           "                        wie bei csv\n"
+           "  --chart hist|pie      Balkendiagramm (Standard) oder Tortendiagramm\n"
+           "  --out DATEI           Videodatei (Standard: videos im Exportordner, Name aus den Einstellungen);\n"
+           "                        eine vorhandene Datei wird nie überschrieben\n"
+           "  --size BxH            Bildgröße, z. B. 1280x720 (640x480 bis 10000x10000)\n"
+           "  --fps N               Bilder je Sekunde (1 bis 120)\n"
+           "  --duration S          Dauer in Sekunden (1 bis 3600)\n"
+           "  --mode 2D|3D          flache oder plastische Balken\n"
+           "  --background DATEI    Hintergrundbild oder -video\n"
+           "  --format mp4|gif      mp4 braucht FFmpeg; ohne Angabe mp4, wenn FFmpeg da ist, sonst gif\n"
+           "  --frame N --png DATEI nur Bild N (ab 0) als PNG schreiben\n"
+           "  --from-settings       statt DATEI die zuletzt in der Oberfläche geladene Datei mit Auswahl und\n"
+           "                        Einstellungen; Optionen hier gehen vor\n"
+           "  --json                das Ergebnis als ein JSON-Objekt ausgeben\n";
+}
+
 ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
-    if (args.empty()) return usage_error(PROGRAM_USAGE, "kein Befehl angegeben (inspect oder csv)");
+    if (args.empty()) return usage_error(PROGRAM_USAGE, "kein Befehl angegeben (inspect, csv oder video)");
     const std::string& first = args[0];
     if (first == "-h" || first == "--help") return print(program_help());
     if (first == "--version")
         return print(std::string(runtime::APP_NAME) + " " + std::string(runtime::APP_VERSION) + "\n");
-    if (first != "inspect" && first != "csv") {
+    if (first != "inspect" && first != "csv" && first != "video") {
         if (!first.empty() && first[0] == '-') return usage_error(PROGRAM_USAGE, "unbekannte Option: " + first);
-        return usage_error(PROGRAM_USAGE, "unbekannter Befehl: " + first + " (inspect oder csv)");
+        return usage_error(PROGRAM_USAGE, "unbekannter Befehl: " + first + " (inspect, csv oder video)");
     }
-    const bool is_csv = first == "csv";
-    const char* usage = is_csv ? CSV_USAGE : INSPECT_USAGE;
+    const bool is_video = first == "video";
+    // The field and aggregation options belong to every command that builds snapshots.
+    const bool is_csv = first == "csv" || is_video;
+    const char* usage = is_video ? VIDEO_USAGE : first == "csv" ? CSV_USAGE : INSPECT_USAGE;
     CliOptions options;
     options.command = first;
     std::vector<std::string> positional;
@@ -138,7 +179,34 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             target = args[++i];
             return std::nullopt;
         };
-        if (arg == "-h" || arg == "--help") return print(is_csv ? csv_help() : inspect_help());
+        auto whole_number = [&](const std::string& name, std::int64_t low, std::int64_t high,
+                                std::int64_t& target) -> std::optional<ParsedCommandLine> {
+            std::optional<std::string> text;
+            if (auto e = value_option(name, text)) return e;
+            std::int64_t number = 0;
+            auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), number);
+            if (error != std::errc() || end != text->data() + text->size() || number < low || number > high)
+                return usage_error(usage, "ungültiger Wert für " + name + ": " + *text + " (erlaubt: " +
+                                              std::to_string(low) + " bis " + std::to_string(high) + ")");
+            target = number;
+            return std::nullopt;
+        };
+        auto choice = [&](const std::string& name, std::initializer_list<const char*> allowed,
+                          std::string& target) -> std::optional<ParsedCommandLine> {
+            std::optional<std::string> text;
+            if (auto e = value_option(name, text)) return e;
+            std::string list;
+            for (const char* a : allowed) {
+                if (*text == a) {
+                    target = *text;
+                    return std::nullopt;
+                }
+                list += (list.empty() ? "" : ", ") + std::string(a);
+            }
+            return usage_error(usage, "ungültiger Wert für " + name + ": " + *text + " (erlaubt: " + list + ")");
+        };
+        if (arg == "-h" || arg == "--help")
+            return print(is_video ? video_help() : first == "csv" ? csv_help() : inspect_help());
         if (arg == "--json" && !inline_value) {
             options.json = true;
         } else if (arg == "--from-settings" && !inline_value) {
@@ -151,8 +219,52 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             if (auto e = value_option(arg, options.category_field)) return *e;
         } else if (is_csv && arg == "--value") {
             if (auto e = value_option(arg, options.value_field)) return *e;
+        } else if (is_video && arg == "--out") {
+            if (auto e = value_option(arg, options.out_file)) return *e;
         } else if (is_csv && arg == "--out") {
             if (auto e = value_option(arg, options.out_dir)) return *e;
+        } else if (is_video && arg == "--chart") {
+            if (auto e = choice(arg, {"hist", "pie"}, options.chart)) return *e;
+        } else if (is_video && arg == "--mode") {
+            std::string mode;
+            if (auto e = choice(arg, {"2D", "3D", "2d", "3d"}, mode)) return *e;
+            options.mode = mode == "3D" || mode == "3d" ? "3D" : "2D";
+        } else if (is_video && arg == "--format") {
+            std::string format;
+            if (auto e = choice(arg, {"mp4", "gif"}, format)) return *e;
+            options.format = format;
+        } else if (is_video && arg == "--background") {
+            if (auto e = value_option(arg, options.background)) return *e;
+        } else if (is_video && arg == "--png") {
+            if (auto e = value_option(arg, options.png)) return *e;
+        } else if (is_video && arg == "--fps") {
+            std::int64_t fps = 0;
+            if (auto e = whole_number(arg, 1, 120, fps)) return *e;
+            options.fps = static_cast<int>(fps);
+        } else if (is_video && arg == "--duration") {
+            std::int64_t seconds = 0;
+            if (auto e = whole_number(arg, 1, 3600, seconds)) return *e;
+            options.duration = static_cast<int>(seconds);
+        } else if (is_video && arg == "--frame") {
+            std::int64_t frame = 0;
+            if (auto e = whole_number(arg, 0, std::int64_t{1} << 60, frame)) return *e;
+            options.frame = frame;
+        } else if (is_video && arg == "--size") {
+            std::optional<std::string> text;
+            if (auto e = value_option(arg, text)) return *e;
+            const auto x = text->find_first_of("xX");
+            int width = 0, height = 0;
+            bool ok = x != std::string::npos;
+            if (ok) {
+                auto [w_end, w_error] = std::from_chars(text->data(), text->data() + x, width);
+                auto [h_end, h_error] = std::from_chars(text->data() + x + 1, text->data() + text->size(), height);
+                ok = w_error == std::errc() && h_error == std::errc() && w_end == text->data() + x &&
+                     h_end == text->data() + text->size() && width >= 640 && width <= 10000 && height >= 480 &&
+                     height <= 10000;
+            }
+            if (!ok)
+                return usage_error(usage, "ungültige Größe: " + *text + " (BREITExHÖHE, 640x480 bis 10000x10000)");
+            options.size = std::make_pair(width, height);
         } else if (is_csv && arg == "--aggregation") {
             std::optional<std::string> token;
             if (auto e = value_option(arg, token)) return *e;
@@ -182,6 +294,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
         if (positional.size() > 1) return usage_error(usage, "mehr als eine Datei angegeben: " + positional[1]);
         options.file = positional[0];
     }
+    if (options.frame.has_value() != options.png.has_value())
+        return usage_error(usage, "--frame und --png nur zusammen angeben");
     int given = (options.time_field ? 1 : 0) + (options.category_field ? 1 : 0) + (options.value_field ? 1 : 0);
     if (given != 0 && given != 3)
         return usage_error(usage, "--time, --category und --value nur zusammen angeben");

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 namespace brivano::cli {
 
 struct CliOptions {
-    std::string command;  // "inspect" or "csv"
+    std::string command;  // "inspect", "csv" or "video"
     std::string file;
     std::optional<std::string> dataset;
     std::optional<std::string> time_field, category_field, value_field;
@@ -18,6 +20,18 @@ struct CliOptions {
     // The file, data set and (for csv) fields, aggregation and accumulation the workbench
     // remembers for its last source; options given on the command line still win.
     bool from_settings = false;
+
+    // video: what and how; missing values come from the settings (remembered or default).
+    std::string chart = "hist";              // "hist" or "pie"
+    std::optional<std::string> out_file;     // the video file; else the videos folder
+    std::optional<std::pair<int, int>> size;  // width, height
+    std::optional<int> fps;
+    std::optional<int> duration;             // seconds
+    std::optional<std::string> mode;         // "2D" or "3D"
+    std::optional<std::string> background;   // picture or video file
+    std::optional<std::string> format;       // "mp4" or "gif"
+    std::optional<std::int64_t> frame;       // with png: write this one frame
+    std::optional<std::string> png;
 };
 
 // The outcome of reading the command line: either options to run, or text to print and a status.
@@ -31,6 +45,7 @@ struct ParsedCommandLine {
 std::string program_help();
 std::string inspect_help();
 std::string csv_help();
+std::string video_help();
 
 ParsedCommandLine parse_command_line(const std::vector<std::string>& args);
 

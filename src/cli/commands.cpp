@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include "cli/command_support.h"
+
 #include "core/text_form.h"
 
 #include "core/brivano_csv.h"
@@ -23,6 +25,12 @@
 
 namespace brivano::cli {
 
+core::ProgressCallback progress_of(ProgressPrinter& printer) {
+    return [&printer](const std::string& action, std::optional<int64_t> current, std::optional<int64_t> total) {
+        printer.report(action, current, total);
+    };
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -32,12 +40,6 @@ std::string score_text(double score) { return core::fixed_text(score, 1); }
 
 // The suggestion as the workbench lists it.
 std::string suggestion_line(const core::FieldSuggestion& s) { return s.reason + "  (Score " + score_text(s.score) + ")"; }
-
-core::ProgressCallback progress_of(ProgressPrinter& printer) {
-    return [&printer](const std::string& action, std::optional<int64_t> current, std::optional<int64_t> total) {
-        printer.report(action, current, total);
-    };
-}
 
 std::string join(const std::vector<std::string>& items, const char* separator) {
     std::string out;
@@ -105,16 +107,6 @@ core::DataSource load(const CliOptions& options, std::ostream& err, ProgressPrin
 
 void print_json(std::ostream& out, const Json& value) { out << core::dump_json(value) << "\n"; }
 
-// What the workbench remembers of its last source: the file and data set, and its selection.
-struct Remembered {
-    std::string path;
-    std::string dataset;
-    std::optional<workbench::FieldTriple> fields;  // only when all three names are saved
-    std::optional<std::string> aggregation;        // a token the command line knows
-    bool accumulate = false;                       // a missing flag counts as off, as in the workbench
-    Json document = Json::object();                // the whole settings document
-    Json selection = Json::object();               // the remembered selection record
-};
 
 std::optional<std::string> text_member(const Json& object, const char* key) {
     auto it = object.find(key);
@@ -220,56 +212,19 @@ void require_field(const core::DataSource& source, const std::string& field) {
         throw core::Error("Feld nicht gefunden: " + field + " (vorhanden: " + join(fields, ", ") + ")");
 }
 
-// The workbench's export of the remembered selection: its filter, exclusions (as the per-source
-// records hold them), value factor and conversion, spreading, time sort and interpolation, so that
-// the files equal those of "Brivano-CSV exportieren" on the same selection.
-core::ExportResult export_remembered_selection(core::DataSource loaded, const Remembered& remembered,
-                                               const std::string& time, const std::string& category,
-                                               const std::string& value, bool accumulate, const std::string& aggregation,
-                                               std::optional<fs::path> folder, ProgressPrinter& progress) {
-    std::vector<std::string> families;
-    const Json* ui = nullptr;
-    if (auto it = remembered.document.find("ui"); it != remembered.document.end()) ui = &*it;
-    workbench::Settings settings = workbench::read_settings(ui ? *ui : Json::object(), families);
-    auto source = std::make_shared<const core::DataSource>(std::move(loaded));
-    workbench::ColumnIndexCache columns;
-    workbench::RestoredSelection restored =
-        workbench::restore_selection(settings, remembered.selection, source->fields(), families);
-    settings.time_field = time;
-    settings.category_field = category;
-    settings.value_field = value;
-    settings.accumulate = accumulate;
-    settings.aggregation = std::string(workbench::aggregation_label(aggregation));
-    if (restored.filter_values) {
-        settings.filter_values = workbench::chosen_filter_values(
-            *restored.filter_values, workbench::filter_value_options(source, workbench::filter_state(settings), columns));
-        settings.filter_value = workbench::filter_value_display(settings.filter_values);
-    }
-    const std::string key = workbench::source_key(source->path, source->dataset);
-    if (auto k = workbench::exclusion_key(key, category))
-        settings.excluded_values =
-            workbench::load_exclusions(remembered.document, *k, std::span<const std::string>(settings.excluded_values)).values;
-    if (auto k = workbench::period_exclusion_key(key, time))
-        settings.excluded_periods =
-            workbench::load_period_exclusions(remembered.document, *k, std::span<const std::string>(settings.excluded_periods))
-                .values;
-    workbench::ExportRequest request = workbench::export_request(source, settings);
-    request.folder = std::move(folder);
-    core::ExportResult result = workbench::export_current(request, columns, progress_of(progress));
-    progress.finish();
-    return result;
-}
+}  // namespace
 
-int run_csv(const CliOptions& given, std::ostream& out, std::ostream& err, ProgressPrinter& progress) {
-    std::optional<Remembered> remembered;
-    if (given.from_settings) remembered = remembered_source();
-    CliOptions options = remembered ? with_remembered_file(given, *remembered) : given;
+Selection choose_selection(const CliOptions& given, std::ostream& err, ProgressPrinter& progress) {
+    Selection selection;
+    if (given.from_settings) selection.remembered = remembered_source();
+    CliOptions options = selection.remembered ? with_remembered_file(given, *selection.remembered) : given;
     core::DataSource source = load(options, err, progress);
-    if (remembered) {
-        if (!options.aggregation) options.aggregation = remembered->aggregation;
-        if (!options.accumulate) options.accumulate = remembered->accumulate;
-        if (!options.time_field && remembered->fields) {
-            const workbench::FieldTriple& saved = *remembered->fields;
+    if (selection.remembered) {
+        const Remembered& remembered = *selection.remembered;
+        if (!options.aggregation) options.aggregation = remembered.aggregation;
+        if (!options.accumulate) options.accumulate = remembered.accumulate;
+        if (!options.time_field && remembered.fields) {
+            const workbench::FieldTriple& saved = *remembered.fields;
             if (has_field(source, saved.time_field) && has_field(source, saved.category_field) &&
                 has_field(source, saved.value_field)) {
                 options.time_field = saved.time_field;
@@ -282,30 +237,82 @@ int run_csv(const CliOptions& given, std::ostream& out, std::ostream& err, Progr
             }
         }
     }
-    std::string time, category, value;
     if (options.time_field) {
-        time = *options.time_field;
-        category = *options.category_field;
-        value = *options.value_field;
-        for (const std::string* field : {&time, &category, &value}) require_field(source, *field);
+        selection.time = *options.time_field;
+        selection.category = *options.category_field;
+        selection.value = *options.value_field;
+        for (const std::string* field : {&selection.time, &selection.category, &selection.value})
+            require_field(source, *field);
     } else {
         std::vector<core::FieldSuggestion> suggestions = core::inspect_source(source, progress_of(progress));
         if (suggestions.empty()) throw core::Error(std::string(NO_SUGGESTION) + "\n" + no_suggestion_hint(source));
-        time = suggestions.front().time_field;
-        category = suggestions.front().category_field;
-        value = suggestions.front().value_field;
+        selection.time = suggestions.front().time_field;
+        selection.category = suggestions.front().category_field;
+        selection.value = suggestions.front().value_field;
     }
     progress.finish();
-    std::optional<fs::path> folder;
-    if (options.out_dir) folder = fs::path(*options.out_dir);
     // Without a choice on the command line the data core's default (running totals) holds.
-    const bool accumulate = options.accumulate.value_or(true);
-    core::ExportResult result =
-        remembered ? export_remembered_selection(std::move(source), *remembered, time, category, value, accumulate,
-                                                 options.aggregation.value_or("none"), folder, progress)
-                   : core::export_brivano_csv(source, time, category, value, accumulate,
-                                              options.aggregation.value_or("none"), folder);
-    if (options.json) {
+    selection.accumulate = options.accumulate.value_or(true);
+    selection.aggregation = options.aggregation.value_or("none");
+    selection.source = std::make_shared<const core::DataSource>(std::move(source));
+    selection.options = std::move(options);
+    return selection;
+}
+
+workbench::Settings selection_settings(const core::DataSourcePtr& source, const Remembered* remembered,
+                                       const Selection& selection, workbench::ColumnIndexCache& columns) {
+    std::vector<std::string> families;
+    const Json* ui = nullptr;
+    if (remembered) {
+        if (auto it = remembered->document.find("ui"); it != remembered->document.end()) ui = &*it;
+    }
+    const Json empty = Json::object();
+    workbench::Settings settings = workbench::read_settings(ui ? *ui : empty, families);
+    std::optional<workbench::RestoredSelection> restored;
+    if (remembered) restored = workbench::restore_selection(settings, remembered->selection, source->fields(), families);
+    settings.time_field = selection.time;
+    settings.category_field = selection.category;
+    settings.value_field = selection.value;
+    settings.accumulate = selection.accumulate;
+    settings.aggregation = std::string(workbench::aggregation_label(selection.aggregation));
+    if (!remembered) return settings;
+    if (restored->filter_values) {
+        settings.filter_values = workbench::chosen_filter_values(
+            *restored->filter_values, workbench::filter_value_options(source, workbench::filter_state(settings), columns));
+        settings.filter_value = workbench::filter_value_display(settings.filter_values);
+    }
+    const std::string key = workbench::source_key(source->path, source->dataset);
+    if (auto k = workbench::exclusion_key(key, selection.category))
+        settings.excluded_values =
+            workbench::load_exclusions(remembered->document, *k, std::span<const std::string>(settings.excluded_values)).values;
+    if (auto k = workbench::period_exclusion_key(key, selection.time))
+        settings.excluded_periods =
+            workbench::load_period_exclusions(remembered->document, *k, std::span<const std::string>(settings.excluded_periods))
+                .values;
+    return settings;
+}
+
+namespace {
+
+int run_csv(const CliOptions& given, std::ostream& out, std::ostream& err, ProgressPrinter& progress) {
+    Selection selection = choose_selection(given, err, progress);
+    std::optional<fs::path> folder;
+    if (selection.options.out_dir) folder = fs::path(*selection.options.out_dir);
+    core::ExportResult result;
+    if (selection.remembered) {
+        // The files then equal those of "Brivano-CSV exportieren" on the same selection.
+        workbench::ColumnIndexCache columns;
+        const workbench::Settings settings =
+            selection_settings(selection.source, &*selection.remembered, selection, columns);
+        workbench::ExportRequest request = workbench::export_request(selection.source, settings);
+        request.folder = std::move(folder);
+        result = workbench::export_current(request, columns, progress_of(progress));
+        progress.finish();
+    } else {
+        result = core::export_brivano_csv(*selection.source, selection.time, selection.category, selection.value,
+                                          selection.accumulate, selection.aggregation, folder);
+    }
+    if (selection.options.json) {
         print_json(out, Json{{"csv_path", result.csv_path.string()},
                              {"meta_path", result.meta_path.string()},
                              {"rows_written", result.rows_written},
@@ -315,7 +322,8 @@ int run_csv(const CliOptions& given, std::ostream& out, std::ostream& err, Progr
     }
     out << "CSV: " << result.csv_path.string() << "\n"
         << "Metadaten: " << result.meta_path.string() << "\n"
-        << "Felder: Zeit " << time << ", Kategorie " << category << ", Wert " << value << "\n"
+        << "Felder: Zeit " << selection.time << ", Kategorie " << selection.category << ", Wert " << selection.value
+        << "\n"
         << "Kategorien: " << result.rows_written << "\n"
         << "Zeitpunkte: " << result.periods.size() << "\n";
     return 0;
@@ -328,6 +336,7 @@ int run_command(const CliOptions& options, std::ostream& out, std::ostream& err,
         // The working folder is settled first, as the workbench does at its start.
         core::paths();
         if (options.command == "inspect") return run_inspect(options, out, err, progress);
+        if (options.command == "video") return run_video(options, out, err, progress);
         return run_csv(options, out, err, progress);
     } catch (const std::exception& e) {
         progress.finish();
@@ -335,5 +344,12 @@ int run_command(const CliOptions& options, std::ostream& out, std::ostream& err,
         return 1;
     }
 }
+
+#ifndef BRIVANO_CLI_VIDEO
+int run_video(const CliOptions&, std::ostream&, std::ostream& err, ProgressPrinter&) {
+    err << "brivano_export: Videos kann nur ein Programm mit Qt erzeugen; dieses wurde ohne Qt gebaut.\n";
+    return 1;
+}
+#endif
 
 }  // namespace brivano::cli

@@ -11,4 +11,7 @@ namespace brivano::cli {
 // the exit status: 0 success, 1 failure.
 int run_command(const CliOptions& options, std::ostream& out, std::ostream& err, ProgressPrinter& progress);
 
+// The video command; 130 when the user interrupted it (Ctrl-C).
+int run_video(const CliOptions& options, std::ostream& out, std::ostream& err, ProgressPrinter& progress);
+
 }  // namespace brivano::cli

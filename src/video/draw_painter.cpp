@@ -26,6 +26,7 @@ std::string_view role_key(charts::FontRole role) {
         case charts::FontRole::label: return "label";
         case charts::FontRole::value: return "value";
         case charts::FontRole::footer: return "footer";
+        case charts::FontRole::watermark: return "watermark";
     }
     return "label";
 }
@@ -60,7 +61,7 @@ ChartFontSource chart_fonts_from_settings(const workbench::Settings& settings) {
     return [copy](charts::FontRole role, int offset) { return workbench::chart_tk_font(*copy, role_key(role), offset); };
 }
 
-DrawPainter::DrawPainter(ChartFontSource fonts) : source_(std::move(fonts)) {}
+DrawPainter::DrawPainter(ChartFontSource fonts, FontUnits units) : source_(std::move(fonts)), units_(units) {}
 
 const DrawPainter::Resolved& DrawPainter::resolved(charts::FontRef font) const {
     const auto key = std::make_pair(static_cast<int>(font.role), font.offset);
@@ -71,6 +72,7 @@ const DrawPainter::Resolved& DrawPainter::resolved(charts::FontRef font) const {
     chart_font.family = resolve_font_family(chart_font.family);
     if (chart_font.size < 1) chart_font.size = 1;
     QFont qfont = to_qfont(chart_font);
+    if (units_ == FontUnits::pixels) qfont.setPixelSize(chart_font.size);
     QFontMetricsF metrics(qfont);
     return cache_.emplace(key, Resolved{qfont, metrics}).first->second;
 }
@@ -141,11 +143,16 @@ void DrawPainter::paint(QPainter& painter, const charts::DrawOp& op) const {
         const QString content = QString::fromUtf8(text->text.data(), static_cast<qsizetype>(text->text.size()));
         double x = text->x;
         // Only a text anchored on its right or centre needs its width, and measuring shapes it once more.
-        if (text->anchor != charts::Anchor::west) {
-            const double width = font.metrics.horizontalAdvance(content);
-            x -= text->anchor == charts::Anchor::east ? width : width / 2;
+        const charts::Anchor anchor = text->anchor;
+        if (anchor == charts::Anchor::east || anchor == charts::Anchor::top_right) {
+            x -= font.metrics.horizontalAdvance(content);
+        } else if (anchor == charts::Anchor::center) {
+            x -= font.metrics.horizontalAdvance(content) / 2;
         }
-        const double baseline = text->y - (font.metrics.ascent() + font.metrics.descent()) / 2 + font.metrics.ascent();
+        const bool from_top = anchor == charts::Anchor::top_left || anchor == charts::Anchor::top_right;
+        const double baseline = from_top ? text->y + font.metrics.ascent()
+                                         : text->y - (font.metrics.ascent() + font.metrics.descent()) / 2 +
+                                               font.metrics.ascent();
         painter.setFont(font.font);
         painter.setPen(to_qcolor(text->colour));
         painter.drawText(QPointF(x, baseline), content);

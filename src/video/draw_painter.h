@@ -26,9 +26,13 @@ ChartFontSource chart_fonts_from_settings(const workbench::Settings& settings);
 // family that is not installed falls back to the bundled default. Make a new painter when the font
 // settings change. Also measures text for the layout with the same fonts. Not shared between
 // threads: each render worker keeps its own, like its own canvas.
+// Font sizes in points (the preview canvases, as the window's fonts) or in pixels (video frames,
+// whose surface has a fixed size whatever the screen).
+enum class FontUnits { points, pixels };
+
 class DrawPainter : public charts::TextMeasure {
 public:
-    explicit DrawPainter(ChartFontSource fonts);
+    explicit DrawPainter(ChartFontSource fonts, FontUnits units = FontUnits::points);
 
     void paint(QPainter& painter, const charts::DrawList& list) const;
     void paint(QPainter& painter, const charts::DrawOp& op) const;
@@ -46,6 +50,7 @@ private:
     const Resolved& resolved(charts::FontRef font) const;
 
     ChartFontSource source_;
+    FontUnits units_;
     mutable std::map<std::pair<int, int>, Resolved> cache_;
 };
 

@@ -45,6 +45,16 @@ CommandLine ffmpeg_background_frames_command(const fs::path& video, int width, i
              std::to_string(fps), "-frames:v", std::to_string(frames), output_path_argument(folder / "bg_%05d.jpg")}};
 }
 
+CommandLine ffmpeg_background_stream_command(const fs::path& video, int width, int height, int fps,
+                                             std::int64_t frames) {
+    const std::string w = std::to_string(width), h = std::to_string(height);
+    return {"ffmpeg",
+            {"-nostdin", "-loglevel", "error", "-stream_loop", "-1", "-i", input_path_argument(video), "-vf",
+             "scale=" + w + ":" + h + ":force_original_aspect_ratio=increase,crop=" + w + ":" + h, "-r",
+             std::to_string(fps), "-frames:v", std::to_string(frames), "-an", "-f", "rawvideo", "-pix_fmt", "bgra",
+             "pipe:1"}};
+}
+
 CommandLine ffmpeg_mix_music_command(const fs::path& silent_video, const fs::path& audio, double seconds,
                                      double volume, const std::string& licence_text, const fs::path& output) {
     CommandLine command{"ffmpeg",

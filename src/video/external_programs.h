@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -28,6 +29,10 @@ CommandLine ffmpeg_encode_command(int width, int height, int fps, const std::str
                                   const std::filesystem::path& output);
 CommandLine ffmpeg_background_frames_command(const std::filesystem::path& video, int width, int height, int fps,
                                              int frames, const std::filesystem::path& folder);
+// A background video decoded to raw BGRA frames on standard output: looped, cover-scaled and
+// cropped to w×h, resampled to the job's fps, exactly `frames` frames.
+CommandLine ffmpeg_background_stream_command(const std::filesystem::path& video, int width, int height, int fps,
+                                             std::int64_t frames);
 CommandLine ffmpeg_mix_music_command(const std::filesystem::path& silent_video, const std::filesystem::path& audio,
                                      double seconds, double volume, const std::string& licence_text,
                                      const std::filesystem::path& output);

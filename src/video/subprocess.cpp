@@ -226,9 +226,12 @@ Subprocess::Subprocess(const fs::path& program, const std::vector<std::string>& 
     }
     make_pipe(err_read, err_write);
     set_nonblocking(err_read.fd);
-    if (options_.capture_stdout) {
+    if (options_.capture_stdout || options_.stdout_stream) {
         make_pipe(out_read, out_write);
         set_nonblocking(out_read.fd);
+#ifdef F_SETPIPE_SZ
+        if (options_.stdout_stream) ::fcntl(out_read.fd, F_SETPIPE_SZ, 1 << 20);
+#endif
     }
 
     std::vector<std::string> argv_text;
@@ -243,7 +246,9 @@ Subprocess::Subprocess(const fs::path& program, const std::vector<std::string>& 
     posix_spawn_file_actions_init(&actions);
     if (options_.stdin_pipe) posix_spawn_file_actions_adddup2(&actions, in_read.fd, STDIN_FILENO);
     else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (options_.capture_stdout) posix_spawn_file_actions_adddup2(&actions, out_write.fd, STDOUT_FILENO);
+    if (options_.capture_stdout || options_.stdout_stream) {
+        posix_spawn_file_actions_adddup2(&actions, out_write.fd, STDOUT_FILENO);
+    }
     else posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, err_write.fd, STDERR_FILENO);
 
@@ -274,14 +279,17 @@ Subprocess::Subprocess(const fs::path& program, const std::vector<std::string>& 
     wake_write_ = wake_write.release();
     stdin_fd_ = in_write.release();
     stderr_fd_ = err_read.release();
-    stdout_fd_ = out_read.release();
+    if (options_.stdout_stream) stream_fd_ = out_read.release();
+    else stdout_fd_ = out_read.release();
     try {
         monitor_ = std::thread([this] { _monitor(); });
     } catch (...) {
         ::kill(pid_, SIGKILL);
         while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
         }
-        for (int* fd : {&pidfd_, &wake_read_, &wake_write_, &stdin_fd_, &stderr_fd_, &stdout_fd_}) close_fd(*fd);
+        for (int* fd : {&pidfd_, &wake_read_, &wake_write_, &stdin_fd_, &stderr_fd_, &stdout_fd_, &stream_fd_}) {
+            close_fd(*fd);
+        }
         throw;
     }
 }
@@ -294,7 +302,9 @@ Subprocess::~Subprocess() {
     }
     if (!ended) stop();
     if (monitor_.joinable()) monitor_.join();
-    for (int* fd : {&pidfd_, &wake_read_, &wake_write_, &stdin_fd_, &stderr_fd_, &stdout_fd_}) close_fd(*fd);
+    for (int* fd : {&pidfd_, &wake_read_, &wake_write_, &stdin_fd_, &stderr_fd_, &stdout_fd_, &stream_fd_}) {
+        close_fd(*fd);
+    }
 }
 
 void Subprocess::_monitor() {
@@ -393,6 +403,30 @@ bool Subprocess::write(std::string_view bytes) {
         if (fds[1].revents != 0) return false;
     }
     return true;
+}
+
+Subprocess::ReadResult Subprocess::read_stdout(char* buffer, std::size_t size, std::chrono::milliseconds idle) {
+    if (stream_fd_ < 0) return ReadResult::end;
+    while (stream_filled_ < size) {
+        if (stop_flag_.load()) return ReadResult::stopped;
+        ssize_t n = ::read(stream_fd_, buffer + stream_filled_, size - stream_filled_);
+        if (n > 0) {
+            stream_filled_ += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+            stream_filled_ = 0;
+            return ReadResult::end;
+        }
+        if (errno == EINTR) continue;
+        pollfd fds[2] = {{stream_fd_, POLLIN, 0}, {wake_read_, POLLIN, 0}};
+        int ready = ::poll(fds, 2, static_cast<int>(std::min<long long>(idle.count(), 1LL << 30)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) return ReadResult::timeout;
+        if (fds[1].revents != 0) return ReadResult::stopped;
+    }
+    stream_filled_ = 0;
+    return ReadResult::complete;
 }
 
 void Subprocess::close_stdin() {

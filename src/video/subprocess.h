@@ -33,6 +33,9 @@ struct SubprocessOptions {
     bool stdin_pipe = false;
     // Keep standard output for the caller; otherwise it goes to the null device.
     bool capture_stdout = false;
+    // Standard output as a stream the caller reads piece by piece (read_stdout), for a decoder
+    // whose frames are consumed as they come; excludes capture_stdout.
+    bool stdout_stream = false;
     // Standard error is always drained so a chatty child never blocks on a full pipe; only its end
     // is kept, which is where ffmpeg says why it failed.
     std::size_t stderr_tail_bytes = 64 * 1024;
@@ -87,6 +90,12 @@ public:
     // End of input; the child sees end of file.
     void close_stdin();
 
+    enum class ReadResult { complete, end, timeout, stopped };
+    // Fills `size` bytes from the streamed standard output. `end` when the child closed it first
+    // (the bytes read so far are lost), `timeout` when no byte came for `idle` (the bytes read so
+    // far are kept and the next call continues after them), `stopped` after cancel().
+    ReadResult read_stdout(char* buffer, std::size_t size, std::chrono::milliseconds idle);
+
     // Waits for the end. A cancel() that arrives meanwhile turns the wait into stop().
     SubprocessResult wait();
     // The result when the child ended within the timeout.
@@ -118,6 +127,8 @@ private:
     int stdin_fd_ = -1;
     int stderr_fd_ = -1;
     int stdout_fd_ = -1;
+    int stream_fd_ = -1;       // the streamed standard output, read by the owner
+    std::size_t stream_filled_ = 0;  // bytes of an unfinished read_stdout
     int wake_read_ = -1;  // readable once a stop was requested: wakes a blocked writer
     int wake_write_ = -1;
 

@@ -81,8 +81,8 @@ core::ExportResult write_brivano_csv(const core::DataSource& source, const core:
                                     core::brivano_csv_text(data, headers), metadata, data);
 }
 
-core::ExportResult export_current(const ExportRequest& request, ColumnIndexCache& columns,
-                                  const core::ProgressCallback& progress) {
+PreviewBuild selection_snapshots(const ExportRequest& request, ColumnIndexCache& columns,
+                                 const core::ProgressCallback& progress) {
     if (!request.source) throw core::Error(std::string(EXPORT_NO_SOURCE_MESSAGE));
     const ActiveRows rows =
         active_rows(request.source, request.filters, columns, std::string_view(request.category_field));
@@ -98,6 +98,12 @@ core::ExportResult export_current(const ExportRequest& request, ColumnIndexCache
     PreviewBuild build = build_full_preview(rows.row_set(), request.time_field, request.category_field,
                                             request.value_field, request.switches, request.value_factor, checked);
     if (request.stop.stop_requested()) throw core::Cancelled();
+    return build;
+}
+
+core::ExportResult export_current(const ExportRequest& request, ColumnIndexCache& columns,
+                                  const core::ProgressCallback& progress) {
+    PreviewBuild build = selection_snapshots(request, columns, progress);
     ExportOptions options;
     options.accumulate = request.switches.accumulate;
     options.aggregation = core::aggregation_token(build.data->aggregation());

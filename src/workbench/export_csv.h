@@ -67,6 +67,11 @@ core::ExportResult write_brivano_csv(const core::DataSource& source, const core:
 // The export worker (what "Brivano-CSV exportieren" runs): active rows, preview build, writing. Throws core::Error with
 // EXPORT_NO_SOURCE_MESSAGE or EXPORT_NO_ROWS_MESSAGE, core::Cancelled when stopped, and the
 // writing's own errors.
+// The snapshots of the request's selection as the preview builds them in full (filtered, sorted,
+// interpolated): what the export writes and what a video shows.
+PreviewBuild selection_snapshots(const ExportRequest& request, ColumnIndexCache& columns,
+                                 const core::ProgressCallback& progress = nullptr);
+
 core::ExportResult export_current(const ExportRequest& request, ColumnIndexCache& columns,
                               const core::ProgressCallback& progress = nullptr);
 

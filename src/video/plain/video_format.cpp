@@ -1,5 +1,8 @@
 #include "video/plain/video_format.h"
 
+#include "charts/items.h"
+#include "workbench/snapshot_post.h"
+
 #include "charts/number_format.h"
 #include "core/unicode.h"
 #include "video/plain/video_messages.h"
@@ -87,6 +90,14 @@ charts::VideoTextFormat VideoFormat::text_format() const {
     format.title = title;
     format.show_x_variable = show_x_variable;
     return format;
+}
+
+void complete_video_format(VideoFormat& format, const core::SnapshotData& data, std::span<const std::string> periods,
+                           std::span<const std::string> manual_order) {
+    format.hist_max_value = std::max(1.0, workbench::snapshot_max_value(data));
+    const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(1, format.top_count));
+    format.fixed_top_labels = charts::fixed_top_labels(data, periods, limit, manual_order);
+    format.final_top_labels = format.fixed_top_labels;
 }
 
 std::string video_crf(std::string_view compression_choice) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts/titles.h"
+#include "core/snapshot_data.h"
 #include "core/table.h"
 #include "runtime/local_time.h"
 #include "workbench/settings.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,6 +115,11 @@ struct VideoFormat {
     // The texts' formats in the form the title and value formatters take.
     charts::VideoTextFormat text_format() const;
 };
+
+// Adds the job's data to the record: its largest value over all periods and the labels the bars
+// keep in place (the manual order first, as the preview does).
+void complete_video_format(VideoFormat& format, const core::SnapshotData& data, std::span<const std::string> periods,
+                           std::span<const std::string> manual_order = {});
 
 // "28", "23" or "18" for the three compression choices; "23" for anything else.
 std::string video_crf(std::string_view compression_choice);

@@ -1,0 +1,195 @@
+#include "cli/command_support.h"
+#include "cli/commands.h"
+
+#include "charts/items.h"
+#include "core/error.h"
+#include "core/messages.h"
+#include "core/paths.h"
+#include "runtime/local_time.h"
+#include "video/cancel.h"
+#include "video/external_programs.h"
+#include "video/plain/video_format.h"
+#include "video/plain/watermark.h"
+#include "video/render_job.h"
+#include "workbench/export_csv.h"
+#include "workbench/snapshot_post.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+namespace brivano::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+using core::Json;
+
+volatile std::sig_atomic_t interrupted = 0;
+extern "C" void on_interrupt(int) { interrupted = 1; }
+
+// Qt draws text only with a GUI application object; the frames are drawn off screen, so the
+// command needs no display.
+void ensure_gui_application() {
+    if (QGuiApplication::instance()) return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "brivano_export";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: it must outlive every font and image of the process.
+    new QGuiApplication(argc, argv);
+}
+
+// Ctrl-C and SIGTERM cancel the job cleanly (the encoder is stopped, no partial file is left);
+// the handler only sets a flag, a watcher turns it into a cancel.
+class InterruptWatch {
+public:
+    explicit InterruptWatch(video::VideoJobControl& control) : control_(control) {
+        interrupted = 0;
+        previous_int_ = std::signal(SIGINT, on_interrupt);
+        previous_term_ = std::signal(SIGTERM, on_interrupt);
+        watcher_ = std::thread([this] {
+            while (!done_.load()) {
+                if (interrupted) {
+                    control_.cancel();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    }
+    ~InterruptWatch() {
+        done_.store(true);
+        watcher_.join();
+        std::signal(SIGINT, previous_int_);
+        std::signal(SIGTERM, previous_term_);
+    }
+
+private:
+    video::VideoJobControl& control_;
+    std::atomic<bool> done_{false};
+    std::thread watcher_;
+    void (*previous_int_)(int) = SIG_DFL;
+    void (*previous_term_)(int) = SIG_DFL;
+};
+
+void apply_video_options(workbench::Settings& settings, const CliOptions& options) {
+    if (options.size) {
+        settings.video_size_preset = "Custom";
+        settings.video_width = std::to_string(options.size->first);
+        settings.video_height = std::to_string(options.size->second);
+    }
+    if (options.fps) settings.video_fps = std::to_string(*options.fps);
+    if (options.duration) settings.video_duration_seconds = std::to_string(*options.duration);
+    if (options.mode) settings.render_mode = *options.mode;
+    if (options.background) settings.background_image = fs::absolute(*options.background).string();
+}
+
+std::optional<fs::path> choose_encoder(const CliOptions& options, std::ostream& err) {
+    if (options.format == "gif") return std::nullopt;
+    std::optional<fs::path> ffmpeg = video::find_program("ffmpeg");
+    if (ffmpeg) return ffmpeg;
+    if (options.format == "mp4")
+        throw core::Error(core::ErrorKind::NotFound,
+                          "FFmpeg wurde nicht gefunden. Ohne FFmpeg entsteht ein animiertes GIF (--format gif).");
+    err << "brivano_export: Hinweis: FFmpeg fehlt; es entsteht ein animiertes GIF.\n";
+    return std::nullopt;
+}
+
+int run_video_job_command(const CliOptions& given, std::ostream& out, std::ostream& err, ProgressPrinter& progress) {
+    Selection selection = choose_selection(given, err, progress);
+    const CliOptions& options = selection.options;
+    workbench::ColumnIndexCache columns;
+    workbench::Settings settings =
+        selection_settings(selection.source, selection.remembered ? &*selection.remembered : nullptr, selection, columns);
+    apply_video_options(settings, options);
+
+    const workbench::ExportRequest request = workbench::export_request(selection.source, settings);
+    workbench::PreviewBuild build = workbench::selection_snapshots(request, columns, progress_of(progress));
+    progress.finish();
+
+    video::VideoJob job;
+    job.kind = options.chart == "pie" ? video::ChartKind::pie : video::ChartKind::hist;
+    job.snapshots = build.data;
+    job.periods = build.data->periods();
+    job.source_label = charts::chart_source_text(selection.source.get());
+    job.format = video::capture_video_format(settings, selection.source.get());
+    video::complete_video_format(job.format, *build.data, job.periods, settings.manual_order_labels);
+    job.seed = video::clock_seed();
+
+    ensure_gui_application();
+    if (options.png) {
+        QImage image = video::render_video_frame_image(job, *options.frame);
+        if (!image.save(QString::fromStdString(*options.png), "PNG"))
+            throw core::Error(core::ErrorKind::Io, "PNG konnte nicht geschrieben werden: " + *options.png);
+        if (options.json) {
+            out << core::dump_json(Json{{"png_path", *options.png},
+                                        {"frame", *options.frame},
+                                        {"width", image.width()},
+                                        {"height", image.height()}})
+                << "\n";
+        } else {
+            out << "Bild: " << *options.png << "\n";
+        }
+        return 0;
+    }
+
+    job.ffmpeg = choose_encoder(options, err);
+    if (options.out_file) {
+        job.output = fs::absolute(*options.out_file);
+    } else {
+        const std::string name =
+            video::video_output_file_name(job.kind, job.format, runtime::local_now(), job.ffmpeg.has_value());
+        job.output = video::unused_video_path(core::paths().VIDEO_DIR, name);
+    }
+
+    video::VideoJobControl control;
+    video::VideoJobResult result;
+    {
+        InterruptWatch watch(control);
+        result = video::run_video_job(job, control, [&](std::string_view action, std::int64_t done, std::int64_t total) {
+            progress.report(std::string(action), done, total);
+        });
+    }
+    progress.finish();
+    for (const std::string& note : result.notes) err << "brivano_export: Hinweis: " << note << "\n";
+    if (options.json) {
+        Json notes = Json::array();
+        for (const std::string& note : result.notes) notes.push_back(note);
+        out << core::dump_json(Json{{"path", result.output.string()},
+                                    {"chart", std::string(video::chart_kind_token(job.kind))},
+                                    {"format", job.ffmpeg ? "mp4" : "gif"},
+                                    {"frames", result.counts.total},
+                                    {"frames_written", result.frames_written},
+                                    {"fps", job.format.fps},
+                                    {"width", job.format.size.width},
+                                    {"height", job.format.size.height},
+                                    {"notes", std::move(notes)}})
+            << "\n";
+        return 0;
+    }
+    out << "Video: " << result.output.string() << "\n"
+        << "Bilder: " << result.counts.total << " (" << job.format.fps << " fps, " << job.format.size.width << "x"
+        << job.format.size.height << ")\n";
+    return 0;
+}
+
+}  // namespace
+
+int run_video(const CliOptions& options, std::ostream& out, std::ostream& err, ProgressPrinter& progress) {
+    try {
+        return run_video_job_command(options, out, err, progress);
+    } catch (const video::VideoCancelled& cancelled) {
+        progress.finish();
+        err << "brivano_export: " << cancelled.what() << "\n";
+        return 130;
+    }
+}
+
+}  // namespace brivano::cli

@@ -1,0 +1,258 @@
+#include "video/frame_renderer.h"
+
+#include "video/fonts.h"
+
+#include <QColor>
+#include <QPainter>
+#include <QString>
+#include <QTransform>
+
+extern "C" {
+#include <libswscale/swscale.h>
+#include <libavutil/pixfmt.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace brivano::video {
+
+namespace {
+
+std::string_view role_key(charts::FontRole role) {
+    switch (role) {
+        case charts::FontRole::title: return "title";
+        case charts::FontRole::label: return "label";
+        case charts::FontRole::value: return "value";
+        case charts::FontRole::footer: return "footer";
+        case charts::FontRole::watermark: return "watermark";
+    }
+    return "label";
+}
+
+// QImage's RGB32 and premultiplied ARGB32 hold B, G, R, A bytes on a little-endian machine.
+constexpr AVPixelFormat QT_RGB32_FORMAT = AV_PIX_FMT_BGRA;
+
+SwsContext* make_scaler(int source_width, int source_height, AVPixelFormat source_format, int width, int height,
+                        AVPixelFormat format) {
+    SwsContext* context = sws_getContext(source_width, source_height, source_format, width, height, format,
+                                         SWS_LANCZOS | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    if (!context) throw std::runtime_error("Der Bildskalierer konnte nicht angelegt werden.");
+    return context;
+}
+
+QImage white_surface() {
+    QImage image(VIDEO_WIDTH, VIDEO_HEIGHT, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+// Cover-scales the picture to w×h and crops the centred part.
+QImage cover(const QImage& picture, int w, int h) {
+    const double ratio = static_cast<double>(picture.width()) / std::max(1, picture.height());
+    const double box_ratio = static_cast<double>(w) / std::max(1, h);
+    int new_width = w;
+    int new_height = h;
+    if (ratio > box_ratio) {
+        new_width = static_cast<int>(h * ratio);
+    } else {
+        new_height = static_cast<int>(w / ratio);
+    }
+    new_width = std::max(new_width, w);
+    new_height = std::max(new_height, h);
+    QImage scaled = lanczos_scaled(picture, new_width, new_height);
+    const int left = std::max(0, (new_width - w) / 2);
+    const int top = std::max(0, (new_height - h) / 2);
+    return scaled.copy(left, top, w, h);
+}
+
+}  // namespace
+
+bool is_video_file(const std::filesystem::path& path) {
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    for (std::string_view known : {".avi", ".m4v", ".mkv", ".mov", ".mp4", ".wmv", ".webm"}) {
+        if (extension == known) return true;
+    }
+    return false;
+}
+
+ChartFontSource video_fonts(const VideoFormat& format) {
+    auto fonts = format.fonts;
+    return [fonts](charts::FontRole role, int offset) {
+        const auto index = workbench::font_group_index(role_key(role));
+        const VideoFont& font = fonts[index ? *index : 0];
+        workbench::ChartFont result;
+        result.family = font.family.empty() ? std::string(workbench::DEFAULT_FONT_FAMILY) : font.family;
+        result.size = std::clamp(font.size + offset, 6, 120);
+        if (font.style.find("Fett") != std::string::npos) result.styles.emplace_back("bold");
+        if (font.style.find("Kursiv") != std::string::npos || font.style.find("kursiv") != std::string::npos) {
+            result.styles.emplace_back("italic");
+        }
+        return result;
+    };
+}
+
+QImage lanczos_scaled(const QImage& image, int width, int height) {
+    QImage source = image.convertToFormat(QImage::Format_RGB32);
+    QImage result(width, height, QImage::Format_RGB32);
+    if (source.size() == result.size()) return source;
+    SwsContext* scaler = make_scaler(source.width(), source.height(), QT_RGB32_FORMAT, width, height, QT_RGB32_FORMAT);
+    const std::uint8_t* source_planes[1] = {source.constBits()};
+    const int source_strides[1] = {static_cast<int>(source.bytesPerLine())};
+    std::uint8_t* planes[1] = {result.bits()};
+    const int strides[1] = {static_cast<int>(result.bytesPerLine())};
+    sws_scale(scaler, source_planes, source_strides, 0, source.height(), planes, strides);
+    sws_freeContext(scaler);
+    return result;
+}
+
+QImage video_background_image(const VideoFormat& format) {
+    QImage surface = white_surface();
+    const std::filesystem::path path = format.background_path;
+    std::error_code error;
+    if (format.background_path.empty() || !std::filesystem::is_regular_file(path, error) || is_video_file(path)) {
+        return surface;
+    }
+    QImage picture(QString::fromStdString(format.background_path));
+    if (picture.isNull()) return surface;
+    try {
+        QPainter painter(&surface);
+        if (format.background_mode == "Inset") {
+            const InsetBox& box = format.background_inset;
+            const int w = static_cast<int>(std::max<std::int64_t>(1, box.width));
+            const int h = static_cast<int>(std::max<std::int64_t>(1, box.height));
+            painter.drawImage(QPoint(static_cast<int>(box.x), static_cast<int>(box.y)), cover(picture, w, h));
+        } else {
+            painter.setOpacity(std::clamp(format.background_strength, 0.0, 1.0));
+            painter.drawImage(QPoint(0, 0), cover(picture, VIDEO_WIDTH, VIDEO_HEIGHT));
+        }
+    } catch (const std::exception&) {
+        return white_surface();
+    }
+    return surface;
+}
+
+QImage watermark_block(const std::string& text, const DrawPainter& fonts) {
+    QImage block(WATERMARK_BLOCK.width, WATERMARK_BLOCK.height, QImage::Format_ARGB32_Premultiplied);
+    block.fill(Qt::transparent);
+    QPainter painter(&block);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const charts::FontRef font{charts::FontRole::watermark, 0};
+    painter.setFont(fonts.font(font));
+    painter.setPen(QColor(20, 40, 70, 76));
+    const QFontMetricsF metrics(fonts.font(font));
+    double y = 16;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        painter.drawText(QPointF(16, y + metrics.ascent()), QString::fromUtf8(text.data() + start,
+                                                                              static_cast<qsizetype>(end - start)));
+        y += metrics.ascent() + metrics.descent() + 8;
+        start = end + 1;
+    }
+    return block;
+}
+
+std::shared_ptr<const JobLayers> prepare_job_layers(ChartKind kind, std::shared_ptr<const VideoFormat> format,
+                                                    charts::ColorMap colours, const WatermarkProfile& profile,
+                                                    const std::string& source_label) {
+    auto layers = std::make_shared<JobLayers>();
+    layers->kind = kind;
+    layers->format = format;
+    layers->colours = std::move(colours);
+    layers->background = video_background_image(*format);
+    DrawPainter painter(video_fonts(*format), FontUnits::pixels);
+
+    layers->footer = QImage(VIDEO_WIDTH, VIDEO_HEIGHT, QImage::Format_ARGB32_Premultiplied);
+    layers->footer.fill(Qt::transparent);
+    {
+        QPainter canvas(&layers->footer);
+        painter.paint(canvas, layout_video_footer(kind, *format));
+    }
+
+    layers->watermark = has_video_watermark(format->size.width, format->size.height);
+    if (layers->watermark) {
+        for (std::size_t i = 0; i < WATERMARK_MESSAGE_COUNT; ++i) {
+            // With as many frames as messages, frame i shows message i.
+            layers->watermark_blocks[i] = watermark_block(
+                watermark_text(profile, static_cast<std::int64_t>(i), WATERMARK_MESSAGE_COUNT, source_label), painter);
+        }
+    }
+    if (!format->background_path.empty() && is_video_file(format->background_path)) {
+        if (format->background_mode == "Inset") {
+            layers->background_frame_size = QSize(static_cast<int>(std::max<std::int64_t>(1, format->background_inset.width)),
+                                                  static_cast<int>(std::max<std::int64_t>(1, format->background_inset.height)));
+        } else {
+            layers->background_frame_size = QSize(VIDEO_WIDTH, VIDEO_HEIGHT);
+        }
+    }
+    return layers;
+}
+
+FrameRenderer::FrameRenderer(std::shared_ptr<const JobLayers> layers)
+    : layers_(std::move(layers)),
+      painter_(video_fonts(*layers_->format), FontUnits::pixels),
+      canvas_(VIDEO_WIDTH, VIDEO_HEIGHT, QImage::Format_RGB32),
+      width_(static_cast<int>(layers_->format->size.width)),
+      height_(static_cast<int>(layers_->format->size.height)) {
+    scaler_ = make_scaler(VIDEO_WIDTH, VIDEO_HEIGHT, QT_RGB32_FORMAT, width_, height_, AV_PIX_FMT_RGB24);
+}
+
+FrameRenderer::~FrameRenderer() { sws_freeContext(scaler_); }
+
+const QImage& FrameRenderer::draw(const FrameScene& scene, const WatermarkState& watermark,
+                                  const QImage* background_frame) {
+    const VideoFormat& format = *layers_->format;
+    if (background_frame && !background_frame->isNull()) {
+        canvas_.fill(Qt::white);
+        QPainter painter(&canvas_);
+        if (format.background_mode == "Inset") {
+            painter.drawImage(QPoint(static_cast<int>(format.background_inset.x),
+                                     static_cast<int>(format.background_inset.y)),
+                              *background_frame);
+        } else {
+            painter.setOpacity(std::clamp(format.background_strength, 0.0, 1.0));
+            painter.drawImage(QPoint(0, 0), *background_frame);
+        }
+    } else {
+        std::memcpy(canvas_.bits(), layers_->background.constBits(),
+                    static_cast<std::size_t>(canvas_.sizeInBytes()));
+    }
+
+    QPainter painter(&canvas_);
+    painter_.paint(painter, layout_video_frame(layers_->kind, format, scene, layers_->colours, painter_));
+    painter.drawImage(QPoint(0, 0), layers_->footer);
+
+    if (layers_->watermark) {
+        const QImage& block = layers_->watermark_blocks[watermark_message_index(scene.frame, scene.frame_count)];
+        // The rotated block's bounding box, as a picture rotated with room for its corners; its
+        // top-left corner goes to the state's position.
+        const double radians = watermark.angle * M_PI / 180.0;
+        const double c = std::abs(std::cos(radians));
+        const double s = std::abs(std::sin(radians));
+        const double box_width = std::ceil(block.width() * c + block.height() * s);
+        const double box_height = std::ceil(block.width() * s + block.height() * c);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.translate(static_cast<double>(watermark.x) + box_width / 2.0,
+                          static_cast<double>(watermark.y) + box_height / 2.0);
+        // A positive angle turns counter-clockwise on the screen, where y points down.
+        painter.rotate(-watermark.angle);
+        painter.drawImage(QPointF(-block.width() / 2.0, -block.height() / 2.0), block);
+    }
+    return canvas_;
+}
+
+void FrameRenderer::write_rgb(std::uint8_t* destination) {
+    const std::uint8_t* source_planes[1] = {canvas_.constBits()};
+    const int source_strides[1] = {static_cast<int>(canvas_.bytesPerLine())};
+    std::uint8_t* planes[1] = {destination};
+    const int strides[1] = {width_ * 3};
+    sws_scale(scaler_, source_planes, source_strides, 0, VIDEO_HEIGHT, planes, strides);
+}
+
+}  // namespace brivano::video

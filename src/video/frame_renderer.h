@@ -1,0 +1,91 @@
+#pragma once
+
+#include "charts/colors.h"
+#include "video/draw_painter.h"
+#include "video/plain/frame_layout.h"
+#include "video/plain/video_format.h"
+#include "video/plain/watermark.h"
+
+#include <QImage>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+struct SwsContext;
+
+namespace brivano::video {
+
+// The video's extensions, in lower case: a background with one of them is a video, not a picture.
+bool is_video_file(const std::filesystem::path& path);
+
+// The fonts of a job's frames from its record: sizes in pixels, families that are not installed
+// replaced by the bundled default.
+ChartFontSource video_fonts(const VideoFormat& format);
+
+// What every frame of a job shares, made once before the first frame and then only read (by
+// several render workers at once).
+struct JobLayers {
+    ChartKind kind = ChartKind::hist;
+    std::shared_ptr<const VideoFormat> format;
+    charts::ColorMap colours;
+    // The white surface with the background picture scaled and blended in; white for none.
+    QImage background;
+    // The footer lines on a transparent surface, laid over each frame right after its chart.
+    QImage footer;
+    // The watermark block with each of its five messages, unrotated; empty for small videos.
+    std::array<QImage, WATERMARK_MESSAGE_COUNT> watermark_blocks;
+    bool watermark = false;
+    // A background video's frames are this size and go to this place (the inset box or the whole
+    // surface); nothing when there is no background video.
+    std::optional<QSize> background_frame_size;
+};
+
+// The background of a job without a background video: white, or the picture cover-scaled
+// (Lanczos) and cropped to the surface and blended with white at the record's strength, or
+// pasted opaque into the inset box. Anything unreadable gives white.
+QImage video_background_image(const VideoFormat& format);
+
+std::shared_ptr<const JobLayers> prepare_job_layers(ChartKind kind, std::shared_ptr<const VideoFormat> format,
+                                                    charts::ColorMap colours, const WatermarkProfile& profile,
+                                                    const std::string& source_label);
+
+// The picture of one frame, after the layers and before the output size: a 1280×720 image.
+// Then scaled (Lanczos) to the output size and packed as RGB24 in one pass. One renderer per
+// worker thread: it owns its canvas, painter fonts and scaler.
+class FrameRenderer {
+public:
+    explicit FrameRenderer(std::shared_ptr<const JobLayers> layers);
+    ~FrameRenderer();
+    FrameRenderer(const FrameRenderer&) = delete;
+    FrameRenderer& operator=(const FrameRenderer&) = delete;
+
+    // Draws the frame on the canvas. `background_frame` is a background video's frame (of
+    // background_frame_size, RGB32) or null.
+    const QImage& draw(const FrameScene& scene, const WatermarkState& watermark, const QImage* background_frame);
+    // The canvas at the output size as rows of RGB bytes (width·3 each, no padding).
+    void write_rgb(std::uint8_t* destination);
+
+    int output_width() const { return width_; }
+    int output_height() const { return height_; }
+    const QImage& canvas() const { return canvas_; }
+
+private:
+    std::shared_ptr<const JobLayers> layers_;
+    DrawPainter painter_;
+    QImage canvas_;
+    int width_;
+    int height_;
+    SwsContext* scaler_ = nullptr;
+};
+
+// The block of one watermark message: four lines on a transparent 760×180 surface.
+QImage watermark_block(const std::string& text, const DrawPainter& fonts);
+
+// Scales an RGB32 image with Lanczos to the given size (the background's cover-scaling).
+QImage lanczos_scaled(const QImage& image, int width, int height);
+
+}  // namespace brivano::video

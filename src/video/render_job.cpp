@@ -1,0 +1,560 @@
+#include "video/render_job.h"
+
+#include "charts/colors.h"
+#include "core/error.h"
+#include "video/cancel.h"
+#include "video/external_programs.h"
+#include "video/frame_renderer.h"
+#include "video/plain/frame_layout.h"
+#include "video/plain/watermark.h"
+#include "video/subprocess.h"
+
+#include <algorithm>
+#include <cstring>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <stdio.h>
+
+namespace brivano::video {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------- control
+
+void VideoJobControl::cancel() {
+    cancelled_.store(true);
+    std::lock_guard lock(mutex_);
+    if (encoder_) encoder_->cancel();
+    if (decoder_) decoder_->cancel();
+}
+
+void VideoJobControl::check() const {
+    if (cancelled_.load()) throw VideoCancelled();
+}
+
+void VideoJobControl::interrupt_decoder() {
+    std::lock_guard lock(mutex_);
+    if (decoder_) decoder_->cancel();
+}
+
+void VideoJobControl::set_encoder(Subprocess* process) {
+    std::lock_guard lock(mutex_);
+    encoder_ = process;
+    if (process && cancelled_.load()) process->cancel();
+}
+
+void VideoJobControl::set_decoder(Subprocess* process) {
+    std::lock_guard lock(mutex_);
+    decoder_ = process;
+    if (process && cancelled_.load()) process->cancel();
+}
+
+// ---------------------------------------------------------------- files
+
+fs::path partial_video_path(const fs::path& output) {
+    return output.parent_path() / ("." + output.stem().string() + ".part" + output.extension().string());
+}
+
+bool looks_like_mp4(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    char head[8] = {};
+    if (!file.read(head, sizeof head)) return false;
+    return std::string_view(head + 4, 4) == "ftyp";
+}
+
+namespace {
+
+// Removes the part file unless the video was given its name.
+class PartialFile {
+public:
+    explicit PartialFile(fs::path path) : path_(std::move(path)) {
+        std::error_code ignored;
+        fs::remove(path_, ignored);
+    }
+    ~PartialFile() {
+        if (path_.empty()) return;
+        std::error_code ignored;
+        fs::remove(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+    // Gives the part file the output's name, or the next free one when a file of that name
+    // appeared meanwhile: an existing video is never replaced.
+    fs::path publish(const fs::path& output) {
+        fs::path target = output;
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+#ifdef RENAME_NOREPLACE
+            if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+                path_.clear();
+                return target;
+            }
+            if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) break;
+            if (errno == EEXIST) {
+                target = unused_video_path(output.parent_path(), output.filename().string());
+                continue;
+            }
+#endif
+            std::error_code error;
+            if (fs::exists(target, error)) {
+                target = unused_video_path(output.parent_path(), output.filename().string());
+                continue;
+            }
+            fs::rename(path_, target, error);
+            if (error) break;
+            path_.clear();
+            return target;
+        }
+        throw core::Error(core::ErrorKind::Io, "Das Video konnte nicht unter seinem Namen abgelegt werden:\n" +
+                                                   target.string());
+    }
+
+private:
+    fs::path path_;
+};
+
+std::string last_lines(const std::string& text, std::size_t count) {
+    std::size_t end = text.size();
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
+    std::size_t start = end;
+    std::size_t lines = 0;
+    while (start > 0) {
+        if (text[start - 1] == '\n' && ++lines == count) break;
+        --start;
+    }
+    return text.substr(start, end - start);
+}
+
+core::Error encoder_failure(const SubprocessResult& result) {
+    std::string message = "FFmpeg konnte das Video nicht erzeugen.";
+    const std::string tail = last_lines(result.stderr_tail, 6);
+    if (!tail.empty()) message += "\n\n" + tail;
+    else message += "\n\n" + result.status_text();
+    return core::Error(core::ErrorKind::Io, message);
+}
+
+int render_thread_count(int asked) {
+    if (asked > 0) return asked;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::max(1, static_cast<int>(cores) - 1);
+}
+
+// The job's shared parts: counts, colours, layers.
+struct Prepared {
+    FrameCounts counts;
+    std::shared_ptr<const VideoFormat> format;
+    std::shared_ptr<const JobLayers> layers;
+    WatermarkProfile profile;
+    std::int64_t smoothing = DEFAULT_SMOOTHING_FRAMES;
+};
+
+Prepared prepare(const VideoJob& job) {
+    if (!job.snapshots) throw core::Error(core::ErrorKind::Internal, "Keine Daten für das Video.");
+    Prepared prepared;
+    prepared.format = std::make_shared<const VideoFormat>(job.format);
+    prepared.counts = video_frame_counts(job.kind, job.format);
+    SeededRandom random(job.seed);
+    prepared.profile = random_watermark_profile(random, job.format.watermark_site);
+    prepared.smoothing = bar_smoothing_frames(job.format.fps);
+    prepared.layers = prepare_job_layers(job.kind, prepared.format, charts::color_map_for_video(*job.snapshots),
+                                         prepared.profile, job.source_label);
+    return prepared;
+}
+
+// Walks the frames in order: the bar motion and the watermark path are running states.
+class Sequencer {
+public:
+    Sequencer(const VideoJob& job, const Prepared& prepared)
+        : job_(job), prepared_(prepared), path_(prepared.profile, prepared.counts.total) {}
+
+    // Scene and watermark of the next output frame.
+    std::pair<FrameScene, WatermarkState> next() {
+        const FrameCounts& counts = prepared_.counts;
+        const std::int64_t timeline_frame = frame_ % counts.per_playthrough;
+        if (timeline_frame == 0) motion_ = new_histogram_motion();
+        FrameScene scene = video_frame_scene(job_.kind, *prepared_.format, job_.periods, *job_.snapshots,
+                                             timeline_frame, counts.timeline, frame_, counts.total, &motion_,
+                                             prepared_.smoothing);
+        ++frame_;
+        return {std::move(scene), path_.next()};
+    }
+    std::int64_t frame() const { return frame_; }
+
+private:
+    const VideoJob& job_;
+    const Prepared& prepared_;
+    WatermarkPath path_;
+    HistogramMotion motion_;
+    std::int64_t frame_ = 0;
+};
+
+// A ring of frame buffers allocated once: the sequencer fills inputs in order, the workers draw
+// whichever frame is next, the writer takes them out in order. Memory stays the same for a
+// 30-second and a 300-second video.
+class FrameRing {
+public:
+    enum class State { free, pending, drawing, ready };
+    struct Slot {
+        State state = State::free;
+        std::int64_t sequence = -1;
+        FrameScene scene;
+        WatermarkState watermark;
+        QImage background;
+        bool has_background = false;
+        std::vector<std::uint8_t> rgb;
+    };
+
+    FrameRing(std::size_t count, std::size_t frame_bytes, std::optional<QSize> background) {
+        slots_.resize(count);
+        for (Slot& slot : slots_) {
+            slot.rgb.resize(frame_bytes);
+            if (background) slot.background = QImage(*background, QImage::Format_RGB32);
+        }
+    }
+
+    // Sequencer: the slot for the next sequence number once it is free, or null when stopping.
+    Slot* acquire(std::int64_t sequence) {
+        std::unique_lock lock(mutex_);
+        Slot& slot = slots_[static_cast<std::size_t>(sequence) % slots_.size()];
+        changed_.wait(lock, [&] { return stop_ || slot.state == State::free; });
+        if (stop_) return nullptr;
+        slot.sequence = sequence;
+        return &slot;
+    }
+    void submit(Slot& slot) {
+        {
+            std::lock_guard lock(mutex_);
+            slot.state = State::pending;
+        }
+        changed_.notify_all();
+    }
+    void finish_input(std::int64_t emitted) {
+        {
+            std::lock_guard lock(mutex_);
+            emitted_ = emitted;
+        }
+        changed_.notify_all();
+    }
+
+    // Worker: the pending slot with the lowest sequence number, or null when stopping.
+    Slot* take_pending() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (stop_) return nullptr;
+            Slot* best = nullptr;
+            for (Slot& slot : slots_) {
+                if (slot.state == State::pending && (!best || slot.sequence < best->sequence)) best = &slot;
+            }
+            if (best) {
+                best->state = State::drawing;
+                return best;
+            }
+            // Every emitted frame is submitted before the end of input is announced.
+            if (emitted_ >= 0) return nullptr;
+            changed_.wait(lock);
+        }
+    }
+    void mark_ready(Slot& slot) {
+        {
+            std::lock_guard lock(mutex_);
+            slot.state = State::ready;
+        }
+        changed_.notify_all();
+    }
+
+    // Writer: the slot of `sequence` once drawn; null when the input ended before it or on stop.
+    Slot* wait_ready(std::int64_t sequence) {
+        std::unique_lock lock(mutex_);
+        Slot& slot = slots_[static_cast<std::size_t>(sequence) % slots_.size()];
+        changed_.wait(lock, [&] {
+            return stop_ || (slot.state == State::ready && slot.sequence == sequence) ||
+                   (emitted_ >= 0 && sequence >= emitted_);
+        });
+        if (stop_ || !(slot.state == State::ready && slot.sequence == sequence)) return nullptr;
+        return &slot;
+    }
+    void release(Slot& slot) {
+        {
+            std::lock_guard lock(mutex_);
+            slot.state = State::free;
+        }
+        changed_.notify_all();
+    }
+
+    void fail(std::exception_ptr error) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!error_) error_ = std::move(error);
+            stop_ = true;
+        }
+        changed_.notify_all();
+    }
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+    }
+    std::exception_ptr error() {
+        std::lock_guard lock(mutex_);
+        return error_;
+    }
+
+private:
+    std::vector<Slot> slots_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stop_ = false;
+    std::int64_t emitted_ = -1;
+    std::exception_ptr error_;
+};
+
+// The frames of a background video, decoded by one ffmpeg into raw frames through a pipe and read
+// in step with the frames. A decoder that delivers nothing for 10 s is stopped; the rest of the
+// video is then drawn on white.
+class BackgroundDecoder {
+public:
+    BackgroundDecoder(const VideoJob& job, QSize size, std::int64_t frames, VideoJobControl& control)
+        : control_(control), size_(size) {
+        const CommandLine command =
+            ffmpeg_background_stream_command(job.format.background_path, size.width(), size.height(),
+                                             static_cast<int>(job.format.fps), frames);
+        SubprocessOptions options;
+        options.stdout_stream = true;
+        options.input_close_grace = std::chrono::milliseconds(200);
+        options.terminate_grace = std::chrono::milliseconds(500);
+        try {
+            process_ = std::make_unique<Subprocess>(*job.ffmpeg, command.args, options);
+            control_.set_decoder(process_.get());
+        } catch (const std::exception&) {
+            note_ = "Hintergrundvideo konnte nicht gelesen werden; das Video wird auf Weiß gezeichnet.";
+        }
+    }
+    ~BackgroundDecoder() { close(); }
+
+    // Reads the next frame into `image`; false when there is none (white for this frame).
+    bool read(QImage& image) {
+        if (!process_) return false;
+        const auto bytes = static_cast<std::size_t>(size_.width()) * static_cast<std::size_t>(size_.height()) * 4;
+        auto result = process_->read_stdout(reinterpret_cast<char*>(image.bits()), bytes, IDLE_LIMIT);
+        if (result == Subprocess::ReadResult::complete) {
+            ++delivered_;
+            return true;
+        }
+        if (result == Subprocess::ReadResult::timeout) {
+            note_ = "Hintergrundvideo lieferte 10 Sekunden lang kein Bild; der Rest des Videos wird auf Weiß "
+                    "gezeichnet.";
+        } else if (result == Subprocess::ReadResult::end && !control_.cancelled()) {
+            note_ = delivered_ == 0 ? "Hintergrundvideo konnte nicht gelesen werden; das Video wird auf Weiß gezeichnet."
+                                    : "Hintergrundvideo endete vorzeitig; der Rest des Videos wird auf Weiß gezeichnet.";
+        }
+        close();
+        return false;
+    }
+
+    const std::string& note() const { return note_; }
+
+private:
+    static constexpr std::chrono::milliseconds IDLE_LIMIT{10000};
+
+    void close() {
+        if (!process_) return;
+        control_.set_decoder(nullptr);
+        process_->stop();
+        process_.reset();
+    }
+
+    VideoJobControl& control_;
+    QSize size_;
+    std::unique_ptr<Subprocess> process_;
+    std::int64_t delivered_ = 0;
+    std::string note_;
+};
+
+// What the writer does with the drawn frames in order.
+class FrameSink {
+public:
+    virtual ~FrameSink() = default;
+    // Whether output frame `frame` goes into the file at all.
+    virtual bool wants(std::int64_t frame) const = 0;
+    virtual void write(std::int64_t frame, const std::uint8_t* rgb, std::size_t bytes) = 0;
+    virtual void finish() = 0;
+};
+
+class EncoderSink : public FrameSink {
+public:
+    EncoderSink(const VideoJob& job, const fs::path& part, VideoJobControl& control) : control_(control) {
+        const VideoFormat& format = job.format;
+        const CommandLine command = ffmpeg_encode_command(static_cast<int>(format.size.width),
+                                                          static_cast<int>(format.size.height),
+                                                          static_cast<int>(format.fps), format.crf, part);
+        SubprocessOptions options;
+        options.stdin_pipe = true;
+        process_ = std::make_unique<Subprocess>(*job.ffmpeg, command.args, options);
+        control_.set_encoder(process_.get());
+    }
+    ~EncoderSink() override {
+        control_.set_encoder(nullptr);
+        if (process_) process_->stop();
+    }
+
+    bool wants(std::int64_t) const override { return true; }
+
+    void write(std::int64_t, const std::uint8_t* rgb, std::size_t bytes) override {
+        if (process_->write(std::string_view(reinterpret_cast<const char*>(rgb), bytes))) return;
+        control_.check();
+        // The encoder stopped reading: its exit status and message say why, not the broken pipe.
+        SubprocessResult result = process_->wait();
+        if (control_.cancelled()) throw VideoCancelled();
+        throw encoder_failure(result);
+    }
+
+    void finish() override {
+        process_->close_stdin();
+        SubprocessResult result = process_->wait();
+        control_.check();
+        if (!result.finished()) throw encoder_failure(result);
+    }
+
+private:
+    VideoJobControl& control_;
+    std::unique_ptr<Subprocess> process_;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSink> make_gif_sink(const VideoJob& job, const fs::path& part, std::int64_t total_frames) {
+    throw core::Error(core::ErrorKind::Internal, "GIF-Ausgabe ist noch nicht verfügbar.");
+}
+
+VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, const VideoProgress& progress) {
+    control.check();
+    Prepared prepared = prepare(job);
+    const FrameCounts& counts = prepared.counts;
+    VideoJobResult result;
+    result.counts = counts;
+    if (std::string limit = frame_limit_message(counts); !limit.empty()) result.notes.push_back(std::move(limit));
+
+    std::error_code folder_error;
+    if (!job.output.parent_path().empty()) fs::create_directories(job.output.parent_path(), folder_error);
+    PartialFile part(partial_video_path(job.output));
+
+    std::unique_ptr<FrameSink> sink;
+    if (job.ffmpeg) sink = std::make_unique<EncoderSink>(job, part.path(), control);
+    else sink = make_gif_sink(job, part.path(), counts.total);
+    const std::string_view action = job.ffmpeg ? "Video-Frames zeichnen" : "GIF-Frames zeichnen";
+
+    const int workers = render_thread_count(job.render_threads);
+    const std::size_t frame_bytes = static_cast<std::size_t>(job.format.size.width) *
+                                    static_cast<std::size_t>(job.format.size.height) * 3;
+    const std::optional<QSize> background_size = job.ffmpeg ? prepared.layers->background_frame_size : std::nullopt;
+    FrameRing ring(static_cast<std::size_t>(2 * workers + 2), frame_bytes, background_size);
+
+    std::unique_ptr<BackgroundDecoder> decoder;
+    if (background_size) decoder = std::make_unique<BackgroundDecoder>(job, *background_size, counts.total, control);
+
+    std::thread sequencer([&] {
+        try {
+            Sequencer frames(job, prepared);
+            std::int64_t sequence = 0;
+            for (std::int64_t frame = 0; frame < counts.total; ++frame) {
+                if (control.cancelled()) break;
+                auto [scene, watermark] = frames.next();
+                if (!sink->wants(frame)) continue;
+                FrameRing::Slot* slot = ring.acquire(sequence);
+                if (!slot) return;
+                slot->scene = std::move(scene);
+                slot->watermark = watermark;
+                slot->has_background = decoder && decoder->read(slot->background);
+                ring.submit(*slot);
+                ++sequence;
+            }
+            ring.finish_input(sequence);
+        } catch (...) {
+            ring.fail(std::current_exception());
+        }
+    });
+    std::vector<std::thread> painters;
+    for (int i = 0; i < workers; ++i) {
+        painters.emplace_back([&] {
+            try {
+                FrameRenderer renderer(prepared.layers);
+                while (FrameRing::Slot* slot = ring.take_pending()) {
+                    renderer.draw(slot->scene, slot->watermark, slot->has_background ? &slot->background : nullptr);
+                    renderer.write_rgb(slot->rgb.data());
+                    ring.mark_ready(*slot);
+                }
+            } catch (...) {
+                ring.fail(std::current_exception());
+            }
+        });
+    }
+    auto join_all = [&] {
+        ring.stop();
+        if (sequencer.joinable()) sequencer.join();
+        for (std::thread& painter : painters) {
+            if (painter.joinable()) painter.join();
+        }
+    };
+
+    try {
+        std::int64_t sequence = 0;
+        std::int64_t reported = -1;
+        while (FrameRing::Slot* slot = ring.wait_ready(sequence)) {
+            control.check();
+            const std::int64_t frame = slot->scene.frame;
+            sink->write(frame, slot->rgb.data(), slot->rgb.size());
+            ring.release(*slot);
+            ++sequence;
+            if (progress && (reported < 0 || frame / 20 != reported / 20)) {
+                progress(action, frame + 1, counts.total);
+                reported = frame;
+            }
+        }
+        if (auto error = ring.error()) std::rethrow_exception(error);
+        control.check();
+        result.frames_written = sequence;
+        join_all();
+        if (decoder && !decoder->note().empty()) result.notes.push_back(decoder->note());
+        decoder.reset();
+        sink->finish();
+        sink.reset();
+    } catch (...) {
+        // A sequencer waiting for the background decoder must not wait out its idle limit.
+        control.interrupt_decoder();
+        join_all();
+        throw;
+    }
+    if (progress) progress(action, counts.total, counts.total);
+    if (job.ffmpeg && !looks_like_mp4(part.path())) {
+        throw core::Error(core::ErrorKind::Io, "FFmpeg konnte das Video nicht erzeugen.\n\nDie Datei ist leer oder "
+                                               "kein MP4-Video.");
+    }
+    result.output = part.publish(job.output);
+    return result;
+}
+
+QImage render_video_frame_image(const VideoJob& job, std::int64_t frame) {
+    Prepared prepared = prepare(job);
+    frame = std::clamp<std::int64_t>(frame, 0, prepared.counts.total - 1);
+    Sequencer frames(job, prepared);
+    std::pair<FrameScene, WatermarkState> current = frames.next();
+    while (frames.frame() <= frame) current = frames.next();
+    FrameRenderer renderer(prepared.layers);
+    renderer.draw(current.first, current.second, nullptr);
+    QImage image(renderer.output_width(), renderer.output_height(), QImage::Format_RGB888);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()) * 3);
+    renderer.write_rgb(rgb.data());
+    for (int y = 0; y < image.height(); ++y) {
+        std::memcpy(image.scanLine(y), rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width()) * 3,
+                    static_cast<std::size_t>(image.width()) * 3);
+    }
+    return image;
+}
+
+}  // namespace brivano::video

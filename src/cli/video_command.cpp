@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -36,8 +37,14 @@ extern "C" void on_interrupt(int) { interrupted = 1; }
 
 // Qt draws text only with a GUI application object; the frames are drawn off screen, so the
 // command needs no display.
+void quiet_qt_messages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    // Qt's own chatter (a missing runtime folder, font fallbacks) is not for the command's user.
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+}
+
 void ensure_gui_application() {
     if (QGuiApplication::instance()) return;
+    qInstallMessageHandler(quiet_qt_messages);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "brivano_export";

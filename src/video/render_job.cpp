@@ -320,7 +320,7 @@ private:
 class BackgroundDecoder {
 public:
     BackgroundDecoder(const VideoJob& job, QSize size, std::int64_t frames, VideoJobControl& control)
-        : control_(control), size_(size) {
+        : control_(control), size_(size), idle_limit_(job.background_idle_limit) {
         const CommandLine command =
             ffmpeg_background_stream_command(job.format.background_path, size.width(), size.height(),
                                              static_cast<int>(job.format.fps), frames);
@@ -341,14 +341,14 @@ public:
     bool read(QImage& image) {
         if (!process_) return false;
         const auto bytes = static_cast<std::size_t>(size_.width()) * static_cast<std::size_t>(size_.height()) * 4;
-        auto result = process_->read_stdout(reinterpret_cast<char*>(image.bits()), bytes, IDLE_LIMIT);
+        auto result = process_->read_stdout(reinterpret_cast<char*>(image.bits()), bytes, idle_limit_);
         if (result == Subprocess::ReadResult::complete) {
             ++delivered_;
             return true;
         }
         if (result == Subprocess::ReadResult::timeout) {
-            note_ = "Hintergrundvideo lieferte 10 Sekunden lang kein Bild; der Rest des Videos wird auf Weiß "
-                    "gezeichnet.";
+            note_ = "Hintergrundvideo lieferte " + std::to_string(idle_limit_.count() / 1000) +
+                    " Sekunden lang kein Bild; der Rest des Videos wird auf Weiß gezeichnet.";
         } else if (result == Subprocess::ReadResult::end && !control_.cancelled()) {
             note_ = delivered_ == 0 ? "Hintergrundvideo konnte nicht gelesen werden; das Video wird auf Weiß gezeichnet."
                                     : "Hintergrundvideo endete vorzeitig; der Rest des Videos wird auf Weiß gezeichnet.";
@@ -360,8 +360,6 @@ public:
     const std::string& note() const { return note_; }
 
 private:
-    static constexpr std::chrono::milliseconds IDLE_LIMIT{10000};
-
     void close() {
         if (!process_) return;
         control_.set_decoder(nullptr);
@@ -371,6 +369,7 @@ private:
 
     VideoJobControl& control_;
     QSize size_;
+    std::chrono::milliseconds idle_limit_;
     std::unique_ptr<Subprocess> process_;
     std::int64_t delivered_ = 0;
     std::string note_;

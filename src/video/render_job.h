@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -37,6 +38,8 @@ struct VideoJob {
     std::optional<std::filesystem::path> ffmpeg;
     std::uint64_t seed = 1;  // the watermark's path
     int render_threads = 0;  // 0: one less than the cores, at least one
+    // A background decoder that delivers no frame for this long is given up.
+    std::chrono::milliseconds background_idle_limit{10000};
 };
 
 // Thread-safe: any thread may cancel; the job notices at the next frame, and a child process

@@ -1,0 +1,351 @@
+#include "charts/colors.h"
+#include "core/error.h"
+#include "video/cancel.h"
+#include "video/render_job.h"
+#include "video/subprocess.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace brivano;
+using namespace brivano::video;
+
+class TempFolder {
+public:
+    TempFolder() {
+        path_ = fs::temp_directory_path() / ("brivano_render_" + std::to_string(::getpid()) + "_" +
+                                             std::to_string(counter_++));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempFolder() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+private:
+    static inline int counter_ = 0;
+    fs::path path_;
+};
+
+std::shared_ptr<const core::SnapshotData> snapshots(std::vector<std::string> periods,
+                                                    std::vector<std::vector<std::pair<std::string, double>>> values) {
+    std::vector<std::string> categories;
+    std::vector<core::Snapshot> list;
+    for (const auto& period : values) {
+        core::Snapshot snapshot;
+        for (const auto& [label, value] : period) {
+            auto found = std::find(categories.begin(), categories.end(), label);
+            if (found == categories.end()) {
+                categories.push_back(label);
+                found = categories.end() - 1;
+            }
+            snapshot.set(static_cast<std::uint32_t>(found - categories.begin()), value);
+        }
+        list.push_back(std::move(snapshot));
+    }
+    return std::make_shared<const core::SnapshotData>(std::move(periods), std::move(list), std::move(categories),
+                                                      core::Aggregation::None);
+}
+
+VideoJob small_job(ChartKind kind = ChartKind::hist) {
+    VideoJob job;
+    job.kind = kind;
+    job.snapshots = snapshots({"2019", "2020", "2021"}, {{{"Alpha", 10}, {"Beta", 40}},
+                                                          {{"Alpha", 30}, {"Beta", 35}},
+                                                          {{"Alpha", 60}, {"Beta", 20}}});
+    job.periods = job.snapshots->periods();
+    job.source_label = "test.csv";
+    job.format.title = "Wert";
+    job.format.duration_seconds = 1;
+    job.format.fps = 10;
+    job.format.end_pause_seconds = 0;
+    job.format.histogram_scale = "Frame-Maximum";
+    job.format.hist_bar_gap_percent = 0;
+    job.format.size = {1280, 720};
+    job.seed = 42;
+    job.render_threads = 2;
+    return job;
+}
+
+std::vector<fs::path> files_in(const fs::path& folder) {
+    std::vector<fs::path> result;
+    for (const auto& entry : fs::directory_iterator(folder)) result.push_back(entry.path());
+    return result;
+}
+
+fs::path write_script(const fs::path& folder, const std::string& name, const std::string& body) {
+    const fs::path path = folder / name;
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+}
+
+std::string probe(const fs::path& video, const std::string& entries) {
+    auto ffprobe = find_on_path("ffprobe");
+    if (!ffprobe) return {};
+    SubprocessOptions options;
+    options.capture_stdout = true;
+    Subprocess process(*ffprobe,
+                       {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries", entries, "-of",
+                        "default=noprint_wrappers=1", video.string()},
+                       options);
+    return process.wait().output;
+}
+
+// ---------------------------------------------------------------- frames
+
+TEST(RenderVideoFrame, BarColourAtItsCentreAndItsEndWithinAPixel) {
+    VideoJob job = small_job();
+    job.format.show_x_variable = false;
+    job.format.end_pause_seconds = 3;
+    // Deep in the end pause the bars rest at 2021 (Alpha's overtaking move is over): Alpha 60 is
+    // the frame's maximum and spans the whole bar area.
+    const QImage frame = render_video_frame_image(job, 35);
+    ASSERT_EQ(frame.size(), QSize(1280, 720));
+    const charts::Rgb alpha = charts::color_to_rgb(charts::color_for_label(charts::color_map_for_video(*job.snapshots), "Alpha"));
+    // Two rows of 212 pixels from y = 150; bars 0.14·212 inside each row, from x = 448 to 1168.
+    const int centre_y = 150 + 106;
+    EXPECT_EQ(QColor(frame.pixel(800, centre_y)), QColor(alpha.red, alpha.green, alpha.blue));
+    EXPECT_EQ(QColor(frame.pixel(1166, centre_y)), QColor(alpha.red, alpha.green, alpha.blue));
+    EXPECT_EQ(QColor(frame.pixel(1170, centre_y)), QColor(Qt::white));
+    // Beta (20 of 60) ends a third of the way: 448 + 240.
+    const int beta_y = 150 + 212 + 106;
+    EXPECT_NE(QColor(frame.pixel(686, beta_y)), QColor(Qt::white));
+    EXPECT_EQ(QColor(frame.pixel(690, beta_y)), QColor(Qt::white));
+}
+
+TEST(RenderVideoFrame, WatermarkOnlyAboveVgaAndItsPathFollowsTheSeed) {
+    auto with_seed = [](workbench::VideoSize size, std::uint64_t seed) {
+        VideoJob job = small_job();
+        job.format.size = size;
+        job.seed = seed;
+        return render_video_frame_image(job, 5);
+    };
+    EXPECT_NE(with_seed({1280, 720}, 1), with_seed({1280, 720}, 2));
+    EXPECT_EQ(with_seed({1280, 720}, 3), with_seed({1280, 720}, 3));
+    const QImage small = with_seed({640, 480}, 1);
+    EXPECT_EQ(small.size(), QSize(640, 480));
+    EXPECT_EQ(small, with_seed({640, 480}, 2));
+}
+
+TEST(RenderVideoFrame, GoldenFrameStaysAsRecorded) {
+    // A 3D pie-free bar frame with the default fonts; redraw the picture when the layout changes on
+    // purpose (brivano_export video ... --frame 7 --png).
+    VideoJob job = small_job();
+    job.format.render_mode = "3D";
+    job.format.show_frame_number = true;
+    const QImage frame = render_video_frame_image(job, 7).convertToFormat(QImage::Format_RGB32);
+    const QImage golden(QString(BRIVANO_TEST_DATA "/video/golden_hist_3d.png"));
+    if (golden.isNull() && std::getenv("BRIVANO_WRITE_GOLDEN")) {
+        frame.save(QString(BRIVANO_TEST_DATA "/video/golden_hist_3d.png"));
+        GTEST_SKIP() << "golden frame written";
+    }
+    ASSERT_FALSE(golden.isNull());
+    ASSERT_EQ(golden.size(), frame.size());
+    // Text rasterisation may differ by a shade between FreeType versions; shapes may not.
+    long long difference = 0;
+    int far_off = 0;
+    const QImage expected = golden.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            const QRgb a = frame.pixel(x, y), b = expected.pixel(x, y);
+            const int d = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            difference += d;
+            if (d > 96) ++far_off;
+        }
+    }
+    EXPECT_LT(static_cast<double>(difference) / (frame.width() * frame.height()), 1.0);
+    EXPECT_LT(far_off, 400);
+}
+
+// ---------------------------------------------------------------- jobs with ffmpeg
+
+TEST(RunVideoJob, RealEncoderWritesWhatWasAskedFor) {
+    auto ffmpeg = find_on_path("ffmpeg");
+    if (!ffmpeg || !find_on_path("ffprobe")) GTEST_SKIP() << "ffmpeg/ffprobe missing";
+    TempFolder folder;
+    VideoJob job = small_job(ChartKind::pie);
+    job.ffmpeg = ffmpeg;
+    // An odd custom size: the encoder gets the even size below it.
+    job.format.requested_size = {641, 481};
+    job.format.size = even_frame_size(job.format.requested_size);
+    job.output = folder.path() / "torte.mp4";
+    VideoJobControl control;
+    std::int64_t last_done = 0;
+    VideoJobResult result = run_video_job(job, control, [&](std::string_view, std::int64_t done, std::int64_t) {
+        last_done = done;
+    });
+    EXPECT_EQ(result.output, job.output);
+    EXPECT_EQ(last_done, 10);
+    const std::string info = probe(result.output, "stream=codec_name,width,height,r_frame_rate,pix_fmt,nb_read_frames");
+    EXPECT_NE(info.find("codec_name=h264"), std::string::npos) << info;
+    EXPECT_NE(info.find("width=640"), std::string::npos) << info;
+    EXPECT_NE(info.find("height=480"), std::string::npos) << info;
+    EXPECT_NE(info.find("r_frame_rate=10/1"), std::string::npos) << info;
+    EXPECT_NE(info.find("pix_fmt=yuv420p"), std::string::npos) << info;
+    EXPECT_NE(info.find("nb_read_frames=10"), std::string::npos) << info;
+    EXPECT_EQ(files_in(folder.path()).size(), 1u);  // no part file left
+
+    // A second job with the same name keeps the first video and takes the next name.
+    VideoJobResult second = run_video_job(job, control);
+    EXPECT_EQ(second.output.filename(), "torte_2.mp4");
+    EXPECT_EQ(files_in(folder.path()).size(), 2u);
+}
+
+TEST(RunVideoJob, FailingEncoderReportsItsMessageAndLeavesNothing) {
+    TempFolder folder;
+    // Reads a little, complains and dies: the writer then meets a closed pipe.
+    const fs::path fake = write_script(folder.path(), "ffmpeg",
+                                       "head -c 1000 >/dev/null\necho 'Unknown encoder libx264' >&2\nexit 1\n");
+    fs::create_directories(folder.path() / "out");
+    VideoJob job = small_job();
+    job.ffmpeg = fake;
+    job.output = folder.path() / "out" / "video.mp4";
+    VideoJobControl control;
+    try {
+        run_video_job(job, control);
+        FAIL() << "no error";
+    } catch (const core::Error& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind("FFmpeg konnte das Video nicht erzeugen.", 0), 0u) << message;
+        EXPECT_NE(message.find("Unknown encoder libx264"), std::string::npos) << message;
+    }
+    EXPECT_TRUE(files_in(folder.path() / "out").empty());
+}
+
+TEST(RunVideoJob, EncoderThatSucceedsWithoutAVideoIsAFailure) {
+    TempFolder folder;
+    const fs::path fake = write_script(folder.path(), "ffmpeg", "cat >/dev/null\nexit 0\n");
+    fs::create_directories(folder.path() / "out");
+    VideoJob job = small_job();
+    job.ffmpeg = fake;
+    job.output = folder.path() / "out" / "video.mp4";
+    VideoJobControl control;
+    EXPECT_THROW(run_video_job(job, control), core::Error);
+    EXPECT_TRUE(files_in(folder.path() / "out").empty());
+}
+
+TEST(RunVideoJob, CancelStopsABlockedEncoderAndLeavesNothing) {
+    TempFolder folder;
+    // Never reads: the writer blocks on a full pipe until the cancel stops the child.
+    const fs::path fake = write_script(folder.path(), "ffmpeg", "sleep 30\n");
+    fs::create_directories(folder.path() / "out");
+    VideoJob job = small_job();
+    job.format.duration_seconds = 60;
+    job.ffmpeg = fake;
+    job.output = folder.path() / "out" / "video.mp4";
+    VideoJobControl control;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        control.cancel();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(run_video_job(job, control), VideoCancelled);
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(files_in(folder.path() / "out").empty());
+}
+
+TEST(RunVideoJob, StalledBackgroundDecoderGivesWhiteFramesAndANote) {
+    auto ffmpeg = find_on_path("ffmpeg");
+    if (!ffmpeg) GTEST_SKIP() << "ffmpeg missing";
+    TempFolder folder;
+    // The decoder (the call that writes to standard output) hangs; the encoder is the real one.
+    const fs::path fake = write_script(folder.path(), "ffmpeg",
+                                       "case \"$*\" in *pipe:1*) sleep 30 ;; *) exec " + ffmpeg->string() +
+                                           " \"$@\" ;; esac\n");
+    std::ofstream(folder.path() / "hintergrund.mp4") << "not really a video";
+    VideoJob job = small_job();
+    job.ffmpeg = fake;
+    job.format.background_path = (folder.path() / "hintergrund.mp4").string();
+    job.background_idle_limit = std::chrono::milliseconds(300);
+    job.output = folder.path() / "video.mp4";
+    VideoJobControl control;
+    VideoJobResult result = run_video_job(job, control);
+    EXPECT_TRUE(fs::exists(result.output));
+    ASSERT_EQ(result.notes.size(), 1u);
+    EXPECT_NE(result.notes[0].find("auf Weiß"), std::string::npos);
+}
+
+TEST(RunVideoJob, BackgroundVideoFramesAreBlendedIn) {
+    auto ffmpeg = find_on_path("ffmpeg");
+    if (!ffmpeg) GTEST_SKIP() << "ffmpeg missing";
+    TempFolder folder;
+    // A pure red clip, blended with white at full strength: the frame's corner turns red.
+    Subprocess make(*ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:size=320x180:rate=10", "-t", "1",
+                              (folder.path() / "rot.mp4").string()});
+    ASSERT_TRUE(make.wait().finished());
+    VideoJob job = small_job();
+    job.ffmpeg = ffmpeg;
+    job.format.background_path = (folder.path() / "rot.mp4").string();
+    job.format.background_strength = 1.0;
+    job.output = folder.path() / "video.mp4";
+    VideoJobControl control;
+    VideoJobResult result = run_video_job(job, control);
+    EXPECT_TRUE(result.notes.empty());
+    const fs::path still = folder.path() / "still.png";
+    Subprocess grab(*ffmpeg, {"-v", "error", "-y", "-i", result.output.string(), "-vframes", "1", still.string()});
+    ASSERT_TRUE(grab.wait().finished());
+    const QImage frame(QString::fromStdString(still.string()));
+    ASSERT_FALSE(frame.isNull());
+    const QColor corner(frame.pixel(5, 700));
+    EXPECT_GT(corner.red(), 200);
+    EXPECT_LT(corner.green(), 60);
+}
+
+// ---------------------------------------------------------------- the command line
+
+TEST(VideoCommand, InterruptEndsWith130AndLeavesNoFile) {
+    TempFolder folder;
+    const fs::path csv = folder.path() / "daten.csv";
+    {
+        std::ofstream out(csv);
+        out << "Jahr;Land;Wert\n";
+        for (int year = 2000; year < 2030; ++year)
+            for (const char* land : {"A", "B", "C", "D"}) out << year << ";" << land << ";" << (year % 7 + 1) << "\n";
+    }
+    fs::create_directories(folder.path() / "out");
+    const std::string output = (folder.path() / "out" / "lang.mp4").string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("BRIVANO_HOME", folder.path().c_str(), 1);
+        ::execl(BRIVANO_EXPORT_EXE, BRIVANO_EXPORT_EXE, "video", csv.c_str(), "--duration", "600", "--out",
+                output.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    ::kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_TRUE(files_in(folder.path() / "out").empty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

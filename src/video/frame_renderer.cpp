@@ -200,10 +200,23 @@ FrameRenderer::FrameRenderer(std::shared_ptr<const JobLayers> layers)
       canvas_(VIDEO_WIDTH, VIDEO_HEIGHT, QImage::Format_RGB32),
       width_(static_cast<int>(layers_->format->size.width)),
       height_(static_cast<int>(layers_->format->size.height)) {
-    scaler_ = make_scaler(VIDEO_WIDTH, VIDEO_HEIGHT, QT_RGB32_FORMAT, width_, height_, AV_PIX_FMT_RGB24);
+    if (width_ == VIDEO_WIDTH && height_ == VIDEO_HEIGHT) {
+        scaler_ = make_scaler(VIDEO_WIDTH, VIDEO_HEIGHT, QT_RGB32_FORMAT, width_, height_, AV_PIX_FMT_RGB24);
+        return;
+    }
+    // libswscale scales packed RGB input to packed RGB output several times slower than to planar
+    // RGB (24 against 6 ms at 1080p), so a scaled frame goes through planes and is packed after.
+    scaler_ = make_scaler(VIDEO_WIDTH, VIDEO_HEIGHT, QT_RGB32_FORMAT, width_, height_, AV_PIX_FMT_GBRP);
+    packer_ = sws_getContext(width_, height_, AV_PIX_FMT_GBRP, width_, height_, AV_PIX_FMT_RGB24, SWS_POINT, nullptr,
+                             nullptr, nullptr);
+    if (!packer_) throw std::runtime_error("Der Bildskalierer konnte nicht angelegt werden.");
+    planes_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3);
 }
 
-FrameRenderer::~FrameRenderer() { sws_freeContext(scaler_); }
+FrameRenderer::~FrameRenderer() {
+    sws_freeContext(scaler_);
+    sws_freeContext(packer_);
+}
 
 const QImage& FrameRenderer::draw(const FrameScene& scene, const WatermarkState& watermark,
                                   const QImage* background_frame) {
@@ -250,9 +263,18 @@ const QImage& FrameRenderer::draw(const FrameScene& scene, const WatermarkState&
 void FrameRenderer::write_rgb(std::uint8_t* destination) {
     const std::uint8_t* source_planes[1] = {canvas_.constBits()};
     const int source_strides[1] = {static_cast<int>(canvas_.bytesPerLine())};
-    std::uint8_t* planes[1] = {destination};
-    const int strides[1] = {width_ * 3};
+    const int packed_strides[1] = {width_ * 3};
+    std::uint8_t* packed[1] = {destination};
+    if (!packer_) {
+        sws_scale(scaler_, source_planes, source_strides, 0, VIDEO_HEIGHT, packed, packed_strides);
+        return;
+    }
+    const std::size_t plane = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    std::uint8_t* planes[3] = {planes_.data(), planes_.data() + plane, planes_.data() + 2 * plane};
+    const int strides[3] = {width_, width_, width_};
     sws_scale(scaler_, source_planes, source_strides, 0, VIDEO_HEIGHT, planes, strides);
+    const std::uint8_t* const_planes[3] = {planes[0], planes[1], planes[2]};
+    sws_scale(packer_, const_planes, strides, 0, height_, packed, packed_strides);
 }
 
 }  // namespace brivano::video

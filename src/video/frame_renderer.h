@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct SwsContext;
 
@@ -80,6 +81,8 @@ private:
     int width_;
     int height_;
     SwsContext* scaler_ = nullptr;
+    SwsContext* packer_ = nullptr;      // planes to packed RGB, when the frame is scaled
+    std::vector<std::uint8_t> planes_;  // the scaled frame as G, B and R planes
 };
 
 // The block of one watermark message: four lines on a transparent 760×180 surface.

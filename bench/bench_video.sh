@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# A whole video through brivano_export (frames drawn by the render workers, encoded by ffmpeg)
+# against the reference: the same ffmpeg encoding the same raw frames from a file with the same
+# arguments, in the same run, as a ratio. Also the renderer's CPU per frame against the encoder's,
+# and the peak memory of a 300 s job against a 30 s one.
+# Usage: bench_video.sh [build folder] [--quick]
+set -euo pipefail
+build="$(cd "${1:-build}" && pwd)"
+quick="${2:-}"
+exe="$build/src/cli/brivano_export"
+frames_bin="$build/bench/bench_video_frames"
+for f in "$exe" "$frames_bin"; do [ -x "$f" ] || { echo "$f fehlt (zuerst bauen)"; exit 1; }; done
+command -v ffmpeg >/dev/null || { echo "ffmpeg fehlt"; exit 1; }
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export BRIVANO_HOME="$work/home"
+mkdir -p "$BRIVANO_HOME"
+python3 - "$work/race.csv" <<'PYTHON'
+import sys
+with open(sys.argv[1], "w") as out:
+    out.write("Jahr;Kategorie;Wert\n")
+    for year in range(1980, 2020):
+        for c in range(20):
+            out.write(f"{year};Kategorie {c};{100 + ((year * 37 + c * 101) % 97) * (c + 1)}\n")
+PYTHON
+ffmpeg -v error -y -f lavfi -i "mandelbrot=size=1600x900:rate=1" -frames:v 1 "$work/bg.png"
+ffmpeg -v error -y -f lavfi -i "testsrc2=size=640x360:rate=25" -t 4 -pix_fmt yuv420p "$work/bg.mp4"
+
+seconds=8
+[ "$quick" = "--quick" ] && seconds=3
+
+# Wall seconds, CPU seconds (user + system, children included) and peak kB of a command.
+measure() {
+  /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null 2>"$work/err" || { cat "$work/err"; exit 1; }
+  read -r wall user sys peak < "$work/time"
+  cpu=$(python3 -c "print($user + $sys)")
+}
+
+compare() {  # size mode background goal
+  local size="$1" mode="$2" background="$3" goal="$4"
+  local w="${size%x*}" h="${size#*x}"
+  rm -f "$work/ours.mp4" "$work/ref.mp4"
+  measure "$exe" video "$work/race.csv" --time Jahr --category Kategorie --value Wert --no-accumulate --duration "$seconds" --fps 24 --size "$size" --mode "$mode" \
+    --background "$background" --out "$work/ours.mp4"
+  local ours_wall="$wall"
+  ffmpeg -v error -y -i "$work/ours.mp4" -f rawvideo -pix_fmt rgb24 "$work/frames.rgb"
+  local frames=$(( $(stat -c %s "$work/frames.rgb") / (w * h * 3) ))
+  cat "$work/frames.rgb" > /dev/null  # the reference reads from the page cache, as it would from a pipe
+  measure ffmpeg -y -f rawvideo -pix_fmt rgb24 -s "$size" -r 24 -i "$work/frames.rgb" -vf format=yuv420p \
+    -c:v libx264 -preset veryfast -crf 23 "$work/ref.mp4"
+  local ref_wall="$wall" ref_cpu="$cpu"
+  rm -f "$work/frames.rgb"
+  python3 - "$size" "$mode" "$(basename "$background")" "$frames" "$ours_wall" "$ref_wall" "$goal" <<'PYTHON'
+import sys
+size, mode, background, frames, ours, ref, goal = sys.argv[1:]
+ratio = float(ours) / float(ref)
+verdict = "ok" if ratio <= float(goal) else "VERFEHLT"
+print(f"{size} {mode} Hintergrund {background}: {frames} Bilder, brivano {float(ours):.2f} s, "
+      f"ffmpeg allein {float(ref):.2f} s -> {ratio:.2f}x  [Ziel <= {goal}: {verdict}]")
+PYTHON
+  echo "$ref_cpu $frames" > "$work/encoder_cpu_$size"
+}
+
+compare 1280x720 2D "$work/bg.png" 1.15
+compare 1280x720 3D "$work/bg.png" 1.15
+compare 1920x1080 2D "$work/bg.png" 1.25
+compare 1920x1080 3D "$work/bg.png" 1.25
+compare 1280x720 2D "$work/bg.mp4" 1.5
+
+read -r encoder_cpu encoder_frames < "$work/encoder_cpu_1280x720"
+renderer_ms=$("$frames_bin" 1280 720 2D "$work/bg.png")
+python3 - "$renderer_ms" "$encoder_cpu" "$encoder_frames" <<'PYTHON'
+import sys
+renderer_ms, encoder_cpu, frames = float(sys.argv[1]), float(sys.argv[2]), int(sys.argv[3])
+encoder_ms = encoder_cpu / frames * 1000
+ratio = renderer_ms / encoder_ms
+print(f"CPU je Bild 1280x720: Zeichnen {renderer_ms:.2f} ms, Kodieren {encoder_ms:.2f} ms -> {ratio:.2f}"
+      f"  [Ziel <= 0.25: {'ok' if ratio <= 0.25 else 'VERFEHLT'}]")
+PYTHON
+
+if [ "$quick" != "--quick" ]; then
+  measure "$exe" video "$work/race.csv" --time Jahr --category Kategorie --value Wert --duration 30 --fps 12 --out "$work/m30.mp4"
+  short="$peak"
+  measure "$exe" video "$work/race.csv" --time Jahr --category Kategorie --value Wert --duration 300 --fps 12 --out "$work/m300.mp4"
+  long="$peak"
+  python3 -c "
+s, l = $short, $long
+r = l / s
+print(f'Spitzenspeicher 300 s gegen 30 s: {l/1024:.0f} MB gegen {s/1024:.0f} MB -> {r:.2f}  [Ziel <= 1.10: {\"ok\" if r <= 1.10 else \"VERFEHLT\"}]')"
+fi

@@ -289,6 +289,19 @@ struct GifWriter::State {
     std::vector<Colour> distinct;
     NearestCells nearest;
 
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    // Also runs when the constructor failed half-way.
+    ~State() {
+        if (gif != nullptr) {
+            abandoned = true;
+            int error = 0;
+            EGifCloseFile(gif, &error);
+        }
+        if (file != nullptr) std::fclose(file);
+    }
+
     static int write_out(GifFileType* gif, const GifByteType* data, int length) {
         auto* state = static_cast<State*>(gif->UserData);
         if (state->abandoned) return length;
@@ -485,15 +498,7 @@ GifWriter::GifWriter(const std::filesystem::path& path, int width, int height) :
     s.previous.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0);
 }
 
-GifWriter::~GifWriter() {
-    State& s = *state_;
-    if (s.gif != nullptr) {
-        s.abandoned = true;
-        int error = 0;
-        EGifCloseFile(s.gif, &error);
-    }
-    if (s.file != nullptr) std::fclose(s.file);
-}
+GifWriter::~GifWriter() = default;
 
 void GifWriter::add_frame(const std::uint8_t* rgb24, std::size_t stride, int delay_cs) {
     State& s = *state_;

@@ -5,6 +5,8 @@
 #include "video/cancel.h"
 #include "video/external_programs.h"
 #include "video/frame_renderer.h"
+#include "video/gif_writer.h"
+#include "video/plain/gif_schedule.h"
 #include "video/plain/frame_layout.h"
 #include "video/plain/watermark.h"
 #include "video/subprocess.h"
@@ -427,9 +429,27 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FrameSink> make_gif_sink(const VideoJob& job, const fs::path& part, std::int64_t total_frames) {
-    throw core::Error(core::ErrorKind::Internal, "GIF-Ausgabe ist noch nicht verfügbar.");
-}
+// Without ffmpeg: an animated GIF, frames streamed into the writer as they come. GIF delays are
+// whole centiseconds, so at most 25 frames per second are written, each as long as the video
+// frames it stands for, and the GIF plays as long as the video.
+class GifSink : public FrameSink {
+public:
+    GifSink(const VideoJob& job, const fs::path& part, std::int64_t total_frames)
+        : schedule_(total_frames, job.format.fps),
+          writer_(part, static_cast<int>(job.format.size.width), static_cast<int>(job.format.size.height)),
+          stride_(static_cast<std::size_t>(job.format.size.width) * 3) {}
+
+    bool wants(std::int64_t frame) const override { return schedule_.delay_cs(frame).has_value(); }
+    void write(std::int64_t frame, const std::uint8_t* rgb, std::size_t) override {
+        writer_.add_frame(rgb, stride_, schedule_.delay_cs(frame).value_or(GIF_MIN_DELAY_CS));
+    }
+    void finish() override { writer_.finish(); }
+
+private:
+    GifSchedule schedule_;
+    GifWriter writer_;
+    std::size_t stride_;
+};
 
 VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, const VideoProgress& progress) {
     control.check();
@@ -445,7 +465,7 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
 
     std::unique_ptr<FrameSink> sink;
     if (job.ffmpeg) sink = std::make_unique<EncoderSink>(job, part.path(), control);
-    else sink = make_gif_sink(job, part.path(), counts.total);
+    else sink = std::make_unique<GifSink>(job, part.path(), counts.total);
     const std::string_view action = job.ffmpeg ? "Video-Frames zeichnen" : "GIF-Frames zeichnen";
 
     const int workers = render_thread_count(job.render_threads);

@@ -310,6 +310,28 @@ TEST(RunVideoJob, BackgroundVideoFramesAreBlendedIn) {
     EXPECT_LT(corner.green(), 60);
 }
 
+TEST(RunVideoJob, WithoutEncoderAGifPlaysAsLongAsTheVideo) {
+    TempFolder folder;
+    VideoJob job = small_job();
+    job.format.fps = 50;  // more than a GIF can show: every second frame is written, twice as long
+    job.format.size = {640, 480};
+    job.output = folder.path() / "video.gif";
+    VideoJobControl control;
+    VideoJobResult result = run_video_job(job, control);
+    EXPECT_EQ(result.output, job.output);
+    EXPECT_EQ(result.counts.total, 50);
+    EXPECT_EQ(result.frames_written, 25);
+    EXPECT_EQ(files_in(folder.path()).size(), 1u);
+    if (find_on_path("ffprobe")) {
+        SubprocessOptions options;
+        options.capture_stdout = true;
+        Subprocess process(*find_on_path("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of",
+                                                      "default=noprint_wrappers=1:nokey=1", result.output.string()},
+                           options);
+        EXPECT_EQ(process.wait().output.substr(0, 4), "1.00");
+    }
+}
+
 // ---------------------------------------------------------------- the command line
 
 TEST(VideoCommand, InterruptEndsWith130AndLeavesNoFile) {

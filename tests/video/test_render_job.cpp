@@ -210,24 +210,78 @@ TEST(RunVideoJob, RealEncoderWritesWhatWasAskedFor) {
 }
 
 TEST(RunVideoJob, FailingEncoderReportsItsMessageAndLeavesNothing) {
-    TempFolder folder;
-    // Reads a little, complains and dies: the writer then meets a closed pipe.
-    const fs::path fake = write_script(folder.path(), "ffmpeg",
-                                       "head -c 1000 >/dev/null\necho 'Unknown encoder libx264' >&2\nexit 1\n");
-    fs::create_directories(folder.path() / "out");
-    VideoJob job = small_job();
-    job.ffmpeg = fake;
-    job.output = folder.path() / "out" / "video.mp4";
-    VideoJobControl control;
-    try {
-        run_video_job(job, control);
-        FAIL() << "no error";
-    } catch (const core::Error& error) {
-        const std::string message = error.what();
-        EXPECT_EQ(message.rfind("FFmpeg konnte das Video nicht erzeugen.", 0), 0u) << message;
-        EXPECT_NE(message.find("Unknown encoder libx264"), std::string::npos) << message;
+    struct Case {
+        const char* what;
+        const char* script;
+    };
+    // Dies before reading, or reads a little and dies mid-stream: either way the writer meets a
+    // closed pipe, and the user gets ffmpeg's own words, not the broken pipe.
+    const std::vector<Case> cases = {
+        {"at once", "echo 'Unknown encoder libx264' >&2\nexit 1\n"},
+        {"mid-stream", "head -c 100000 >/dev/null\necho 'Unknown encoder libx264' >&2\nexit 1\n"},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const fs::path fake = write_script(folder.path(), "ffmpeg", c.script);
+        fs::create_directories(folder.path() / "out");
+        VideoJob job = small_job();
+        job.ffmpeg = fake;
+        job.output = folder.path() / "out" / "video.mp4";
+        VideoJobControl control;
+        try {
+            run_video_job(job, control);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const core::Error& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind("FFmpeg konnte das Video nicht erzeugen.", 0), 0u) << c.what << ": " << message;
+            EXPECT_NE(message.find("Unknown encoder libx264"), std::string::npos) << c.what << ": " << message;
+        }
+        EXPECT_TRUE(files_in(folder.path() / "out").empty()) << c.what;
     }
-    EXPECT_TRUE(files_in(folder.path() / "out").empty());
+}
+
+TEST(RunVideoJob, CancelAtEachStageLeavesNothing) {
+    auto ffmpeg = find_on_path("ffmpeg");
+    struct Case {
+        const char* what;
+        bool gif;
+        bool stalled_background;
+        int cancel_after_ms;  // negative: cancelled before the start
+    };
+    const std::vector<Case> cases = {
+        {"before the start", false, false, -1},
+        {"while writing a GIF", true, false, 300},
+        {"while the background decoder hangs", false, true, 300},
+    };
+    for (const Case& c : cases) {
+        if (!c.gif && !ffmpeg) continue;
+        TempFolder folder;
+        fs::create_directories(folder.path() / "out");
+        VideoJob job = small_job();
+        job.format.duration_seconds = 120;
+        job.format.size = {640, 480};
+        if (!c.gif) job.ffmpeg = ffmpeg;
+        if (c.stalled_background) {
+            job.ffmpeg = write_script(folder.path(), "ffmpeg",
+                                      "case \"$*\" in *pipe:1*) sleep 30 ;; *) exec " + ffmpeg->string() +
+                                          " \"$@\" ;; esac\n");
+            std::ofstream(folder.path() / "hintergrund.mp4") << "x";
+            job.format.background_path = (folder.path() / "hintergrund.mp4").string();
+        }
+        job.output = folder.path() / "out" / (c.gif ? "video.gif" : "video.mp4");
+        VideoJobControl control;
+        if (c.cancel_after_ms < 0) control.cancel();
+        std::thread canceller([&] {
+            if (c.cancel_after_ms < 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.cancel_after_ms));
+            control.cancel();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_THROW(run_video_job(job, control), VideoCancelled) << c.what;
+        canceller.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << c.what;
+        EXPECT_TRUE(files_in(folder.path() / "out").empty()) << c.what;
+    }
 }
 
 TEST(RunVideoJob, EncoderThatSucceedsWithoutAVideoIsAFailure) {

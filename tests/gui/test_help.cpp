@@ -5,9 +5,9 @@
 #include "gui/workbench/messages.h"
 #include "support/temp_dir.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QString>
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
@@ -28,8 +28,9 @@ struct HelpWorkbench {
     std::vector<QString> opened;
     QString opener_reason;
     HelpWorkbench() {
-        app->messages().set_presenter(
-            [this](Messages::Kind kind, const QString&, const QString& text) { messages.push_back({kind, text}); });
+        app->messages().set_presenter([this](Messages::Kind kind, const QString&, const QString& text) {
+            messages.push_back({kind, text});
+        });
         app->help().set_opener([this](const QString& path) {
             opened.push_back(path);
             return opener_reason;
@@ -106,6 +107,6 @@ TEST(Help, AMissingDocumentIsNamedAndNotHandedOn) {
     EXPECT_TRUE(wb.opened.empty());
     ASSERT_EQ(wb.messages.size(), 1u);
     EXPECT_EQ(wb.messages[0].kind, Messages::Kind::Information);
-    EXPECT_EQ(wb.messages[0].text,
-              QStringLiteral("Die Hilfe-PDF wurde noch nicht erzeugt:\n") + q(dir / "docs" / "BrivanoKavunde_Hilfe.pdf"));
+    EXPECT_EQ(wb.messages[0].text, QStringLiteral("Die Hilfe-PDF wurde noch nicht erzeugt:\n") +
+                                       q(dir / "docs" / "BrivanoKavunde_Hilfe.pdf"));
 }

@@ -11,6 +11,7 @@
 #include "gui/workbench/messages.h"
 #include "gui/workbench/source_controller.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,13 +25,12 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
-#include <QAbstractTextDocumentLayout>
 #include <QTextImageFormat>
-#include <QTest>
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,8 +64,7 @@ bool take_pictures(const QString& example, const QString& home, Pictures& pictur
     BrivanoApp app(QDir(home).filePath(QStringLiteral("cache/brivano_settings.json")).toStdString());
     // A question or a message would wait for an answer nobody gives; the tool reports it instead.
     QString message;
-    app.messages().set_presenter(
-        [&message](Messages::Kind, const QString&, const QString& text) { message = text; });
+    app.messages().set_presenter([&message](Messages::Kind, const QString&, const QString& text) { message = text; });
     app.messages().set_three_way_asker(
         [](const QString&, std::function<void(Messages::Answer)> answer) { answer(Messages::Answer::No); });
     QMainWindow* window = app.window();
@@ -106,8 +105,7 @@ void fit_images(QTextDocument& document, qreal text_width) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.charFormat().isImageFormat()) continue;
             QTextImageFormat format = fragment.charFormat().toImageFormat();
-            const QImage image =
-                document.resource(QTextDocument::ImageResource, QUrl(format.name())).value<QImage>();
+            const QImage image = document.resource(QTextDocument::ImageResource, QUrl(format.name())).value<QImage>();
             if (image.isNull()) continue;
             const qreal width = std::min<qreal>(image.width(), text_width);
             format.setWidth(width);
@@ -190,8 +188,8 @@ bool write_pdf(const QString& source_path, const Pictures& pictures, const QStri
         writer.setTitle(QStringLiteral("Brivano Kavunde – Hilfe"));
         writer.setCreator(QStringLiteral("Brivano Kavunde"));
         writer.setResolution(300);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                         QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter));
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(5, 5, 5, 5),
+                                         QPageLayout::Millimeter));
         // Printing adds 2 cm on each side to the page margins above; the text width of A4 in
         // 96-dpi units.
         const qreal px_per_mm = 96.0 / 25.4;
@@ -216,7 +214,10 @@ int main(int argc, char** argv) {
     // Built on machines without a display; the workbench's own files go into a throwaway folder.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    if (!home.isValid()) return fail("Kein temporärer Ordner", home.errorString()), 1;
+    if (!home.isValid()) {
+        fail("Kein temporärer Ordner", home.errorString());
+        return 1;
+    }
     qputenv("BRIVANO_HOME", QFile::encodeName(home.path()));
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
     QDir(home.path()).mkpath(QStringLiteral("runtime"));
@@ -237,13 +238,20 @@ int main(int argc, char** argv) {
     // own paths out of the help.
     const QString shown_example = home.filePath(QStringLiteral("Beispiele/") + QFileInfo(example).fileName());
     QDir().mkpath(QFileInfo(shown_example).absolutePath());
-    if (!QFile::copy(example, shown_example)) return fail("Beispieldatei nicht lesbar", example), 1;
+    if (!QFile::copy(example, shown_example)) {
+        fail("Beispieldatei nicht lesbar", example);
+        return 1;
+    }
     if (!take_pictures(shown_example, home.path(), pictures)) return 1;
     if (argc == 5) {
         QDir folder(QString::fromLocal8Bit(argv[4]));
         folder.mkpath(QStringLiteral("."));
-        for (const auto& [name, image] : pictures)
-            if (!image.save(folder.filePath(name))) return fail("Bild nicht gespeichert", folder.filePath(name)), 1;
+        for (const auto& [name, image] : pictures) {
+            if (!image.save(folder.filePath(name))) {
+                fail("Bild nicht gespeichert", folder.filePath(name));
+                return 1;
+            }
+        }
     }
     return write_pdf(source, pictures, out) ? 0 : 1;
 }

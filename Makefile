@@ -7,7 +7,7 @@ FUZZ_BUILD ?= build-fuzz
 CMAKE_ARGS ?=
 JOBS       ?= $(shell nproc)
 
-.PHONY: deps configure build run test test-noqt asan bench fuzz format clean
+.PHONY: deps configure build run test package test-noqt asan bench fuzz format clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -23,6 +23,12 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The Debian package of the programs, the help, the icons and the examples, then checked from
+# outside the build tree: unpacked without root into a temporary folder, its programs started there.
+package: build
+	cd $(BUILD) && cpack -G DEB
+	bash tests/package/check_installed.sh --deb "$$(ls -t $(BUILD)/brivano-kavunde_*.deb | head -n 1)"
 
 # The layers without Qt, their tests and the command line, built with Qt switched off: proves that
 # runtime, core, charts and workbench never reach for Qt.

@@ -20,6 +20,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation fontconfig
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 python3-pandas python3-openpyxl
+  poppler-utils desktop-file-utils dpkg-dev
   time locales clang-format
 )
 

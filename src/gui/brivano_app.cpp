@@ -107,6 +107,7 @@ SettingsWindowController& BrivanoApp::settings_window() { return *settings_windo
 SettingsController& BrivanoApp::settings() { return *settings_; }
 FilterController& BrivanoApp::filters() { return *filters_; }
 ExportAction& BrivanoApp::exporter() { return *export_; }
+HelpActions& BrivanoApp::help() { return *help_; }
 ProgressStatus& BrivanoApp::status() { return status_; }
 TableController& BrivanoApp::tables() { return *tables_; }
 OrderEditorController& BrivanoApp::order_editor() { return *order_editor_; }

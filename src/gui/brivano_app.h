@@ -60,6 +60,7 @@ public:
     ProgressStatus& status();
     TableController& tables();
     OrderEditorController& order_editor();
+    HelpActions& help();
 
 private:
     void wire_menu();

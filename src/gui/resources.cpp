@@ -6,12 +6,20 @@
 
 namespace brivano::gui {
 
-QString resource_root() {
-    if (QCoreApplication::instance()) {
-        QDir beside(QCoreApplication::applicationDirPath());
-        if (beside.exists(QStringLiteral("assets")) || beside.exists(QStringLiteral("docs"))) return beside.absolutePath();
+QString resource_root_for(const QString& program_dir, const QString& fallback) {
+    const QDir beside(program_dir);
+    const QDir installed(beside.filePath(QStringLiteral("../share/brivano-kavunde")));
+    for (const QDir& dir : {beside, installed}) {
+        if (dir.exists(QStringLiteral("assets")) || dir.exists(QStringLiteral("docs")))
+            return QDir::cleanPath(dir.absolutePath());
     }
-    return QStringLiteral(BRIVANO_RESOURCE_DIR);
+    return fallback;
+}
+
+QString resource_root() {
+    const QString source_tree = QStringLiteral(BRIVANO_RESOURCE_DIR);
+    if (!QCoreApplication::instance()) return source_tree;
+    return resource_root_for(QCoreApplication::applicationDirPath(), source_tree);
 }
 
 QString app_icon_path() { return QDir(resource_root()).filePath(QStringLiteral("assets/brivano.ico")); }

@@ -68,6 +68,9 @@ BrivanoApp::BrivanoApp(std::filesystem::path settings_path) {
     connect(sources_, &SourceController::refresh_requested, preview_, &PreviewController::refresh_charts);
     connect(&window, &MainWindow::step_preview_frame_requested, preview_, &PreviewController::step_preview_frame);
     video_ = new VideoController(window.charts(), status_, *inputs_, this);
+    video_->attach(*preview_, *settings_, *tasks_, *messages_, [sources = sources_]() -> const core::DataSource* {
+        return sources->source().get();
+    });
     help_ = new HelpActions(&window, *messages_, this);
     settings_window_ = new SettingsWindowController(*settings_, *sources_, status_, *messages_, &window, this);
     connect(settings_window_, &SettingsWindowController::window_opened, this,
@@ -111,6 +114,7 @@ HelpActions& BrivanoApp::help() { return *help_; }
 ProgressStatus& BrivanoApp::status() { return status_; }
 TableController& BrivanoApp::tables() { return *tables_; }
 OrderEditorController& BrivanoApp::order_editor() { return *order_editor_; }
+VideoController& BrivanoApp::video() { return *video_; }
 
 void BrivanoApp::wire_menu() {
     using Command = MainWindow::Command;

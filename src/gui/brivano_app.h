@@ -60,6 +60,7 @@ public:
     ProgressStatus& status();
     TableController& tables();
     OrderEditorController& order_editor();
+    VideoController& video();
     HelpActions& help();
 
 private:

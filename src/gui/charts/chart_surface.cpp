@@ -201,8 +201,10 @@ void ChartSurface::resize_chart_canvases(int viewport_height) {
         if (canvas->minimumHeight() != height) canvas->setMinimumHeight(height);
 }
 
-void ChartSurface::set_video_running(bool running) {
-    video_cancel_button_->setEnabled(running);
+void ChartSurface::set_video_buttons_enabled(bool enabled) {
+    pie_video_button_->setEnabled(enabled);
+    hist_video_button_->setEnabled(enabled);
+    video_cancel_button_->setEnabled(!enabled);
 }
 
 void ChartSurface::set_view_video_enabled(bool pie, bool hist) {

@@ -43,7 +43,9 @@ public:
     // Both chart canvases follow the visible content height (changed only when it differs).
     void resize_chart_canvases(int viewport_height);
 
-    void set_video_running(bool running);
+    // The two video buttons usable (no render runs) and the cancel button the opposite.
+    void set_video_buttons_enabled(bool enabled);
+    QLabel* video_status_label() const { return video_status_label_; }
     void set_view_video_enabled(bool pie, bool hist);
 
     ChartCanvas* pie_canvas() const { return pie_canvas_; }

@@ -142,6 +142,8 @@ void SettingsPersistence::write_document() {
     emit settings_written();
 }
 
+void SettingsPersistence::write_document_as_is() { write_document(); }
+
 void SettingsPersistence::mark_settings_dialog_dirty() {
     _settings_dialog_dirty = true;
     // QPointer is null once the window (and with it the button) is gone.

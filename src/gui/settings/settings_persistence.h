@@ -87,6 +87,10 @@ public:
     // when the write fails (then it throws core::Error).
     void remember_current_source_now();
     void mark_settings_dialog_dirty();
+    // Writes the document as it stands: the state last saved plus the records kept beside the
+    // settings (render benchmarks, the day ffmpeg was offered). The current settings are not taken,
+    // so changes the settings window holds back stay held back. Throws core::Error.
+    void write_document_as_is();
 
     const std::filesystem::path& file() const { return file_; }
 

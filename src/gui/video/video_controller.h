@@ -1,24 +1,58 @@
 #pragma once
 
+#include "video/plain/video_format.h"
+
 #include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
 
 #include <exception>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QLabel;
+
+namespace brivano::video {
+class VideoJobControl;
+struct VideoJobResult;
+}
 
 namespace brivano::gui {
 
 class ChartSurface;
 class InputLock;
+class Messages;
+class PreviewController;
 class ProgressStatus;
+class SettingsController;
+class TaskRunner;
 
-// The render job's state on the event loop: whether a render runs, since when, and how it ends.
+// The video job on the event loop: it checks the preconditions, freezes the preview and the
+// settings into one record, starts the render on a worker and shows progress, remaining time and
+// the blinking video status until the job is done, cancelled or failed.
 class VideoController : public QObject {
     Q_OBJECT
 public:
     VideoController(ChartSurface& charts, ProgressStatus& status, InputLock& inputs, QObject* parent = nullptr);
 
+    // What the job needs beyond the window: the preview's data, the settings and their file, the
+    // task runner and the message boxes. Without them no job starts.
+    void attach(PreviewController& preview, SettingsController& settings, TaskRunner& tasks, Messages& messages,
+                std::function<const core::DataSource*()> source);
+
     bool running() const;
-    // A render starts: every input is disabled except the cancel button.
-    void start_job(double estimate_seconds);
+    // "Video Torte" ("pie") and "Video Histogramm" ("hist").
+    void generate_video(video::ChartKind kind);
+    // "Video abbrechen": the worker stops at the next frame, the encoder at once.
+    void cancel_video();
+    void view_video(video::ChartKind kind);
+    void update_video_view_buttons();
+
     // The render was cancelled by the user: inputs back, "Videoerzeugung abgebrochen.".
     void video_cancelled();
     // Any failure ends the job without a word of its own (the error handler speaks).
@@ -26,12 +60,66 @@ public:
     // Whether an exception from a render worker means the user cancelled it.
     static bool is_cancellation(const std::exception& failure);
 
+    // Where finished videos go; the videos folder of the working folder unless a test says otherwise.
+    void set_video_folder(std::filesystem::path folder) { video_folder_ = std::move(folder); }
+    // Replaces the search for ffmpeg (tests: a missing or a fake one).
+    void set_ffmpeg_finder(std::function<std::optional<std::filesystem::path>()> finder) {
+        ffmpeg_finder_ = std::move(finder);
+    }
+    // Replaces the desktop's opening of a video (tests record it).
+    void set_opener(std::function<void(const std::filesystem::path&)> opener) { opener_ = std::move(opener); }
+    // Replaces starting the ffmpeg installation (tests record it; it throws on failure).
+    void set_installer(std::function<void()> installer) { installer_ = std::move(installer); }
+    // Frames drawn at once (tests: 1).
+    void set_render_threads(int threads) { render_threads_ = threads; }
+
+    std::optional<std::filesystem::path> last_video(video::ChartKind kind) const;
+    // The output path of the running job (fixed before it starts).
+    const std::filesystem::path& output_path() const { return output_path_; }
+    double estimate_seconds() const { return estimate_seconds_; }
+    bool blink_on() const { return blink_on_; }
+
+signals:
+    // A job finished; its file is in place.
+    void video_done(const QString& path);
+
 private:
-    void end_job();
+    void start_job(video::ChartKind kind, std::optional<std::filesystem::path> ffmpeg);
+    void finish_job(video::ChartKind kind, const video::VideoJobResult& result);
+    // False when the installation was started instead (the job then does not start); `go_on` runs
+    // with the decision, maybe later (the question is asked without blocking).
+    void offer_ffmpeg_install_once_per_day(std::function<void()> go_on);
+    void set_video_buttons_enabled(bool enabled);
+    void reset_job_state();
+    void start_blink();
+    void blink();
+    void stop_blink(bool reset = true);
+    void set_status(const QString& text);
 
     ChartSurface& charts_;
     ProgressStatus& status_;
     InputLock& inputs_;
+    PreviewController* preview_ = nullptr;
+    SettingsController* settings_ = nullptr;
+    TaskRunner* tasks_ = nullptr;
+    Messages* messages_ = nullptr;
+    std::function<const core::DataSource*()> source_;
+
+    std::filesystem::path video_folder_;
+    std::function<std::optional<std::filesystem::path>()> ffmpeg_finder_;
+    std::function<void(const std::filesystem::path&)> opener_;
+    std::function<void()> installer_;
+    int render_threads_ = 0;
+
+    std::shared_ptr<video::VideoJobControl> control_;
+    std::filesystem::path output_path_;
+    std::string benchmark_key_;
+    std::int64_t benchmark_frames_ = 0;
+    double estimate_seconds_ = 0;
+    double started_at_ = 0;
+    std::map<video::ChartKind, std::filesystem::path> last_video_paths_;
+    QTimer blink_timer_;
+    bool blink_on_ = false;
 };
 
 }  // namespace brivano::gui

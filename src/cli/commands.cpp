@@ -10,6 +10,7 @@
 #include "core/readers/load_source.h"
 #include "core/readers/text_util.h"
 #include "core/settings_file.h"
+#include "core/wide_tables.h"
 #include "workbench/active_rows.h"
 #include "workbench/exclusion_store.h"
 #include "workbench/export_csv.h"
@@ -185,9 +186,12 @@ int run_inspect(const CliOptions& given, std::ostream& out, std::ostream& err, P
         result["fields"] = source.fields();
         result["row_count"] = source.row_count();
         Json list = Json::array();
-        for (const auto& s : suggestions)
-            list.push_back(Json{{"time", s.time_field}, {"category", s.category_field}, {"value", s.value_field},
-                                {"score", s.score}, {"line", suggestion_line(s)}});
+        for (const auto& s : suggestions) {
+            Json item{{"time", s.time_field}, {"category", s.category_field}, {"value", s.value_field},
+                      {"score", s.score}, {"line", suggestion_line(s)}};
+            if (s.is_wide()) item["wide"] = std::string(core::wide_shape_token(s.wide.shape));
+            list.push_back(std::move(item));
+        }
         result["suggestions"] = std::move(list);
         if (remembered) {
             result["path"] = source.path;
@@ -260,18 +264,45 @@ core::ExportResult export_remembered_selection(core::DataSource loaded, const Re
     return result;
 }
 
+// The detection of a source, run once and only when something asks for it: fields named on the
+// command line that the table has need none.
+class Detection {
+public:
+    Detection(const core::DataSource& source, ProgressPrinter& progress) : source_(source), progress_(progress) {}
+    const std::vector<core::FieldSuggestion>& suggestions() {
+        if (!found_) found_ = core::inspect_source(source_, progress_of(progress_));
+        return *found_;
+    }
+    // The wide reading whose long fields have these names; none when the table has them itself.
+    const core::FieldSuggestion* wide_named(const std::string& time, const std::string& category,
+                                            const std::string& value) {
+        if (has_field(source_, time) && has_field(source_, category) && has_field(source_, value)) return nullptr;
+        for (const core::FieldSuggestion& s : suggestions())
+            if (s.is_wide() && s.time_field == time && s.category_field == category && s.value_field == value) return &s;
+        return nullptr;
+    }
+
+private:
+    const core::DataSource& source_;
+    ProgressPrinter& progress_;
+    std::optional<std::vector<core::FieldSuggestion>> found_;
+};
+
 int run_csv(const CliOptions& given, std::ostream& out, std::ostream& err, ProgressPrinter& progress) {
     std::optional<Remembered> remembered;
     if (given.from_settings) remembered = remembered_source();
     CliOptions options = remembered ? with_remembered_file(given, *remembered) : given;
-    core::DataSource source = load(options, err, progress);
+    const auto loaded = std::make_shared<const core::DataSource>(load(options, err, progress));
+    const core::DataSource& source = *loaded;
+    Detection detection(source, progress);
     if (remembered) {
         if (!options.aggregation) options.aggregation = remembered->aggregation;
         if (!options.accumulate) options.accumulate = remembered->accumulate;
         if (!options.time_field && remembered->fields) {
             const workbench::FieldTriple& saved = *remembered->fields;
-            if (has_field(source, saved.time_field) && has_field(source, saved.category_field) &&
-                has_field(source, saved.value_field)) {
+            if ((has_field(source, saved.time_field) && has_field(source, saved.category_field) &&
+                 has_field(source, saved.value_field)) ||
+                detection.wide_named(saved.time_field, saved.category_field, saved.value_field)) {
                 options.time_field = saved.time_field;
                 options.category_field = saved.category_field;
                 options.value_field = saved.value_field;
@@ -283,27 +314,34 @@ int run_csv(const CliOptions& given, std::ostream& out, std::ostream& err, Progr
         }
     }
     std::string time, category, value;
+    // A wide reading is exported from its long view of the table.
+    core::DataSourcePtr used = loaded;
+    const core::FieldSuggestion* wide = nullptr;
     if (options.time_field) {
         time = *options.time_field;
         category = *options.category_field;
         value = *options.value_field;
-        for (const std::string* field : {&time, &category, &value}) require_field(source, *field);
+        wide = detection.wide_named(time, category, value);
+        if (!wide)
+            for (const std::string* field : {&time, &category, &value}) require_field(source, *field);
     } else {
-        std::vector<core::FieldSuggestion> suggestions = core::inspect_source(source, progress_of(progress));
+        const std::vector<core::FieldSuggestion>& suggestions = detection.suggestions();
         if (suggestions.empty()) throw core::Error(std::string(NO_SUGGESTION) + "\n" + no_suggestion_hint(source));
+        if (suggestions.front().is_wide()) wide = &suggestions.front();
         time = suggestions.front().time_field;
         category = suggestions.front().category_field;
         value = suggestions.front().value_field;
     }
+    if (wide) used = core::source_for_suggestion(loaded, *wide);
     progress.finish();
     std::optional<fs::path> folder;
     if (options.out_dir) folder = fs::path(*options.out_dir);
     // Without a choice on the command line the data core's default (running totals) holds.
     const bool accumulate = options.accumulate.value_or(true);
     core::ExportResult result =
-        remembered ? export_remembered_selection(std::move(source), *remembered, time, category, value, accumulate,
+        remembered ? export_remembered_selection(*used, *remembered, time, category, value, accumulate,
                                                  options.aggregation.value_or("none"), folder, progress)
-                   : core::export_brivano_csv(source, time, category, value, accumulate,
+                   : core::export_brivano_csv(*used, time, category, value, accumulate,
                                               options.aggregation.value_or("none"), folder);
     if (options.json) {
         print_json(out, Json{{"csv_path", result.csv_path.string()},
@@ -315,7 +353,9 @@ int run_csv(const CliOptions& given, std::ostream& out, std::ostream& err, Progr
     }
     out << "CSV: " << result.csv_path.string() << "\n"
         << "Metadaten: " << result.meta_path.string() << "\n"
-        << "Felder: Zeit " << time << ", Kategorie " << category << ", Wert " << value << "\n"
+        << "Felder: Zeit " << time << ", Kategorie " << category << ", Wert " << value << "\n";
+    if (wide) out << "Lesart: " << core::wide_shape_text(wide->wide.shape) << "\n";
+    out
         << "Kategorien: " << result.rows_written << "\n"
         << "Zeitpunkte: " << result.periods.size() << "\n";
     return 0;

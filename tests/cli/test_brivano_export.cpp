@@ -218,6 +218,23 @@ TEST(BrivanoExport, CsvReadsWideTables) {
         ASSERT_EQ(lines.size(), 6u);
         EXPECT_EQ(lines[3], c.reading);
     }
+    // The workbench remembers the fields of a wide reading: --from-settings reads the file so.
+    const std::string file = (WIDE / "zeilen.csv").string();
+    Json doc = Json::object();
+    doc["last_source"] = {{"path", file},
+                          {"dataset", "zeilen.csv"},
+                          {"selection", {{"time_field", "Jahr"}, {"category_field", "Kategorie"}, {"value_field", "Wert"},
+                                         {"aggregation", "none"}, {"accumulate", false}}}};
+    fs::create_directories(home / "cache");
+    write_file(home / "cache" / "brivano_settings.json", brivano::core::dump_json(doc));
+    ProcessResult remembered = run_export({"csv", "--from-settings", "--out", (home / "aus").string()}, home.path());
+    ASSERT_EQ(remembered.status, 0) << remembered.err;
+    EXPECT_EQ(remembered.err, "");  // no "fields are missing" warning
+    // The workbench's export, with its interpolation of the gap.
+    std::string interpolated = body;
+    interpolated.replace(interpolated.find("60.3,0,59.1"), 11, "60.3,59.7,59.1");
+    EXPECT_EQ(read_file(home / "aus" / "zeilen_zeilen.csv_Kategorie_by_Jahr.csv"), interpolated);
+
     // A name that neither the table nor a wide reading has.
     ProcessResult wrong = run_export({"csv", "--time", "Jahr", "--category", "Land", "--value", "Wert", "--out",
                                       out.path().string(), (WIDE / "zeilen.csv").string()},

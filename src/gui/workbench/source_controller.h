@@ -57,7 +57,11 @@ public:
     void _set_source(core::DataSourcePtr source, std::vector<std::string> datasets);
 
     // --- state ---
+    // The source the fields are read from: the loaded one, or its long reading when a wide
+    // suggestion is applied. Preview, filters and export work on it alike.
     core::DataSourcePtr source() const { return source_; }
+    // The source as loaded, which the detection inspects.
+    core::DataSourcePtr loaded_source() const { return loaded_; }
     // The loaded source as the save step sees it; null while nothing is loaded.
     const SourceRef* current_source() const { return source_ ? &current_ref_ : nullptr; }
     std::string source_key() const { return source_ ? current_ref_.key : std::string(); }
@@ -110,6 +114,9 @@ private:
     void select_suggestion_row(std::optional<size_t> row);
     std::optional<size_t> selected_suggestion_row() const;
     void after_failed_load();
+    // Makes `reading` (the loaded source or a long reading of it) the source the fields are read
+    // from; the lists follow, and what was computed for the other one is dropped.
+    void use_reading(core::DataSourcePtr reading);
 
     SettingsController& settings_;
     ProgressStatus& status_;
@@ -118,7 +125,10 @@ private:
     QPointer<QWidget> dialog_parent_;
     FileChooser file_chooser_;
 
+    core::DataSourcePtr loaded_;
     core::DataSourcePtr source_;
+    // The wide reading `source_` was made by, while it is not the loaded source.
+    core::WideReading applied_wide_;
     SourceRef current_ref_;
     std::vector<std::string> field_names_;
     std::vector<core::FieldSuggestion> suggestions_;

@@ -162,11 +162,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- wide tables ---
 
+// Parties in rows, election days in columns.
+const char* ELECTIONS_CSV = "Partei;2021-09-26;2025-02-23\nA;25,7;16,4\nB;24,1;28,5\nC;;4\n";
+
 TEST(WideTable, AppliedWideSuggestionMakesItsLongReadingCurrent) {
     Bench bench;
     // Parties in rows, election days in columns: the wide reading beats the long one (which takes
     // an election day for the time).
-    auto path = bench.file("wahlen.csv", "Partei;2021-09-26;2025-02-23\nA;25,7;16,4\nB;24,1;28,5\nC;;4\n");
+    auto path = bench.file("wahlen.csv", ELECTIONS_CSV);
     ASSERT_TRUE(bench.load_and_wait(path));
     ASSERT_TRUE(bench.shown.empty()) << bench.shown.front().second.toStdString();
     SourceController& sources = bench.sources();
@@ -215,6 +218,22 @@ TEST(WideTable, AppliedWideSuggestionMakesItsLongReadingCurrent) {
     ASSERT_FALSE(sources.suggestion_list().empty());
     EXPECT_TRUE(sources.suggestion_list().front().is_wide());
     EXPECT_EQ(bench.fields(), long_fields);
+}
+
+TEST(WideTable, RememberedWideSelectionIsRestoredOnceTheDetectionFoundIt) {
+    test::TempDir files;
+    auto path = files / "wahlen.csv";
+    write_text(path, ELECTIONS_CSV);
+    std::string key = workbench::source_key(path.string(), "wahlen.csv");
+    Json doc = Json::object();
+    doc["settings_by_source"] = Json::object();
+    doc["settings_by_source"][key] = selection("Zeitraum", "Partei", "Wert", Json{{"top_count", 7}});
+    Bench bench(doc);
+    ASSERT_TRUE(bench.load_and_wait(path));
+    EXPECT_EQ(bench.triple(), (std::vector<std::string>{"Zeitraum", "Partei", "Wert"}));
+    EXPECT_EQ(bench.model().get(keys::top_count), "7");
+    EXPECT_NE(bench.sources().source(), bench.sources().loaded_source());
+    EXPECT_TRUE(bench.questions.empty());
 }
 
 // --- newest load wins, failures keep the current source ---

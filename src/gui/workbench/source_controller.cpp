@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <utility>
+
 namespace brivano::gui {
 
 namespace wb = workbench;
@@ -183,6 +185,7 @@ void SourceController::finish_set_source(std::optional<core::Json> selection) {
     selection_from_settings_ = false;
     std::vector<std::string> category_fallback;
     std::vector<std::string> period_fallback;
+    deferred_selection_.reset();
     if (selection) {
         wb::Settings next = model.values();
         std::vector<std::string> families = model.font_families();
@@ -192,6 +195,8 @@ void SourceController::finish_set_source(std::optional<core::Json> selection) {
             period_fallback = next.excluded_periods;
             model.replace(next, families);
             selection_from_settings_ = true;
+        } else {
+            deferred_selection_ = std::move(*selection);
         }
     }
     // 8.–10.
@@ -235,6 +240,8 @@ void SourceController::choose_dataset(const QString& name) {
 
 void SourceController::_show_suggestions(const std::vector<core::FieldSuggestion>& suggestions) {
     suggestions_ = suggestions;
+    if (std::optional<core::Json> deferred = std::exchange(deferred_selection_, std::nullopt))
+        restore_with_wide_fields(*deferred);
     suggestion_rows_.setStringList({});
     status_.stop_analysis_blink(true);
     if (source_)
@@ -315,6 +322,20 @@ void SourceController::apply_selected_suggestion() {
     model.set(wb::keys::value_field, chosen.value_field);
     emit exclusions_reload_requested({}, {});
     emit refresh_requested();
+}
+
+void SourceController::restore_with_wide_fields(const core::Json& selection) {
+    std::vector<std::string> fields = field_names_;
+    for (const core::FieldSuggestion& s : suggestions_)
+        if (s.is_wide()) fields.insert(fields.end(), {s.time_field, s.category_field, s.value_field});
+    if (fields.size() == field_names_.size()) return;
+    SettingsModel& model = settings_.model();
+    wb::Settings next = model.values();
+    std::vector<std::string> families = model.font_families();
+    if (!wb::restore_selection(next, selection, fields, families).restored) return;
+    model.replace(next, families);
+    selection_from_settings_ = true;
+    emit exclusions_reload_requested(next.excluded_values, next.excluded_periods);
 }
 
 void SourceController::use_reading(core::DataSourcePtr reading) {

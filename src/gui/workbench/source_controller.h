@@ -117,6 +117,9 @@ private:
     // Makes `reading` (the loaded source or a long reading of it) the source the fields are read
     // from; the lists follow, and what was computed for the other one is dropped.
     void use_reading(core::DataSourcePtr reading);
+    // A remembered selection may name the fields of a wide reading, which exist only once the
+    // detection has found it: restores it then, if it fits.
+    void restore_with_wide_fields(const core::Json& selection);
 
     SettingsController& settings_;
     ProgressStatus& status_;
@@ -133,6 +136,8 @@ private:
     std::vector<std::string> field_names_;
     std::vector<core::FieldSuggestion> suggestions_;
     std::optional<workbench::PendingSelection> pending_;
+    // The remembered selection that did not fit the loaded fields, until the detection is shown.
+    std::optional<core::Json> deferred_selection_;
     bool selection_from_settings_ = false;
     bool awaiting_answer_ = false;
     // Counts installs, so that an answer given for a source that is no longer current is dropped.

@@ -111,8 +111,10 @@ std::vector<FieldSuggestion> _wide_suggestions(const Table& table, std::span<con
     };
 
     // Periods in rows: the other numeric columns are the categories.
+    size_t tried = 0;
     for (const ColumnProfile& period : profiles) {
         if (!is_period_column(period, sample)) continue;
+        if (++tried > WIDE_READINGS_PER_SHAPE) break;
         WideReading reading{WideShape::PeriodsInRows, static_cast<uint32_t>(period.column), {}};
         for (const ColumnProfile& p : profiles)
             if (&p != &period && p.value_score > 0.0 && !is_period_column(p, sample))
@@ -129,10 +131,12 @@ std::vector<FieldSuggestion> _wide_suggestions(const Table& table, std::span<con
         if (p.value_score > 0.0 && header_is_period(fields[p.column]))
             period_columns.push_back(static_cast<uint32_t>(p.column));
     if (period_columns.size() >= 2) {
+        tried = 0;
         for (const ColumnProfile& label : profiles) {
             if (std::find(period_columns.begin(), period_columns.end(), label.column) != period_columns.end() ||
                 !is_label_column(label, sample))
                 continue;
+            if (++tried > WIDE_READINGS_PER_SHAPE) break;
             const std::string& name = fields[label.column];
             add(scored_reading(table, WideReading{WideShape::PeriodsInColumns, static_cast<uint32_t>(label.column),
                                                   period_columns},

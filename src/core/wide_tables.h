@@ -28,6 +28,10 @@ struct ColumnProfile {
 // this much; a long table with a sensible long reading keeps exactly its long suggestions.
 inline constexpr double WIDE_CLEAR_MARGIN = 2.0;
 
+// A table with many label or period columns is not read in every way it could be: at most this
+// many readings of each shape are scored (the first candidate columns in field order).
+inline constexpr size_t WIDE_READINGS_PER_SHAPE = 4;
+
 // Names of the fields the long reading adds (a taken name gets "_2", "_3", …).
 inline constexpr std::string_view WIDE_CATEGORY_FIELD = "Kategorie";
 inline constexpr std::string_view WIDE_PERIOD_FIELD = "Zeitraum";

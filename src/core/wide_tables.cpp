@@ -1,6 +1,7 @@
 #include "core/wide_tables.h"
 
 #include "core/error.h"
+#include "core/memory_budget.h"
 #include "core/normalize.h"
 
 #include <algorithm>
@@ -163,7 +164,8 @@ std::vector<FieldSuggestion> _with_wide_suggestions(std::vector<FieldSuggestion>
     return out;
 }
 
-DataSourcePtr source_for_suggestion(const DataSourcePtr& source, const FieldSuggestion& suggestion) {
+DataSourcePtr source_for_suggestion(const DataSourcePtr& source, const FieldSuggestion& suggestion,
+                                    std::optional<size_t> memory_limit) {
     if (!suggestion.is_wide()) return source;
     const WideReading& reading = suggestion.wide;
     if (!source || !source->rows) throw Error(ErrorKind::Internal, "Die breite Lesart passt nicht zu dieser Tabelle.");
@@ -185,6 +187,8 @@ DataSourcePtr source_for_suggestion(const DataSourcePtr& source, const FieldSugg
         ++count;
         return true;
     });
+    MemoryBudget budget = memory_limit ? MemoryBudget(*memory_limit) : MemoryBudget();
+    budget.charge_items(count, 3 * sizeof(Cell), "lange Lesart der breiten Tabelle");
     // Filters number rows with 32 bits.
     if (count > std::numeric_limits<uint32_t>::max())
         throw Error(ErrorKind::TooLarge, "Die breite Tabelle ergibt zu viele Zeilen.");

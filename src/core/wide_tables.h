@@ -4,6 +4,7 @@
 #include "core/table.h"
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -56,8 +57,10 @@ std::vector<FieldSuggestion> _with_wide_suggestions(std::vector<FieldSuggestion>
 // category and value of the suggestion, one row per non-empty wide cell, in the wide table's row
 // order and, within a row, column order. Its cells are 16-byte copies of the wide cells (texts
 // still point into the wide table, which the derived table keeps alive), so a long row costs 48
-// bytes. Throws Error when the reading does not fit the source's table.
-DataSourcePtr source_for_suggestion(const DataSourcePtr& source, const FieldSuggestion& suggestion);
+// bytes. Throws Error when the reading does not fit the source's table, and Error(TooLarge) when
+// the long cells would pass the memory budget (half of the usable memory, or `memory_limit`).
+DataSourcePtr source_for_suggestion(const DataSourcePtr& source, const FieldSuggestion& suggestion,
+                                    std::optional<size_t> memory_limit = std::nullopt);
 
 // "periods_in_rows", "periods_in_columns", or empty for a long reading.
 std::string_view wide_shape_token(WideShape shape);

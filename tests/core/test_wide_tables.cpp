@@ -286,6 +286,25 @@ TEST(WideTables, DerivedSourceHoldsTheWideTableAndCopiesNoText) {
     EXPECT_TRUE(wide_table.expired());
 }
 
+TEST(WideTables, LongReadingPastTheMemoryBudgetIsRefused) {
+    DataSourcePtr wide = load(WIDE_DATA / "spalten.csv");
+    std::vector<FieldSuggestion> found = inspect_source(*wide);
+    ASSERT_FALSE(found.empty());
+    // Eleven long rows of three 16-byte cells.
+    EXPECT_EQ(source_for_suggestion(wide, found.front(), 11 * 48)->row_count(), 11u);
+    try {
+        source_for_suggestion(wide, found.front(), 11 * 48 - 1);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::TooLarge);
+        EXPECT_EQ(std::string(e.what()).rfind("Die Datei ist zu groß für den verfügbaren Arbeitsspeicher (lange Lesart "
+                                              "der breiten Tabelle)",
+                                              0),
+                  0u)
+            << e.what();
+    }
+}
+
 TEST(WideTables, LongSuggestionKeepsTheSourceAndAForeignReadingFails) {
     DataSourcePtr source = shared(make_source(make_table({"a", "b"}, {{"1", "2"}})));
     EXPECT_EQ(source_for_suggestion(source, suggestion("a", "b", "a", 1.0)), source);

@@ -45,9 +45,28 @@ bool is_period_column(const ColumnProfile& p, size_t sample) {
 
 bool header_is_period(const std::string& header) { return contains_year(normalize_label(header)); }
 
-// Labels in most rows, and at most three quarters of them numbers (as for a category).
-bool is_label_column(const ColumnProfile& p, size_t sample) {
-    return p.labels > 0 && p.labels * 2 >= sample && p.numbers * 4 <= p.labels * 3;
+// Whether a text holds a letter (any non-ASCII character counts as one).
+bool has_letter(std::string_view text) {
+    for (char ch : text) {
+        auto byte = static_cast<unsigned char>(ch);
+        if (byte >= 0x80 || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')) return true;
+    }
+    return false;
+}
+
+// Labels in most rows, and at most three quarters of them numbers (as for a category). Names
+// such as "Liste 1" or "Wahlkreis 12" read as numbers, yet a column of them is the label column
+// of a wide table all the same: so are three quarters of the sampled cells being texts with a
+// letter.
+bool is_label_column(const Table& table, const ColumnProfile& p, size_t sample) {
+    if (p.labels == 0 || p.labels * 2 < sample) return false;
+    if (p.numbers * 4 <= p.labels * 3) return true;
+    size_t named = 0;
+    for (size_t r = 0; r < sample; ++r) {
+        const Cell& cell = table.cell(r, p.column);
+        named += cell.is_text() && has_letter(cell.text()) ? 1 : 0;
+    }
+    return named * 4 >= p.labels * 3;
 }
 
 // Calls emit(time, category, value) for each long row of the reading, in row then column order,
@@ -135,7 +154,7 @@ std::vector<FieldSuggestion> _wide_suggestions(const Table& table, std::span<con
         tried = 0;
         for (const ColumnProfile& label : profiles) {
             if (std::find(period_columns.begin(), period_columns.end(), label.column) != period_columns.end() ||
-                !is_label_column(label, sample))
+                !is_label_column(table, label, sample))
                 continue;
             if (++tried > WIDE_READINGS_PER_SHAPE) break;
             const std::string& name = fields[label.column];

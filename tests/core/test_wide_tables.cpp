@@ -166,6 +166,18 @@ TEST(WideTables, ShapesOnGeneratedTables) {
          WideShape::PeriodsInColumns,
          {"Zeitraum", "Partei", "Wert"},
          5},
+        {"labels with digits",
+         {"name", "2019", "2020"},
+         {{"Liste 1", "1", "2"}, {"Liste 2", "3", "4"}, {"Wahlkreis 12", "5", "6"}},
+         WideShape::PeriodsInColumns,
+         {"Zeitraum", "name", "Wert"},
+         6},
+        {"grouped numbers are no labels",
+         {"Fläche", "2019", "2020"},
+         {{"357.588,2", "1", "2"}, {"1.234,5", "3", "4"}},
+         WideShape::None,
+         {},
+         0},
         {"repeated periods are no period column", {"Jahr", "A", "B"}, {{"2019", "1", "2"}, {"2019", "3", "4"}}, WideShape::None, {}, 0},
         {"one numeric column is not wide", {"Jahr", "A"}, {{"2019", "1"}, {"2020", "3"}}, WideShape::None, {}, 0},
         {"one period header is not wide", {"Land", "2019", "Fläche"}, {{"X", "1", "2"}, {"Y", "3", "4"}}, WideShape::None, {}, 0},
@@ -325,17 +337,21 @@ TEST(WideTables, BrivanoCsvRoundTripGivesTheSameSnapshots) {
     struct Case {
         const char* name;
         size_t categories;  // beyond the named parties, "Liste Aa" …
+        size_t numbered;    // and "Wahlkreis 1" …
         bool accumulate;
         bool sparse;  // some categories missing in some periods
     };
-    const Case cases[] = {{"small, running totals", 0, true, true},
-                          {"small, single values", 0, false, false},
-                          {"a hundred categories", 96, false, true}};
+    const Case cases[] = {{"small, running totals", 0, 0, true, true},
+                          {"small, single values", 0, 0, false, false},
+                          {"a hundred categories", 96, 0, false, true},
+                          {"labels holding numbers", 0, 20, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> labels = parties;
-        // Letters only: a label with a digit reads as a number to the detection.
+        // Letters only: a label with a digit reads as a number, and the long reading should have
+        // a category candidate here.
         for (size_t i = 0; i < c.categories; ++i) labels.push_back(std::string("Liste ") + char('A' + i / 26) + char('a' + i % 26));
+        for (size_t i = 1; i <= c.numbered; ++i) labels.push_back("Wahlkreis " + std::to_string(i));
         std::vector<std::vector<V>> rows;
         for (size_t p = 0; p < periods.size(); ++p)
             for (size_t k = 0; k < labels.size(); ++k) {

@@ -56,8 +56,8 @@ bool has_letter(std::string_view text) {
 
 // Labels in most rows, and at most three quarters of them numbers (as for a category). Names
 // such as "Liste 1" or "Wahlkreis 12" read as numbers, yet a column of them is the label column
-// of a wide table all the same: so are three quarters of the sampled cells being texts with a
-// letter.
+// of a wide table all the same: so is a column where three quarters of the sampled cells are
+// texts with a letter.
 bool is_label_column(const Table& table, const ColumnProfile& p, size_t sample) {
     if (p.labels == 0 || p.labels * 2 < sample) return false;
     if (p.numbers * 4 <= p.labels * 3) return true;

@@ -88,6 +88,8 @@ std::string csv_help() {
            "\n"
            "Schreibt die Brivano-CSV (eine Zeile je Kategorie, eine Spalte je Zeitpunkt) und ihre Metadaten.\n"
            "Ohne Felder gelten die Felder des besten Vorschlags.\n"
+           "Eine breite Tabelle (eine Spalte je Kategorie oder je Zeitraum) wird mit den Feldern ihres Vorschlags\n"
+           "gelesen, die inspect zeigt (etwa --category Kategorie --value Wert).\n"
            "\n"
            "Argumente:\n"
            "  DATEI                 die zu lesende Datei\n"

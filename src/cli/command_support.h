@@ -32,7 +32,9 @@ struct Remembered {
 struct Selection {
     CliOptions options;  // with the remembered file filled in
     std::optional<Remembered> remembered;
+    // The loaded table, or for a wide reading its long view.
     core::DataSourcePtr source;
+    std::string wide_text;  // how a wide table is read; empty for a long one
     std::string time, category, value;
     bool accumulate = true;
     std::string aggregation = "none";

@@ -12,6 +12,7 @@
 #include "core/readers/load_source.h"
 #include "core/readers/text_util.h"
 #include "core/settings_file.h"
+#include "core/wide_tables.h"
 #include "workbench/active_rows.h"
 #include "workbench/exclusion_store.h"
 #include "workbench/export_csv.h"
@@ -177,9 +178,12 @@ int run_inspect(const CliOptions& given, std::ostream& out, std::ostream& err, P
         result["fields"] = source.fields();
         result["row_count"] = source.row_count();
         Json list = Json::array();
-        for (const auto& s : suggestions)
-            list.push_back(Json{{"time", s.time_field}, {"category", s.category_field}, {"value", s.value_field},
-                                {"score", s.score}, {"line", suggestion_line(s)}});
+        for (const auto& s : suggestions) {
+            Json item{{"time", s.time_field}, {"category", s.category_field}, {"value", s.value_field},
+                      {"score", s.score}, {"line", suggestion_line(s)}};
+            if (s.is_wide()) item["wide"] = std::string(core::wide_shape_token(s.wide.shape));
+            list.push_back(std::move(item));
+        }
         result["suggestions"] = std::move(list);
         if (remembered) {
             result["path"] = source.path;
@@ -212,21 +216,48 @@ void require_field(const core::DataSource& source, const std::string& field) {
         throw core::Error("Feld nicht gefunden: " + field + " (vorhanden: " + join(fields, ", ") + ")");
 }
 
+// The detection of a source, run once and only when something asks for it: fields named on the
+// command line that the table has need none.
+class Detection {
+public:
+    Detection(const core::DataSource& source, ProgressPrinter& progress) : source_(source), progress_(progress) {}
+    const std::vector<core::FieldSuggestion>& suggestions() {
+        if (!found_) found_ = core::inspect_source(source_, progress_of(progress_));
+        return *found_;
+    }
+    // The wide reading whose long fields have these names; none when the table has them itself.
+    const core::FieldSuggestion* wide_named(const std::string& time, const std::string& category,
+                                            const std::string& value) {
+        if (has_field(source_, time) && has_field(source_, category) && has_field(source_, value)) return nullptr;
+        for (const core::FieldSuggestion& s : suggestions())
+            if (s.is_wide() && s.time_field == time && s.category_field == category && s.value_field == value) return &s;
+        return nullptr;
+    }
+
+private:
+    const core::DataSource& source_;
+    ProgressPrinter& progress_;
+    std::optional<std::vector<core::FieldSuggestion>> found_;
+};
+
 }  // namespace
 
 Selection choose_selection(const CliOptions& given, std::ostream& err, ProgressPrinter& progress) {
     Selection selection;
     if (given.from_settings) selection.remembered = remembered_source();
     CliOptions options = selection.remembered ? with_remembered_file(given, *selection.remembered) : given;
-    core::DataSource source = load(options, err, progress);
+    const auto loaded = std::make_shared<const core::DataSource>(load(options, err, progress));
+    const core::DataSource& source = *loaded;
+    Detection detection(source, progress);
     if (selection.remembered) {
         const Remembered& remembered = *selection.remembered;
         if (!options.aggregation) options.aggregation = remembered.aggregation;
         if (!options.accumulate) options.accumulate = remembered.accumulate;
         if (!options.time_field && remembered.fields) {
             const workbench::FieldTriple& saved = *remembered.fields;
-            if (has_field(source, saved.time_field) && has_field(source, saved.category_field) &&
-                has_field(source, saved.value_field)) {
+            if ((has_field(source, saved.time_field) && has_field(source, saved.category_field) &&
+                 has_field(source, saved.value_field)) ||
+                detection.wide_named(saved.time_field, saved.category_field, saved.value_field)) {
                 options.time_field = saved.time_field;
                 options.category_field = saved.category_field;
                 options.value_field = saved.value_field;
@@ -237,24 +268,30 @@ Selection choose_selection(const CliOptions& given, std::ostream& err, ProgressP
             }
         }
     }
+    // A wide reading works on its long view of the table.
+    const core::FieldSuggestion* wide = nullptr;
     if (options.time_field) {
         selection.time = *options.time_field;
         selection.category = *options.category_field;
         selection.value = *options.value_field;
-        for (const std::string* field : {&selection.time, &selection.category, &selection.value})
-            require_field(source, *field);
+        wide = detection.wide_named(selection.time, selection.category, selection.value);
+        if (!wide)
+            for (const std::string* field : {&selection.time, &selection.category, &selection.value})
+                require_field(source, *field);
     } else {
-        std::vector<core::FieldSuggestion> suggestions = core::inspect_source(source, progress_of(progress));
+        const std::vector<core::FieldSuggestion>& suggestions = detection.suggestions();
         if (suggestions.empty()) throw core::Error(std::string(NO_SUGGESTION) + "\n" + no_suggestion_hint(source));
+        if (suggestions.front().is_wide()) wide = &suggestions.front();
         selection.time = suggestions.front().time_field;
         selection.category = suggestions.front().category_field;
         selection.value = suggestions.front().value_field;
     }
+    selection.source = wide ? core::source_for_suggestion(loaded, *wide) : loaded;
+    if (wide) selection.wide_text = std::string(core::wide_shape_text(wide->wide.shape));
     progress.finish();
     // Without a choice on the command line the data core's default (running totals) holds.
     selection.accumulate = options.accumulate.value_or(true);
     selection.aggregation = options.aggregation.value_or("none");
-    selection.source = std::make_shared<const core::DataSource>(std::move(source));
     selection.options = std::move(options);
     return selection;
 }
@@ -323,8 +360,9 @@ int run_csv(const CliOptions& given, std::ostream& out, std::ostream& err, Progr
     out << "CSV: " << result.csv_path.string() << "\n"
         << "Metadaten: " << result.meta_path.string() << "\n"
         << "Felder: Zeit " << selection.time << ", Kategorie " << selection.category << ", Wert " << selection.value
-        << "\n"
-        << "Kategorien: " << result.rows_written << "\n"
+        << "\n";
+    if (!selection.wide_text.empty()) out << "Lesart: " << selection.wide_text << "\n";
+    out << "Kategorien: " << result.rows_written << "\n"
         << "Zeitpunkte: " << result.periods.size() << "\n";
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "core/normalize.h"
 #include "core/unicode.h"
+#include "core/wide_tables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,22 +55,31 @@ size_t distinct_count(const std::vector<std::string>& labels) {
     return seen.size();
 }
 
-double time_score_of(std::string_view field, const std::vector<std::string>& texts, size_t distinct) {
-    if (texts.empty()) return 0.0;
-    double count = static_cast<double>(texts.size());
+size_t year_count(const std::vector<std::string>& texts) {
     size_t years = 0;
     for (const std::string& text : texts) years += contains_year(text) ? 1 : 0;
+    return years;
+}
+
+size_t number_count(const std::vector<std::string>& labels) {
+    size_t readable = 0;
+    for (const std::string& label : labels) readable += to_number(label) ? 1 : 0;
+    return readable;
+}
+
+double time_score_of(std::string_view field, const std::vector<std::string>& texts, size_t distinct, size_t years) {
+    if (texts.empty()) return 0.0;
+    double count = static_cast<double>(texts.size());
     double yearish = static_cast<double>(years) / count;
     double unique = static_cast<double>(distinct);
     double hint = contains_any(unicode::to_lower(field), TIME_HINTS) ? 2.0 : 0.0;
     return hint + 6.0 * yearish + std::min(unique / count, 0.8);
 }
 
-double category_score_of(std::string_view field, const std::vector<std::string>& labels, size_t distinct) {
+double category_score_of(std::string_view field, const std::vector<std::string>& labels, size_t distinct,
+                         size_t readable) {
     if (labels.empty()) return 0.0;
     double count = static_cast<double>(labels.size());
-    size_t readable = 0;
-    for (const std::string& label : labels) readable += to_number(label) ? 1 : 0;
     double numeric = static_cast<double>(readable) / count;
     size_t unique = distinct;
     if (numeric > 0.75 || unique < 2) return 0.0;
@@ -93,12 +103,12 @@ double category_score_of(std::string_view field, const std::vector<std::string>&
 
 double _time_score(std::string_view field, std::span<const Cell> values) {
     std::vector<std::string> texts = labels_of(values);
-    return time_score_of(field, texts, distinct_count(texts));
+    return time_score_of(field, texts, distinct_count(texts), year_count(texts));
 }
 
 double _category_score(std::string_view field, std::span<const Cell> values) {
     std::vector<std::string> labels = labels_of(values);
-    return category_score_of(field, labels, distinct_count(labels));
+    return category_score_of(field, labels, distinct_count(labels), number_count(labels));
 }
 
 double _value_score(std::string_view field, std::span<const Cell> values) {
@@ -268,6 +278,9 @@ std::vector<FieldSuggestion> inspect_source(const DataSource& source, ProgressCa
     }
 
     std::vector<RoleCandidate> times, categories, value_fields;
+    // What the scores counted anyway, kept for the recognition of wide tables.
+    std::vector<ColumnProfile> profiles;
+    profiles.reserve(columns.size());
     std::vector<Cell> values(sample);
     for (size_t i = 0; i < columns.size(); ++i) {
         for (size_t r = 0; r < sample; ++r) values[r] = table.cell(r, columns[i]);
@@ -275,10 +288,14 @@ std::vector<FieldSuggestion> inspect_source(const DataSource& source, ProgressCa
         auto field = static_cast<uint32_t>(i);
         // The time and category scores read the same labels.
         std::vector<std::string> labels = labels_of(values);
-        size_t distinct = distinct_count(labels);
-        if (double s = time_score_of(name, labels, distinct); s > 0.0) times.push_back({field, s});
-        if (double s = category_score_of(name, labels, distinct); s > 0.0) categories.push_back({field, s});
-        if (double s = _value_score(name, values); s > 0.0) value_fields.push_back({field, s});
+        ColumnProfile profile{columns[i], labels.size(), distinct_count(labels), year_count(labels),
+                              number_count(labels), 0.0};
+        if (double s = time_score_of(name, labels, profile.distinct, profile.years); s > 0.0) times.push_back({field, s});
+        if (double s = category_score_of(name, labels, profile.distinct, profile.numbers); s > 0.0)
+            categories.push_back({field, s});
+        profile.value_score = _value_score(name, values);
+        if (profile.value_score > 0.0) value_fields.push_back({field, profile.value_score});
+        profiles.push_back(profile);
     }
     _report(progress, "Zeitfelder prüfen", 1, 4);
     _report(progress, "Kategoriefelder prüfen", 2, 4);
@@ -302,7 +319,6 @@ std::vector<FieldSuggestion> inspect_source(const DataSource& source, ProgressCa
         for (int64_t count = 50; count <= counted; count += 50) _report(progress, "Kombinationen bewerten", count, total);
     }
     std::vector<ScoredTriple> triples = _best_triples(times, categories, value_fields, MAX_SUGGESTIONS);
-    _report(progress, "Auswertung abgeschlossen", total, total);
 
     // Only the suggestions handed out get their texts.
     auto field = [&](uint32_t index) -> const std::string& { return table.fields()[columns[index]]; };
@@ -310,7 +326,9 @@ std::vector<FieldSuggestion> inspect_source(const DataSource& source, ProgressCa
     suggestions.reserve(triples.size());
     for (const ScoredTriple& triple : triples)
         suggestions.push_back({field(triple.time), field(triple.category), field(triple.value), triple.score,
-                               _reason_for(field(triple.time), field(triple.category), field(triple.value))});
+                               _reason_for(field(triple.time), field(triple.category), field(triple.value)), {}});
+    suggestions = _with_wide_suggestions(std::move(suggestions), _wide_suggestions(table, profiles, sample));
+    _report(progress, "Auswertung abgeschlossen", total, total);
     return suggestions;
 }
 

@@ -13,12 +13,29 @@
 // a sample of its values, and ranks the admissible triples.
 namespace brivano::core {
 
+// How a wide table is read as long data (time, category, value). Periods in rows: one row per
+// period, `key_column` holds the period and every data column is one category (its header).
+// Periods in columns: one row per category, `key_column` holds the label and every data column is
+// one period (its header). Columns are positions in the source's table.
+enum class WideShape : uint8_t { None, PeriodsInRows, PeriodsInColumns };
+struct WideReading {
+    WideShape shape = WideShape::None;
+    uint32_t key_column = 0;
+    std::vector<uint32_t> data_columns;
+    bool operator==(const WideReading&) const = default;
+};
+
 struct FieldSuggestion {
     std::string time_field;
     std::string category_field;
     std::string value_field;
     double score = 0.0;  // sum of the three role scores
     std::string reason;  // "Zeit: …, Kategorie: …, Wert: …"
+    // Set for a wide reading: the three fields are then those of the long source that
+    // `source_for_suggestion` (wide_tables.h) derives from the table.
+    WideReading wide = {};
+
+    bool is_wide() const { return wide.shape != WideShape::None; }
 };
 
 inline constexpr size_t DETECTION_SAMPLE_ROWS = 2000;

@@ -160,6 +160,89 @@ TEST(BrivanoExport, CsvDefaultsToTheBestSuggestionIntoTheExportFolder) {
     EXPECT_EQ(meta["accumulate"], true);
 }
 
+// Wide tables: one row per year or one row per country give the same long data.
+const fs::path WIDE = fs::path(BRIVANO_TEST_DATA) / "wide";
+
+TEST(BrivanoExport, InspectMarksWideReadings) {
+    TempDir home;
+    ProcessResult text = run_export({"inspect", (WIDE / "spalten.csv").string()}, home.path());
+    ASSERT_EQ(text.status, 0) << text.err;
+    auto lines = lines_of(text.out);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[2], "Felder: Land, 2019, 2020, 2021");
+    EXPECT_EQ(lines[4].rfind("Zeit: Zeitraum, Kategorie: Land, Wert: Wert; breite Tabelle: Zeiträume in Spalten  (Score ", 0),
+              0u)
+        << lines[4];
+
+    struct Case {
+        fs::path file;
+        std::string wide;  // empty: no member
+    } cases[] = {{WIDE / "zeilen.csv", "periods_in_rows"}, {WIDE / "spalten.csv", "periods_in_columns"}, {DATA / "umfrage.csv", ""}};
+    for (const Case& c : cases) {
+        ProcessResult run = run_export({"inspect", "--json", c.file.string()}, home.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Json best = Json::parse(run.out)["suggestions"][0];
+        if (c.wide.empty()) {
+            EXPECT_FALSE(best.contains("wide")) << c.file;
+        } else {
+            EXPECT_EQ(best["wide"], c.wide) << c.file;
+        }
+    }
+}
+
+TEST(BrivanoExport, CsvReadsWideTables) {
+    TempDir home, out;
+    const std::string body = "\xEF\xBB\xBF" "name,2019,2020,2021\r\nDeutschland,83.1,83.2,83.2\r\n"
+                             "Frankreich,67.2,67.4,67.6\r\nItalien,60.3,0,59.1\r\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string csv_name;
+        std::string expected;
+        std::string reading;
+    } cases[] = {
+        {"periods in columns, best suggestion", {(WIDE / "spalten.csv").string()}, "spalten_spalten.csv_Land_by_Zeitraum.csv",
+         body + "Spanien,47.1,47.4,47.3\r\n", "Lesart: breite Tabelle: Zeiträume in Spalten"},
+        {"periods in rows, fields named",
+         {"--time", "Jahr", "--category", "Kategorie", "--value", "Wert", (WIDE / "zeilen.csv").string()},
+         "zeilen_zeilen.csv_Kategorie_by_Jahr.csv", body, "Lesart: breite Tabelle: Zeiträume in Zeilen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"csv", "--no-accumulate", "--out", out.path().string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ProcessResult run = run_export(args, home.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(read_file(out / c.csv_name), c.expected);
+        auto lines = lines_of(run.out);
+        ASSERT_EQ(lines.size(), 6u);
+        EXPECT_EQ(lines[3], c.reading);
+    }
+    // The workbench remembers the fields of a wide reading: --from-settings reads the file so.
+    const std::string file = (WIDE / "zeilen.csv").string();
+    Json doc = Json::object();
+    doc["last_source"] = {{"path", file},
+                          {"dataset", "zeilen.csv"},
+                          {"selection", {{"time_field", "Jahr"}, {"category_field", "Kategorie"}, {"value_field", "Wert"},
+                                         {"aggregation", "none"}, {"accumulate", false}}}};
+    fs::create_directories(home / "cache");
+    write_file(home / "cache" / "brivano_settings.json", brivano::core::dump_json(doc));
+    ProcessResult remembered = run_export({"csv", "--from-settings", "--out", (home / "aus").string()}, home.path());
+    ASSERT_EQ(remembered.status, 0) << remembered.err;
+    EXPECT_EQ(remembered.err, "");  // no "fields are missing" warning
+    // The workbench's export, with its interpolation of the gap.
+    std::string interpolated = body;
+    interpolated.replace(interpolated.find("60.3,0,59.1"), 11, "60.3,59.7,59.1");
+    EXPECT_EQ(read_file(home / "aus" / "zeilen_zeilen.csv_Kategorie_by_Jahr.csv"), interpolated);
+
+    // A name that neither the table nor a wide reading has.
+    ProcessResult wrong = run_export({"csv", "--time", "Jahr", "--category", "Land", "--value", "Wert", "--out",
+                                      out.path().string(), (WIDE / "zeilen.csv").string()},
+                                     home.path());
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_NE(wrong.err.find("Feld nicht gefunden: Land"), std::string::npos) << wrong.err;
+}
+
 TEST(BrivanoExport, FailuresAndUsageErrors) {
     TempDir home;
     write_file(home / "alt.xls", "x");

@@ -48,6 +48,32 @@ TEST(CliArgs, FromSettingsTakesNoFileAndLeavesTheRestOpen) {
     }
 }
 
+TEST(CliArgs, VideoOptions) {
+    auto parsed = parse_command_line({"video", "a.csv", "--chart", "pie", "--size", "641x481", "--fps", "30",
+                                      "--duration=12", "--mode", "3d", "--format", "gif", "--out", "x.gif",
+                                      "--background", "bg.png", "--time", "T", "--category", "C", "--value", "V",
+                                      "--no-accumulate"});
+    ASSERT_TRUE(parsed.options.has_value()) << parsed.err;
+    const CliOptions& o = *parsed.options;
+    EXPECT_EQ(o.command, "video");
+    EXPECT_EQ(o.chart, "pie");
+    EXPECT_EQ(o.size, std::make_pair(641, 481));
+    EXPECT_EQ(o.fps, 30);
+    EXPECT_EQ(o.duration, 12);
+    EXPECT_EQ(o.mode, "3D");
+    EXPECT_EQ(o.format, "gif");
+    EXPECT_EQ(o.out_file, "x.gif");
+    EXPECT_FALSE(o.out_dir.has_value());
+    EXPECT_EQ(o.background, "bg.png");
+    EXPECT_EQ(o.time_field, "T");
+    EXPECT_EQ(o.accumulate, false);
+    auto frame = parse_command_line({"video", "--from-settings", "--frame", "40", "--png", "f.png"});
+    ASSERT_TRUE(frame.options.has_value()) << frame.err;
+    EXPECT_EQ(frame.options->frame, 40);
+    EXPECT_EQ(frame.options->png, "f.png");
+    EXPECT_EQ(frame.options->chart, "hist");
+}
+
 TEST(CliArgs, HelpVersionAndUsageErrors) {
     struct Case {
         Args args;
@@ -56,11 +82,22 @@ TEST(CliArgs, HelpVersionAndUsageErrors) {
         std::string err_end;
     } cases[] = {
         {{"--version"}, 0, "Brivano Kavunde 0.9.7\n", ""},
-        {{"--help"}, 0, "usage: brivano_export [-h] [--version] {inspect,csv} ...\n", ""},
+        {{"--help"}, 0, "usage: brivano_export [-h] [--version] {inspect,csv,video} ...\n", ""},
+        {{"video", "--help"}, 0, "usage: brivano_export video", ""},
         {{"inspect", "-h"}, 0, "usage: brivano_export inspect", ""},
         {{"csv", "--help"}, 0, "usage: brivano_export csv", ""},
-        {{}, 2, "", "Fehler: kein Befehl angegeben (inspect oder csv)\n"},
-        {{"render", "x.csv"}, 2, "", "Fehler: unbekannter Befehl: render (inspect oder csv)\n"},
+        {{}, 2, "", "Fehler: kein Befehl angegeben (inspect, csv oder video)\n"},
+        {{"render", "x.csv"}, 2, "", "Fehler: unbekannter Befehl: render (inspect, csv oder video)\n"},
+        {{"video", "a.csv", "--size", "639x480"}, 2, "",
+         "Fehler: ungültige Größe: 639x480 (BREITExHÖHE, 640x480 bis 10000x10000)\n"},
+        {{"video", "a.csv", "--size", "1280*720"}, 2, "",
+         "Fehler: ungültige Größe: 1280*720 (BREITExHÖHE, 640x480 bis 10000x10000)\n"},
+        {{"video", "a.csv", "--fps", "121"}, 2, "", "Fehler: ungültiger Wert für --fps: 121 (erlaubt: 1 bis 120)\n"},
+        {{"video", "a.csv", "--duration", "2,5"}, 2, "",
+         "Fehler: ungültiger Wert für --duration: 2,5 (erlaubt: 1 bis 3600)\n"},
+        {{"video", "a.csv", "--chart", "bar"}, 2, "", "Fehler: ungültiger Wert für --chart: bar (erlaubt: hist, pie)\n"},
+        {{"video", "a.csv", "--frame", "3"}, 2, "", "Fehler: --frame und --png nur zusammen angeben\n"},
+        {{"inspect", "a.csv", "--chart", "pie"}, 2, "", "Fehler: unbekannte Option: --chart\n"},
         {{"inspect"}, 2, "", "Fehler: keine Datei angegeben\n"},
         {{"inspect", "a.csv", "b.csv"}, 2, "", "Fehler: mehr als eine Datei angegeben: b.csv\n"},
         {{"csv", "--from-settings", "a.csv"}, 2, "",

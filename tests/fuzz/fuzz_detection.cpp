@@ -1,5 +1,6 @@
 // Field detection on small tables made from the input (lines, cells split at ';'): the bounded
-// ranking must hand out exactly the suggestions that ranking every admissible triple gives.
+// ranking must hand out exactly the suggestions that ranking every admissible triple gives, after
+// the wide readings offered before them.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "core/detection.h"
+#include "core/wide_tables.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -61,12 +63,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     if (time[t] > 0 && category[c] > 0 && value[v] > 0 && c != t && v != t && v != c)
                         all.push_back({t, c, v, (time[t] + category[c]) + value[v]});
     std::stable_sort(all.begin(), all.end(), [](const ScoredTriple& a, const ScoredTriple& b) { return a.score > b.score; });
-    FUZZ_CHECK(got.size() == std::min(all.size(), MAX_SUGGESTIONS));
-    for (size_t i = 0; i < got.size(); ++i) {
-        FUZZ_CHECK(got[i].time_field == names[all[i].time]);
-        FUZZ_CHECK(got[i].category_field == names[all[i].category]);
-        FUZZ_CHECK(got[i].value_field == names[all[i].value]);
-        FUZZ_CHECK(got[i].score == all[i].score);
+    // Wide readings come first, and only when there is no long one or they beat the best of them
+    // clearly; the long ones after them are the full ranking's best.
+    size_t wide = 0;
+    while (wide < got.size() && got[wide].is_wide()) ++wide;
+    if (wide > 0 && !all.empty()) FUZZ_CHECK(got[wide - 1].score >= all[0].score + WIDE_CLEAR_MARGIN);
+    FUZZ_CHECK(got.size() - wide == std::min(all.size(), MAX_SUGGESTIONS - wide));
+    for (size_t i = 0; i + wide < got.size(); ++i) {
+        const FieldSuggestion& s = got[wide + i];
+        FUZZ_CHECK(!s.is_wide());
+        FUZZ_CHECK(s.time_field == names[all[i].time]);
+        FUZZ_CHECK(s.category_field == names[all[i].category]);
+        FUZZ_CHECK(s.value_field == names[all[i].value]);
+        FUZZ_CHECK(s.score == all[i].score);
+    }
+    // Each wide reading gives a long source with exactly its three fields.
+    auto shared = std::make_shared<const DataSource>(source);
+    for (size_t i = 0; i < wide; ++i) {
+        DataSourcePtr long_source = source_for_suggestion(shared, got[i]);
+        FUZZ_CHECK(long_source->fields() ==
+                   (std::vector<std::string>{got[i].time_field, got[i].category_field, got[i].value_field}));
     }
     return 0;
 }

@@ -160,6 +160,82 @@ INSTANTIATE_TEST_SUITE_P(
                  "v_poll_values"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- wide tables ---
+
+// Parties in rows, election days in columns.
+const char* ELECTIONS_CSV = "Partei;2021-09-26;2025-02-23\nA;25,7;16,4\nB;24,1;28,5\nC;;4\n";
+
+TEST(WideTable, AppliedWideSuggestionMakesItsLongReadingCurrent) {
+    Bench bench;
+    // Parties in rows, election days in columns: the wide reading beats the long one (which takes
+    // an election day for the time).
+    auto path = bench.file("wahlen.csv", ELECTIONS_CSV);
+    ASSERT_TRUE(bench.load_and_wait(path));
+    ASSERT_TRUE(bench.shown.empty()) << bench.shown.front().second.toStdString();
+    SourceController& sources = bench.sources();
+    const std::vector<core::FieldSuggestion> list = sources.suggestion_list();
+    ASSERT_GE(list.size(), 2u);
+    ASSERT_TRUE(list.front().is_wide());
+    ASSERT_FALSE(list.back().is_wide());
+    EXPECT_TRUE(sources.suggestions().stringList().front().contains(QStringLiteral("breite Tabelle: Zeiträume in Spalten")));
+
+    // The best suggestion was applied: its long reading is the source, with exactly its fields.
+    const QStringList file_fields{"Partei", "2021-09-26", "2025-02-23"};
+    const QStringList long_fields{"Zeitraum", "Partei", "Wert"};
+    EXPECT_EQ(bench.triple(), (std::vector<std::string>{"Zeitraum", "Partei", "Wert"}));
+    EXPECT_EQ(bench.fields(), long_fields);
+    EXPECT_EQ(sources.preview_lines().stringList().front(), QStringLiteral("Feld: Zeitraum"));
+    ASSERT_NE(sources.source(), sources.loaded_source());
+    EXPECT_EQ(sources.source()->row_count(), 5u);
+    EXPECT_EQ(sources.source()->path, path.string());
+    EXPECT_EQ(sources.loaded_source()->fields(), (std::vector<std::string>{"Partei", "2021-09-26", "2025-02-23"}));
+
+    // A long suggestion brings the loaded table back, the wide one its reading again; applying
+    // the same reading twice keeps it.
+    QSignalSpy cleared(&sources, &SourceController::preview_cache_clear_requested);
+    auto apply_row = [&](size_t row) {
+        sources.suggestion_selection().setCurrentIndex(sources.suggestions().index(static_cast<int>(row)),
+                                                       QItemSelectionModel::ClearAndSelect);
+        sources.apply_selected_suggestion();
+    };
+    apply_row(list.size() - 1);
+    EXPECT_EQ(sources.source(), sources.loaded_source());
+    EXPECT_EQ(bench.fields(), file_fields);
+    EXPECT_EQ(bench.triple(), triple_of(list.back()));
+    apply_row(0);
+    const core::DataSourcePtr reading = sources.source();
+    EXPECT_NE(reading, sources.loaded_source());
+    EXPECT_EQ(bench.fields(), long_fields);
+    EXPECT_EQ(bench.triple(), triple_of(list.front()));
+    apply_row(0);
+    EXPECT_EQ(sources.source(), reading);
+    EXPECT_EQ(cleared.count(), 2);
+
+    // Detecting again inspects the file, not its reading.
+    QSignalSpy shown(&sources, &SourceController::suggestions_shown);
+    sources.inspect_current();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() > 0; }, 20000));
+    ASSERT_FALSE(sources.suggestion_list().empty());
+    EXPECT_TRUE(sources.suggestion_list().front().is_wide());
+    EXPECT_EQ(bench.fields(), long_fields);
+}
+
+TEST(WideTable, RememberedWideSelectionIsRestoredOnceTheDetectionFoundIt) {
+    test::TempDir files;
+    auto path = files / "wahlen.csv";
+    write_text(path, ELECTIONS_CSV);
+    std::string key = workbench::source_key(path.string(), "wahlen.csv");
+    Json doc = Json::object();
+    doc["settings_by_source"] = Json::object();
+    doc["settings_by_source"][key] = selection("Zeitraum", "Partei", "Wert", Json{{"top_count", 7}});
+    Bench bench(doc);
+    ASSERT_TRUE(bench.load_and_wait(path));
+    EXPECT_EQ(bench.triple(), (std::vector<std::string>{"Zeitraum", "Partei", "Wert"}));
+    EXPECT_EQ(bench.model().get(keys::top_count), "7");
+    EXPECT_NE(bench.sources().source(), bench.sources().loaded_source());
+    EXPECT_TRUE(bench.questions.empty());
+}
+
 // --- newest load wins, failures keep the current source ---
 
 TEST(SourceLoading, QuickSwitchingInstallsOnlyTheNewest) {

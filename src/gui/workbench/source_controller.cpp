@@ -2,7 +2,9 @@
 
 #include "gui/qt_text.h"
 #include "core/readers/load_source.h"
+#include "core/error.h"
 #include "core/readers/sqlite_reader.h"
+#include "core/wide_tables.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/task_runner.h"
@@ -14,6 +16,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <utility>
 
 namespace brivano::gui {
 
@@ -135,7 +139,8 @@ void SourceController::_set_source(core::DataSourcePtr source, std::vector<std::
     ++install_generation_;
     awaiting_answer_ = false;
     // 1. current, and nothing computed for the previous source is reused.
-    source_ = std::move(source);
+    loaded_ = std::move(source);
+    source_ = loaded_;
     current_ref_ = SourceRef{source_->path, source_->dataset, wb::source_key(source_->path, source_->dataset)};
     emit preview_cache_clear_requested();
     // The previous source's detection must not be applied to this one.
@@ -180,6 +185,7 @@ void SourceController::finish_set_source(std::optional<core::Json> selection) {
     selection_from_settings_ = false;
     std::vector<std::string> category_fallback;
     std::vector<std::string> period_fallback;
+    deferred_selection_.reset();
     if (selection) {
         wb::Settings next = model.values();
         std::vector<std::string> families = model.font_families();
@@ -189,6 +195,8 @@ void SourceController::finish_set_source(std::optional<core::Json> selection) {
             period_fallback = next.excluded_periods;
             model.replace(next, families);
             selection_from_settings_ = true;
+        } else {
+            deferred_selection_ = std::move(*selection);
         }
     }
     // 8.–10.
@@ -205,21 +213,21 @@ void SourceController::finish_set_source(std::optional<core::Json> selection) {
 }
 
 void SourceController::inspect_current() {
-    if (!source_) return;
+    if (!loaded_) return;
     const QString chosen = dataset_var.get();
-    if (!chosen.isEmpty() && chosen.toStdString() != source_->dataset && source_->kind == core::SourceKind::SQLite) {
-        load_file(qs(source_->path), chosen);
+    if (!chosen.isEmpty() && chosen.toStdString() != loaded_->dataset && loaded_->kind == core::SourceKind::SQLite) {
+        load_file(qs(loaded_->path), chosen);
         return;
     }
     status_.start_analysis_notice(QStringLiteral("Datei wird analysiert"),
-                                  wb::inspect_estimate_seconds(static_cast<int64_t>(source_->row_count())));
+                                  wb::inspect_estimate_seconds(static_cast<int64_t>(loaded_->row_count())));
     status_.start_progress(QStringLiteral("Untersuche Felder..."));
-    core::DataSourcePtr source = source_;
+    core::DataSourcePtr source = loaded_;
     tasks_.run(INSPECT_TASK, [this, source](const TaskContext& context) -> std::function<void()> {
         auto found = core::inspect_source(*source, context.progress_callback());
         return [this, source, found = std::move(found)] {
             // A result for a source that is no longer current would put its fields on another file.
-            if (source != source_) return;
+            if (source != loaded_) return;
             _show_suggestions(found);
         };
     });
@@ -232,6 +240,8 @@ void SourceController::choose_dataset(const QString& name) {
 
 void SourceController::_show_suggestions(const std::vector<core::FieldSuggestion>& suggestions) {
     suggestions_ = suggestions;
+    if (std::optional<core::Json> deferred = std::exchange(deferred_selection_, std::nullopt))
+        restore_with_wide_fields(*deferred);
     suggestion_rows_.setStringList({});
     status_.stop_analysis_blink(true);
     if (source_)
@@ -290,12 +300,51 @@ void SourceController::apply_selected_suggestion() {
     auto row = selected_suggestion_row();
     if (!row) return;
     const core::FieldSuggestion& chosen = suggestions_[*row];
+    core::DataSourcePtr reading = loaded_;
+    if (chosen.is_wide() && source_ != loaded_ && chosen.wide == applied_wide_) {
+        reading = source_;  // already read that way
+    } else if (chosen.is_wide()) {
+        try {
+            reading = core::source_for_suggestion(loaded_, chosen);
+        } catch (const core::Error& e) {
+            messages_.show(Messages::Kind::Error, QString::fromUtf8(e.what()));
+            return;
+        }
+    }
+    // The fields must be offered before they are chosen.
+    if (reading != source_) {
+        applied_wide_ = chosen.wide;
+        use_reading(std::move(reading));
+    }
     SettingsModel& model = settings_.model();
     model.set(wb::keys::time_field, chosen.time_field);
     model.set(wb::keys::category_field, chosen.category_field);
     model.set(wb::keys::value_field, chosen.value_field);
     emit exclusions_reload_requested({}, {});
     emit refresh_requested();
+}
+
+void SourceController::restore_with_wide_fields(const core::Json& selection) {
+    std::vector<std::string> fields = field_names_;
+    for (const core::FieldSuggestion& s : suggestions_)
+        if (s.is_wide()) fields.insert(fields.end(), {s.time_field, s.category_field, s.value_field});
+    if (fields.size() == field_names_.size()) return;
+    SettingsModel& model = settings_.model();
+    wb::Settings next = model.values();
+    std::vector<std::string> families = model.font_families();
+    if (!wb::restore_selection(next, selection, fields, families).restored) return;
+    model.replace(next, families);
+    selection_from_settings_ = true;
+    emit exclusions_reload_requested(next.excluded_values, next.excluded_periods);
+}
+
+void SourceController::use_reading(core::DataSourcePtr reading) {
+    source_ = std::move(reading);
+    emit preview_cache_clear_requested();
+    field_names_ = source_->row_count() > 0 ? source_->fields() : std::vector<std::string>{};
+    fields_.setStringList(to_qt(field_names_));
+    preview_lines_.setStringList(to_qt(wb::field_preview_lines(field_names_)));
+    emit source_changed();
 }
 
 void SourceController::_restore_last_source_notice() {

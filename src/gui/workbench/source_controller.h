@@ -57,7 +57,11 @@ public:
     void _set_source(core::DataSourcePtr source, std::vector<std::string> datasets);
 
     // --- state ---
+    // The source the fields are read from: the loaded one, or its long reading when a wide
+    // suggestion is applied. Preview, filters and export work on it alike.
     core::DataSourcePtr source() const { return source_; }
+    // The source as loaded, which the detection inspects.
+    core::DataSourcePtr loaded_source() const { return loaded_; }
     // The loaded source as the save step sees it; null while nothing is loaded.
     const SourceRef* current_source() const { return source_ ? &current_ref_ : nullptr; }
     std::string source_key() const { return source_ ? current_ref_.key : std::string(); }
@@ -110,6 +114,12 @@ private:
     void select_suggestion_row(std::optional<size_t> row);
     std::optional<size_t> selected_suggestion_row() const;
     void after_failed_load();
+    // Makes `reading` (the loaded source or a long reading of it) the source the fields are read
+    // from; the lists follow, and what was computed for the other one is dropped.
+    void use_reading(core::DataSourcePtr reading);
+    // A remembered selection may name the fields of a wide reading, which exist only once the
+    // detection has found it: restores it then, if it fits.
+    void restore_with_wide_fields(const core::Json& selection);
 
     SettingsController& settings_;
     ProgressStatus& status_;
@@ -118,11 +128,16 @@ private:
     QPointer<QWidget> dialog_parent_;
     FileChooser file_chooser_;
 
+    core::DataSourcePtr loaded_;
     core::DataSourcePtr source_;
+    // The wide reading `source_` was made by, while it is not the loaded source.
+    core::WideReading applied_wide_;
     SourceRef current_ref_;
     std::vector<std::string> field_names_;
     std::vector<core::FieldSuggestion> suggestions_;
     std::optional<workbench::PendingSelection> pending_;
+    // The remembered selection that did not fit the loaded fields, until the detection is shown.
+    std::optional<core::Json> deferred_selection_;
     bool selection_from_settings_ = false;
     bool awaiting_answer_ = false;
     // Counts installs, so that an answer given for a source that is no longer current is dropped.

@@ -3,8 +3,8 @@
 #include "charts/titles.h"
 #include "core/snapshot_data.h"
 #include "core/table.h"
-#include "video/plain/music.h"
 #include "runtime/local_time.h"
+#include "video/plain/music.h"
 #include "workbench/settings.h"
 #include "workbench/settings_records.h"
 

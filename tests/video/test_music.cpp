@@ -163,6 +163,13 @@ TEST(ReadMusicCandidates, UnreadableLibrariesRaiseAndAreNeverCreated) {
         SCOPED_TRACE(path.string());
         EXPECT_THROW(read_music_candidates(path, 30), core::Error);
     }
+    for (const fs::path& path : {empty, other.path()}) {
+        try {
+            read_music_candidates(path, 30);
+        } catch (const core::Error& error) {
+            EXPECT_EQ(std::string(error.what()), "Die Musikdatenbank hat keine Tabelle \"tracks\": " + path.string());
+        }
+    }
     EXPECT_FALSE(fs::exists(missing_here));
     EXPECT_FALSE(fs::exists(missing.parent_path()));
     EXPECT_EQ(fs::file_size(empty), 0u);

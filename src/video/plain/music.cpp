@@ -231,6 +231,15 @@ std::optional<fs::path> resolve_music_library_path(std::string_view configured, 
 std::vector<MusicTrack> read_music_candidates(const fs::path& database, double minimum_seconds) {
     // Read-only and never created: a missing library is an error, not a new empty file beside the video.
     core::SqliteConnection connection(database.string());
+    {
+        // Said in the library's own words rather than the engine's "invalid query": an empty
+        // file or another program's database simply has no track list.
+        core::Statement table = connection.prepare(
+            "select 1 from sqlite_master where type in ('table', 'view') and lower(name) = 'tracks'");
+        if (!connection.step(table.get()))
+            throw core::Error(core::ErrorKind::Input,
+                              "Die Musikdatenbank hat keine Tabelle \"tracks\": " + database.string());
+    }
     core::Statement statement = connection.prepare("select * from tracks");
     sqlite3_stmt* row = statement.get();
     std::array<int, COLUMN_NAMES.size()> at;

@@ -23,7 +23,7 @@ const char* VIDEO_USAGE =
     "                            [--aggregation {none,average,sum,latest,auto}] [--accumulate | --no-accumulate]\n"
     "                            [--chart {hist,pie}] [--out DATEI] [--size BxH] [--fps N] [--duration S]\n"
     "                            [--mode {2D,3D}] [--background DATEI] [--format {mp4,gif}] [--frame N --png DATEI]\n"
-    "                            [--json] (DATEI | --from-settings)\n";
+    "                            [--audio DATEI [--licence TEXT] | --music-db DB] [--json] (DATEI | --from-settings)\n";
 
 const std::array<const char*, 5> AGGREGATIONS = {"none", "average", "sum", "latest", "auto"};
 
@@ -133,6 +133,11 @@ std::string video_help() {
            "  --background DATEI    Hintergrundbild oder -video\n"
            "  --format mp4|gif      mp4 braucht FFmpeg; ohne Angabe mp4, wenn FFmpeg da ist, sonst gif\n"
            "  --frame N --png DATEI nur Bild N (ab 0) als PNG schreiben\n"
+           "  --audio DATEI         diese Audiodatei als Musik unterlegen (braucht FFmpeg; Lautstärke und\n"
+           "                        Lizenzhinweis wie in den Einstellungen)\n"
+           "  --licence TEXT        sichtbarer Lizenzhinweis zur Musik von --audio (auch als Kommentar in der Datei)\n"
+           "  --music-db DB         ohne Rückfrage den am besten passenden Titel dieser Musikdatenbank (SQLite-Datei\n"
+           "                        oder Ordner) unterlegen; passt keiner, entsteht das Video ohne Musik\n"
            "  --from-settings       statt DATEI die zuletzt in der Oberfläche geladene Datei mit Auswahl und\n"
            "                        Einstellungen; Optionen hier gehen vor\n"
            "  --json                das Ergebnis als ein JSON-Objekt ausgeben\n";
@@ -237,6 +242,12 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             options.format = format;
         } else if (is_video && arg == "--background") {
             if (auto e = value_option(arg, options.background)) return *e;
+        } else if (is_video && arg == "--audio") {
+            if (auto e = value_option(arg, options.audio)) return *e;
+        } else if (is_video && arg == "--licence") {
+            if (auto e = value_option(arg, options.licence)) return *e;
+        } else if (is_video && arg == "--music-db") {
+            if (auto e = value_option(arg, options.music_db)) return *e;
         } else if (is_video && arg == "--png") {
             if (auto e = value_option(arg, options.png)) return *e;
         } else if (is_video && arg == "--fps") {
@@ -298,6 +309,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
     }
     if (options.frame.has_value() != options.png.has_value())
         return usage_error(usage, "--frame und --png nur zusammen angeben");
+    if (options.licence && !options.audio) return usage_error(usage, "--licence nur zusammen mit --audio angeben");
+    if (options.audio && options.music_db) return usage_error(usage, "--audio und --music-db schließen sich aus");
     int given = (options.time_field ? 1 : 0) + (options.category_field ? 1 : 0) + (options.value_field ? 1 : 0);
     if (given != 0 && given != 3)
         return usage_error(usage, "--time, --category und --value nur zusammen angeben");

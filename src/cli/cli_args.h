@@ -32,6 +32,10 @@ struct CliOptions {
     std::optional<std::string> format;       // "mp4" or "gif"
     std::optional<std::int64_t> frame;       // with png: write this one frame
     std::optional<std::string> png;
+    // Music: an audio file (with the visible licence text), or the best track of a music library.
+    std::optional<std::string> audio;
+    std::optional<std::string> licence;
+    std::optional<std::string> music_db;
 };
 
 // The outcome of reading the command line: either options to run, or text to print and a status.

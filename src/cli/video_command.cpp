@@ -5,9 +5,11 @@
 #include "core/error.h"
 #include "core/messages.h"
 #include "core/paths.h"
+#include "runtime/folders.h"
 #include "runtime/local_time.h"
 #include "video/cancel.h"
 #include "video/external_programs.h"
+#include "video/plain/music.h"
 #include "video/plain/video_format.h"
 #include "video/plain/watermark.h"
 #include "video/render_job.h"
@@ -98,6 +100,31 @@ void apply_video_options(workbench::Settings& settings, const CliOptions& option
     if (options.background) settings.background_image = fs::absolute(*options.background).string();
 }
 
+// The music of the job, chosen without a question: the given audio file, or the library's best
+// track. A library that cannot be read or has nothing usable leaves the video silent, with a note.
+void choose_music(video::VideoFormat& format, const CliOptions& options, std::ostream& err) {
+    if (options.audio) {
+        video::MusicTrack track;
+        track.audio_path = fs::absolute(*options.audio);
+        track.title = track.audio_path.stem().string();
+        track = video::accept_music_for_video(std::move(track), format);
+        // A licence text given for this very run is shown, whatever the settings say.
+        track.license_text = options.licence.value_or("");
+        format.music_track = std::move(track);
+        return;
+    }
+    if (!options.music_db) return;
+    fs::path database = fs::absolute(*options.music_db);
+    std::error_code error;
+    if (fs::is_directory(database, error)) {
+        if (auto found = video::find_music_db_in_root(database)) database = *found;
+    }
+    video::MusicChoice choice = video::suggest_music_track(database, static_cast<double>(format.duration_seconds),
+                                                           format.title, runtime::executable_root());
+    if (!choice.status.empty()) err << "brivano_export: Hinweis: " << choice.status << "\n";
+    if (choice.track) format.music_track = video::accept_music_for_video(std::move(*choice.track), format);
+}
+
 std::optional<fs::path> choose_encoder(const CliOptions& options, std::ostream& err) {
     if (options.format == "gif") return std::nullopt;
     std::optional<fs::path> ffmpeg = video::find_program("ffmpeg");
@@ -129,6 +156,7 @@ int run_video_job_command(const CliOptions& given, std::ostream& out, std::ostre
     job.format = video::capture_video_format(settings, selection.source.get());
     video::complete_video_format(job.format, *build.data, job.periods, settings.manual_order_labels);
     job.seed = video::clock_seed();
+    choose_music(job.format, options, err);
 
     ensure_gui_application();
     if (options.png) {
@@ -177,6 +205,7 @@ int run_video_job_command(const CliOptions& given, std::ostream& out, std::ostre
                                     {"fps", job.format.fps},
                                     {"width", job.format.size.width},
                                     {"height", job.format.size.height},
+                                    {"music", result.music},
                                     {"notes", std::move(notes)}})
             << "\n";
         return 0;
@@ -184,6 +213,7 @@ int run_video_job_command(const CliOptions& given, std::ostream& out, std::ostre
     out << "Video: " << result.output.string() << "\n"
         << "Bilder: " << result.counts.total << " (" << job.format.fps << " fps, " << job.format.size.width << "x"
         << job.format.size.height << ")\n";
+    if (result.music) out << "Musik: " << job.format.music_track->audio_path.string() << "\n";
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "video/frame_renderer.h"
 
 #include "video/fonts.h"
+#include "video/plain/music_credit.h"
 
 #include <QColor>
 #include <QPainter>
@@ -240,6 +241,7 @@ const QImage& FrameRenderer::draw(const FrameScene& scene, const WatermarkState&
     QPainter painter(&canvas_);
     painter_.paint(painter, layout_video_frame(layers_->kind, format, scene, layers_->colours, painter_));
     painter.drawImage(QPoint(0, 0), layers_->footer);
+    if (format.music_track) painter_.paint(painter, layout_music_credit(format, scene.frame, scene.frame_count, painter_));
 
     if (layers_->watermark) {
         const QImage& block = layers_->watermark_blocks[watermark_message_index(scene.frame, scene.frame_count)];

@@ -6,6 +6,7 @@
 #include "video/external_programs.h"
 #include "video/frame_renderer.h"
 #include "video/gif_writer.h"
+#include "video/music_mix.h"
 #include "video/plain/gif_schedule.h"
 #include "video/plain/frame_layout.h"
 #include "video/plain/watermark.h"
@@ -453,6 +454,19 @@ private:
 
 VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, const VideoProgress& progress) {
     control.check();
+    if (job.format.music_track) {
+        // Music that cannot be mixed in is known before the first frame: the video is made silent
+        // and without a credit for music it does not have.
+        std::optional<std::string> problem = job.ffmpeg ? music_audio_problem(*job.format.music_track)
+                                                        : std::optional<std::string>("Ein GIF hat keine Tonspur.");
+        if (problem) {
+            VideoJob silent = job;
+            silent.format.music_track.reset();
+            VideoJobResult result = run_video_job(silent, control, progress);
+            result.notes.insert(result.notes.begin(), std::string(VIDEO_WITHOUT_MUSIC) + *problem);
+            return result;
+        }
+    }
     Prepared prepared = prepare(job);
     const FrameCounts& counts = prepared.counts;
     VideoJobResult result;
@@ -553,6 +567,25 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
     if (job.ffmpeg && !looks_like_mp4(part.path())) {
         throw core::Error(core::ErrorKind::Io, "FFmpeg konnte das Video nicht erzeugen.\n\nDie Datei ist leer oder "
                                                "kein MP4-Video.");
+    }
+    if (job.ffmpeg && job.format.music_track) {
+        if (progress) progress("Musik und Lizenz einbauen", counts.total, counts.total);
+        // The silent video stays until the mix is proven, and becomes the result when it fails.
+        PartialFile mixed(job.output.parent_path() /
+                          ("." + job.output.stem().string() + ".musik.part" + job.output.extension().string()));
+        try {
+            mux_music_into_video(*job.ffmpeg, part.path(), mixed.path(), *job.format.music_track,
+                                 static_cast<double>(counts.total) /
+                                     static_cast<double>(std::max<std::int64_t>(1, job.format.fps)));
+            result.output = mixed.publish(job.output);
+            result.music = true;
+            return result;
+        } catch (const core::Error& error) {
+            result.notes.push_back(std::string(VIDEO_WITHOUT_MUSIC) + error.what());
+        } catch (const std::exception&) {
+            // A file system error of the mix (its reason is English): the silent video is still good.
+            result.notes.push_back(std::string(VIDEO_WITHOUT_MUSIC) + "Die Datei mit Musik konnte nicht abgelegt werden.");
+        }
     }
     result.output = part.publish(job.output);
     return result;

@@ -70,7 +70,8 @@ struct VideoJobResult {
     std::filesystem::path output;  // the file really written
     FrameCounts counts;
     std::int64_t frames_written = 0;  // GIF: fewer than the counted frames above 25 fps
-    std::vector<std::string> notes;   // German status notes (frame limit, background video)
+    std::vector<std::string> notes;   // German status notes (frame limit, background video, music)
+    bool music = false;               // the track's audio is in the video
 };
 
 // Makes the video. Failures raise core::Error with a German message ("FFmpeg konnte das Video

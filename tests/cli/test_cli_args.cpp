@@ -156,3 +156,32 @@ TEST(ProgressPrinter, BarLineAndSilenceOffTerminal) {
     EXPECT_EQ(written.back(), '\n');
     EXPECT_NE(written.find("100%"), std::string::npos);
 }
+
+TEST(CliArgs, VideoMusicFromAFileOrALibraryNeverBoth) {
+    auto direct = parse_command_line({"video", "--audio", "ton.wav", "--licence=Musik: X, CC BY.", "a.csv"});
+    ASSERT_TRUE(direct.options) << direct.err;
+    EXPECT_EQ(direct.options->audio, "ton.wav");
+    EXPECT_EQ(direct.options->licence, "Musik: X, CC BY.");
+    EXPECT_FALSE(direct.options->music_db);
+    auto library = parse_command_line({"video", "--music-db", "music_library.sqlite", "a.csv"});
+    ASSERT_TRUE(library.options) << library.err;
+    EXPECT_EQ(library.options->music_db, "music_library.sqlite");
+
+    struct Case {
+        Args args;
+        std::string err_end;
+    } cases[] = {
+        {{"video", "--licence", "X", "a.csv"}, "Fehler: --licence nur zusammen mit --audio angeben\n"},
+        {{"video", "--audio", "a.wav", "--music-db", "m.db", "a.csv"},
+         "Fehler: --audio und --music-db schließen sich aus\n"},
+        {{"csv", "--audio", "a.wav", "a.csv"}, "Fehler: unbekannte Option: --audio\n"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parse_command_line(c.args);
+        EXPECT_FALSE(parsed.options.has_value());
+        EXPECT_EQ(parsed.exit_status, 2);
+        ASSERT_GE(parsed.err.size(), c.err_end.size());
+        EXPECT_EQ(parsed.err.substr(parsed.err.size() - c.err_end.size()), c.err_end);
+    }
+    EXPECT_NE(video_help().find("--music-db DB"), std::string::npos);
+}

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/error.h"
+#include "core/sqlite_connection.h"
 #include "core/memory_budget.h"
 #include "core/readers/table_builder.h"
 #include "core/readers/text_util.h"
@@ -15,132 +16,10 @@ namespace brivano::core {
 
 namespace {
 
+using Connection = SqliteConnection;
+
 constexpr const char* LIST_QUERY =
     "select name from sqlite_master where type in ('table','view') and name not like 'sqlite_%' order by name";
-
-// Virtual-machine steps between two looks at the stop request and the clock: a few microseconds.
-constexpr int PROGRESS_STEPS = 1000;
-
-struct DatabaseCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
-
-// The engine's reasons are English; the user reads a German one chosen by the result code.
-std::pair<std::string, ErrorKind> reason_of(int code) {
-    switch (code & 0xff) {
-    case SQLITE_NOTADB:
-        return {"keine SQLite-Datenbank", ErrorKind::Input};
-    case SQLITE_CORRUPT:
-        return {"die Datenbank ist beschädigt", ErrorKind::Input};
-    case SQLITE_CANTOPEN:
-        return {"die Datei lässt sich nicht öffnen", ErrorKind::NotFound};
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-        return {"der Zugriff wurde verweigert", ErrorKind::Permission};
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return {"die Datenbank ist gesperrt", ErrorKind::Io};
-    case SQLITE_IOERR:
-        return {"Lesefehler", ErrorKind::Io};
-    case SQLITE_NOMEM:
-        return {"kein Speicher", ErrorKind::TooLarge};
-    case SQLITE_TOOBIG:
-        return {"ein Wert ist zu groß", ErrorKind::TooLarge};
-    case SQLITE_ERROR:
-        return {"die Abfrage ist ungültig (fehlende Tabelle oder Spalte, fehlerhafte Definition)", ErrorKind::Input};
-    default:
-        return {"Fehlercode " + std::to_string(code & 0xff), ErrorKind::Input};
-    }
-}
-
-[[noreturn]] void fail_open(sqlite3* db, const std::string& path) {
-    auto [reason, kind] = reason_of(db ? sqlite3_errcode(db) : SQLITE_NOMEM);
-    throw Error("Die SQLite-Datei lässt sich nicht lesen: " + path + " (" + reason + ").", kind);
-}
-
-// One read-only connection for everything one call reads. The file is never created or changed;
-// the schema of a foreign file is not trusted to run functions with side effects. While a query
-// runs, the engine asks every PROGRESS_STEPS steps whether to go on: not after a stop request, and
-// not past the deadline when one is set.
-class Connection {
-public:
-    Connection(const std::string& path, std::stop_token stop) : path_(path), stop_(std::move(stop)) {
-        sqlite3* db = nullptr;
-        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-        db_.reset(db);
-        if (rc != SQLITE_OK) fail_open(db, path_);
-        sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-        sqlite3_busy_timeout(db, 2000);
-        sqlite3_progress_handler(db, PROGRESS_STEPS, &Connection::keep_going, this);
-    }
-    Connection(const Connection&) = delete;  // the engine holds its address
-    Connection& operator=(const Connection&) = delete;
-
-    const std::string& path() const { return path_; }
-    // The dataset named in errors; empty while the file itself is read.
-    void set_dataset(const std::string* dataset) { dataset_ = dataset; }
-    void set_deadline(std::optional<std::chrono::steady_clock::time_point> deadline,
-                      std::chrono::milliseconds budget = {}) {
-        deadline_ = deadline;
-        budget_ = budget;
-    }
-
-    Statement prepare(const std::string& sql) {
-        sqlite3_stmt* statement = nullptr;
-        int rc = sqlite3_prepare_v2(db_.get(), sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr);
-        if (rc != SQLITE_OK) fail(rc);
-        return Statement(statement);
-    }
-
-    // Steps once; true when a row is there.
-    bool step(sqlite3_stmt* statement) {
-        int rc = sqlite3_step(statement);
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
-        fail(rc);
-    }
-
-private:
-    enum class Stop { None, Requested, Deadline };
-
-    static int keep_going(void* self) {
-        auto* connection = static_cast<Connection*>(self);
-        if (connection->stop_.stop_requested()) connection->stopped_ = Stop::Requested;
-        else if (connection->deadline_ && std::chrono::steady_clock::now() > *connection->deadline_)
-            connection->stopped_ = Stop::Deadline;
-        return connection->stopped_ == Stop::None ? 0 : 1;
-    }
-
-    [[noreturn]] void fail(int rc) {
-        Stop stopped = std::exchange(stopped_, Stop::None);
-        if ((rc & 0xff) == SQLITE_INTERRUPT && stopped == Stop::Requested) throw Cancelled();
-        std::string where = dataset_ ? "Die SQLite-Tabelle bzw. der View \"" + *dataset_ + "\" lässt sich nicht lesen"
-                                     : "Die SQLite-Datei lässt sich nicht lesen: " + path_;
-        if ((rc & 0xff) == SQLITE_INTERRUPT && stopped == Stop::Deadline) {
-            throw Error(where + " (die Abfrage dauerte länger als " + std::to_string(budget_.count()) + " ms).",
-                        ErrorKind::TooLarge);
-        }
-        auto [reason, kind] = reason_of(sqlite3_extended_errcode(db_.get()));
-        throw Error(where + " (" + reason + ").", kind);
-    }
-
-    std::string path_;
-    std::stop_token stop_;
-    std::unique_ptr<sqlite3, DatabaseCloser> db_;
-    const std::string* dataset_ = nullptr;
-    std::optional<std::chrono::steady_clock::time_point> deadline_;
-    std::chrono::milliseconds budget_{};
-    Stop stopped_ = Stop::None;
-};
-
-std::string_view column_text(sqlite3_stmt* statement, int column) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return text ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(statement, column))) : std::string_view();
-}
 
 // The engine keeps whatever bytes were stored as text; everything after the readers relies on
 // well-formed UTF-8, so ill-formed bytes become U+FFFD as in delimited text.

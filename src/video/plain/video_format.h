@@ -4,6 +4,7 @@
 #include "core/snapshot_data.h"
 #include "core/table.h"
 #include "runtime/local_time.h"
+#include "video/plain/music.h"
 #include "workbench/settings.h"
 #include "workbench/settings_records.h"
 
@@ -104,6 +105,8 @@ struct VideoFormat {
     std::string music_credit_mode = "Unten einzeilig";
     double music_volume = 0.32;
     std::int64_t music_credit_seconds = 4;
+    // The accepted track, mixed in after the frames and credited on them; nothing: a silent video.
+    std::optional<MusicTrack> music_track;
 
     // Added from the job's data after capture.
     double hist_max_value = 1.0;

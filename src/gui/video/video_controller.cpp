@@ -53,7 +53,12 @@ VideoController::VideoController(ChartSurface& charts, ProgressStatus& status, I
     connect(&blink_timer_, &QTimer::timeout, this, &VideoController::blink);
     ffmpeg_finder_ = [] { return video::find_program("ffmpeg"); };
     opener_ = [](const std::filesystem::path& path) { video::open_with_associated_application(path); };
-    installer_ = [] { video::start_detached(video::ffmpeg_install_command()); };
+    installer_ = [] {
+        const video::CommandLine command = video::ffmpeg_install_command();
+        if (!video::find_program(command.program)) return false;
+        video::start_detached(command);
+        return true;
+    };
     connect(&charts_, &ChartSurface::video_requested, this, [this](const QString& chart) {
         generate_video(chart == QStringLiteral("pie") ? video::ChartKind::pie : video::ChartKind::hist);
     });
@@ -126,25 +131,25 @@ void VideoController::offer_ffmpeg_install_once_per_day(std::function<void()> go
                 go_on();
                 return;
             }
-            const std::string program = install_program_name();
-            if (!video::find_program(program)) {
+            bool started = false;
+            try {
+                started = installer_();
+            } catch (const std::exception& error) {
+                messages_->show(Messages::Kind::Error, QStringLiteral("FFmpeg-Installation konnte nicht gestartet werden:\n") +
+                                                           qs(core::describe_exception(error)));
+                go_on();
+                return;
+            }
+            if (!started) {
 #ifdef _WIN32
                 messages_->show(Messages::Kind::Information,
                                 QStringLiteral("Chocolatey wurde nicht gefunden. Bitte FFmpeg manuell installieren; der "
                                                "langsame Fallback bleibt nutzbar."));
 #else
                 messages_->show(Messages::Kind::Information,
-                                qs(program) + QStringLiteral(" wurde nicht gefunden. Bitte FFmpeg manuell installieren "
+                                qs(install_program_name()) + QStringLiteral(" wurde nicht gefunden. Bitte FFmpeg manuell installieren "
                                                              "(Paket ffmpeg); der langsame Fallback bleibt nutzbar."));
 #endif
-                go_on();
-                return;
-            }
-            try {
-                installer_();
-            } catch (const std::exception& error) {
-                messages_->show(Messages::Kind::Error, QStringLiteral("FFmpeg-Installation konnte nicht gestartet werden:\n") +
-                                                           qs(core::describe_exception(error)));
                 go_on();
                 return;
             }

@@ -68,8 +68,9 @@ public:
     }
     // Replaces the desktop's opening of a video (tests record it).
     void set_opener(std::function<void(const std::filesystem::path&)> opener) { opener_ = std::move(opener); }
-    // Replaces starting the ffmpeg installation (tests record it; it throws on failure).
-    void set_installer(std::function<void()> installer) { installer_ = std::move(installer); }
+    // Replaces starting the ffmpeg installation (tests record it): false when the package manager
+    // is missing; throws when it cannot be started.
+    void set_installer(std::function<bool()> installer) { installer_ = std::move(installer); }
     // Frames drawn at once (tests: 1).
     void set_render_threads(int threads) { render_threads_ = threads; }
 
@@ -108,7 +109,7 @@ private:
     std::filesystem::path video_folder_;
     std::function<std::optional<std::filesystem::path>()> ffmpeg_finder_;
     std::function<void(const std::filesystem::path&)> opener_;
-    std::function<void()> installer_;
+    std::function<bool()> installer_;
     int render_threads_ = 0;
 
     std::shared_ptr<video::VideoJobControl> control_;

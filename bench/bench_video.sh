@@ -27,8 +27,8 @@ PYTHON
 ffmpeg -v error -y -f lavfi -i "mandelbrot=size=1600x900:rate=1" -frames:v 1 "$work/bg.png"
 ffmpeg -v error -y -f lavfi -i "testsrc2=size=640x360:rate=25" -t 4 -pix_fmt yuv420p "$work/bg.mp4"
 
-seconds=8
-[ "$quick" = "--quick" ] && seconds=3
+seconds=30  # the default video length
+[ "$quick" = "--quick" ] && seconds=8
 
 # Wall seconds, CPU seconds (user + system, children included) and peak kB of a command.
 measure() {

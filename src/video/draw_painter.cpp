@@ -20,7 +20,9 @@ namespace {
 
 QColor to_qcolor(const charts::Rgb& colour) { return QColor(colour.red, colour.green, colour.blue); }
 
-std::string_view role_key(charts::FontRole role) {
+}  // namespace
+
+std::string_view font_group_key(charts::FontRole role) {
     switch (role) {
         case charts::FontRole::title: return "title";
         case charts::FontRole::label: return "label";
@@ -30,6 +32,8 @@ std::string_view role_key(charts::FontRole role) {
     }
     return "label";
 }
+
+namespace {
 
 // Outline drawn as a 1-pixel cosmetic pen, or none.
 void set_outline(QPainter& painter, const std::optional<charts::Rgb>& outline) {
@@ -58,7 +62,7 @@ std::pair<int, int> arc_sixteenths(double start_degrees, double extent_degrees) 
 
 ChartFontSource chart_fonts_from_settings(const workbench::Settings& settings) {
     auto copy = std::make_shared<const workbench::Settings>(settings);
-    return [copy](charts::FontRole role, int offset) { return workbench::chart_tk_font(*copy, role_key(role), offset); };
+    return [copy](charts::FontRole role, int offset) { return workbench::chart_tk_font(*copy, font_group_key(role), offset); };
 }
 
 DrawPainter::DrawPainter(ChartFontSource fonts, FontUnits units) : source_(std::move(fonts)), units_(units) {}

@@ -18,6 +18,9 @@ namespace brivano::video {
 // The font of a text group at a size offset, as the settings describe it.
 using ChartFontSource = std::function<workbench::ChartFont(charts::FontRole role, int offset)>;
 
+// The settings' font group of a role ("title", "label", "value", "footer", "watermark").
+std::string_view font_group_key(charts::FontRole role);
+
 // chart_tk_font of the settings for each group.
 ChartFontSource chart_fonts_from_settings(const workbench::Settings& settings);
 

@@ -22,17 +22,6 @@ namespace brivano::video {
 
 namespace {
 
-std::string_view role_key(charts::FontRole role) {
-    switch (role) {
-        case charts::FontRole::title: return "title";
-        case charts::FontRole::label: return "label";
-        case charts::FontRole::value: return "value";
-        case charts::FontRole::footer: return "footer";
-        case charts::FontRole::watermark: return "watermark";
-    }
-    return "label";
-}
-
 // QImage's RGB32 and premultiplied ARGB32 hold B, G, R, A bytes on a little-endian machine.
 constexpr AVPixelFormat QT_RGB32_FORMAT = AV_PIX_FMT_BGRA;
 
@@ -84,7 +73,7 @@ bool is_video_file(const std::filesystem::path& path) {
 ChartFontSource video_fonts(const VideoFormat& format) {
     auto fonts = format.fonts;
     return [fonts](charts::FontRole role, int offset) {
-        const auto index = workbench::font_group_index(role_key(role));
+        const auto index = workbench::font_group_index(font_group_key(role));
         const VideoFont& font = fonts[index ? *index : 0];
         workbench::ChartFont result;
         result.family = font.family.empty() ? std::string(workbench::DEFAULT_FONT_FAMILY) : font.family;

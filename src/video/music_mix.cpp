@@ -25,18 +25,6 @@ core::Error mix_failure(const std::string& detail) {
     return core::Error(core::ErrorKind::Io, message);
 }
 
-std::string last_lines(const std::string& text, std::size_t count) {
-    std::size_t end = text.size();
-    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
-    std::size_t start = end;
-    std::size_t lines = 0;
-    while (start > 0) {
-        if (text[start - 1] == '\n' && ++lines == count) break;
-        --start;
-    }
-    return text.substr(start, end - start);
-}
-
 std::optional<double> seconds_of(const nlohmann::json& value) {
     if (!value.is_string()) return std::nullopt;
     const std::string& text = value.get_ref<const std::string&>();

@@ -120,18 +120,6 @@ private:
     fs::path path_;
 };
 
-std::string last_lines(const std::string& text, std::size_t count) {
-    std::size_t end = text.size();
-    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
-    std::size_t start = end;
-    std::size_t lines = 0;
-    while (start > 0) {
-        if (text[start - 1] == '\n' && ++lines == count) break;
-        --start;
-    }
-    return text.substr(start, end - start);
-}
-
 core::Error encoder_failure(const SubprocessResult& result) {
     std::string message = "FFmpeg konnte das Video nicht erzeugen.";
     const std::string tail = last_lines(result.stderr_tail, 6);

@@ -405,6 +405,18 @@ bool Subprocess::write(std::string_view bytes) {
     return true;
 }
 
+std::string last_lines(std::string_view text, std::size_t count) {
+    std::size_t end = text.size();
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
+    std::size_t start = end;
+    std::size_t lines = 0;
+    while (start > 0) {
+        if (text[start - 1] == '\n' && ++lines == count) break;
+        --start;
+    }
+    return std::string(text.substr(start, end - start));
+}
+
 Subprocess::ReadResult Subprocess::read_stdout(char* buffer, std::size_t size, std::chrono::milliseconds idle) {
     if (stream_fd_ < 0) return ReadResult::end;
     while (stream_filled_ < size) {

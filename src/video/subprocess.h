@@ -64,6 +64,10 @@ struct SubprocessResult {
     std::string status_text() const;
 };
 
+// The last `count` lines of a program's message, without trailing line breaks (what the user is
+// shown of ffmpeg's standard error).
+std::string last_lines(std::string_view text, std::size_t count);
+
 // The full path of an executable regular file called `name` on PATH right now; a name with a
 // slash is taken as a path. Nothing when there is none.
 std::optional<std::filesystem::path> find_on_path(const std::string& name);

@@ -1,9 +1,11 @@
-// Pictures of every settings section after a real file was opened, for looking at by hand:
+// Pictures of every settings section after a real file was opened, and of the main window while a
+// video renders, for looking at by hand:
 //   shoot_settings OUT_FOLDER DATA_FILE
 // Run it on a display (xvfb-run) or with QT_QPA_PLATFORM=offscreen; the working folder is a fresh
 // temporary one.
 #include "gui/brivano_app.h"
 #include "gui/settings/window/settings_window.h"
+#include "gui/video/video_controller.h"
 #include "gui/workbench/messages.h"
 #include "gui/workbench/order_editor_window.h"
 #include "gui/workbench/table_window.h"
@@ -65,5 +67,16 @@ int main(int argc, char** argv) {
         window->grab().save(file);
         std::printf("%s: %s\n", qPrintable(window->windowTitle()), qPrintable(file));
     }
+    // The main window while a bar chart video renders: status line, remaining time, blinking status.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != app.window()) window->close();
+    app.messages().set_presenter([](brivano::gui::Messages::Kind, const QString&, const QString&) {});
+    app.video().set_video_folder(home / "videos");
+    app.video().generate_video(brivano::video::ChartKind::hist);
+    QTest::qWait(2500);
+    app.window()->grab().save(out.filePath(QStringLiteral("video_running.png")));
+    std::printf("Video läuft: %s\n", qPrintable(out.filePath(QStringLiteral("video_running.png"))));
+    app.video().cancel_video();
+    QTest::qWaitFor([&] { return !app.video().running(); }, 20000);
     return 0;
 }

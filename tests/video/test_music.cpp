@@ -3,6 +3,8 @@
 #include "video/plain/music_credit.h"
 #include "video/plain/video_format.h"
 
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -22,21 +24,8 @@ namespace fs = std::filesystem;
 using namespace brivano;
 using namespace brivano::video;
 
-class TempFolder {
-public:
-    TempFolder() {
-        path_ = fs::temp_directory_path() / ("brivano_music_" + std::to_string(::getpid()) + "_" +
-                                             std::to_string(counter_++));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    static inline int counter_ = 0;
-    fs::path path_;
-};
+// A fresh folder per test, removed with everything in it.
+using TempFolder = brivano::test::TempDir;
 
 void touch(const fs::path& path, std::string_view content = "x") {
     fs::create_directories(path.parent_path());

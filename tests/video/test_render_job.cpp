@@ -4,6 +4,8 @@
 #include "video/render_job.h"
 #include "video/subprocess.h"
 
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -28,21 +30,8 @@ namespace fs = std::filesystem;
 using namespace brivano;
 using namespace brivano::video;
 
-class TempFolder {
-public:
-    TempFolder() {
-        path_ = fs::temp_directory_path() / ("brivano_render_" + std::to_string(::getpid()) + "_" +
-                                             std::to_string(counter_++));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    static inline int counter_ = 0;
-    fs::path path_;
-};
+// A fresh folder per test, removed with everything in it.
+using TempFolder = brivano::test::TempDir;
 
 std::shared_ptr<const core::SnapshotData> snapshots(std::vector<std::string> periods,
                                                     std::vector<std::vector<std::pair<std::string, double>>> values) {

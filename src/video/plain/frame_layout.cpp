@@ -44,6 +44,16 @@ Rgb colour_of(const charts::ColorMap& colours, std::string_view label) {
     return charts::color_to_rgb(charts::color_for_label(colours, label));
 }
 
+// The job's colours, or without them colours handed out over the shown labels (kept in `own`).
+template <class Items>
+const charts::ColorMap& colours_for(const charts::ColorMap& given, const Items& items, charts::ColorMap& own) {
+    if (!given.empty()) return given;
+    std::vector<std::string> labels;
+    for (const auto& item : items) labels.push_back(item.label);
+    own = charts::color_map_for_labels(labels);
+    return own;
+}
+
 void layout_pie(std::vector<charts::DrawOp>& ops, const VideoFormat& format, const FrameScene& scene,
                 const charts::ColorMap& given_colours) {
     const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(1, format.top_count));
@@ -56,12 +66,7 @@ void layout_pie(std::vector<charts::DrawOp>& ops, const VideoFormat& format, con
         return;
     }
     charts::ColorMap own;
-    if (given_colours.empty()) {
-        std::vector<std::string> labels;
-        for (const auto& item : slices) labels.push_back(item.label);
-        own = charts::color_map_for_labels(labels);
-    }
-    const charts::ColorMap& colours = given_colours.empty() ? own : given_colours;
+    const charts::ColorMap& colours = colours_for(given_colours, slices, own);
 
     double total = 0;
     for (const auto& item : slices) total += item.value;
@@ -109,12 +114,7 @@ void layout_hist(std::vector<charts::DrawOp>& ops, const VideoFormat& format, co
         return;
     }
     charts::ColorMap own;
-    if (given_colours.empty()) {
-        std::vector<std::string> labels;
-        for (const auto& bar : rows) labels.push_back(bar.label);
-        own = charts::color_map_for_labels(labels);
-    }
-    const charts::ColorMap& colours = given_colours.empty() ? own : given_colours;
+    const charts::ColorMap& colours = colours_for(given_colours, rows, own);
 
     double maximum = 1.0;
     if (format.histogram_scale == charts::SCALE_FRAME_MAXIMUM) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <condition_variable>
+#include <deque>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -374,6 +375,8 @@ public:
     virtual bool wants(std::int64_t frame) const = 0;
     virtual void write(std::int64_t frame, const std::uint8_t* rgb, std::size_t bytes) = 0;
     virtual void finish() = 0;
+    // How many bytes must follow a frame before its buffer may be drawn into again (0: at once).
+    virtual std::size_t hold_bytes() const { return 0; }
 };
 
 class EncoderSink : public FrameSink {
@@ -395,14 +398,18 @@ public:
 
     bool wants(std::int64_t) const override { return true; }
 
+    // The pipe refers to the frame's pages rather than copying megabytes per frame; the buffer is
+    // drawn into again only after a pipe's worth of later frames went in (hold_bytes).
     void write(std::int64_t, const std::uint8_t* rgb, std::size_t bytes) override {
-        if (process_->write(std::string_view(reinterpret_cast<const char*>(rgb), bytes))) return;
+        if (process_->write_pages(std::string_view(reinterpret_cast<const char*>(rgb), bytes))) return;
         control_.check();
         // The encoder stopped reading: its exit status and message say why, not the broken pipe.
         SubprocessResult result = process_->wait();
         if (control_.cancelled()) throw VideoCancelled();
         throw encoder_failure(result);
     }
+
+    std::size_t hold_bytes() const override { return process_->pipe_capacity(); }
 
     void finish() override {
         process_->close_stdin();
@@ -474,7 +481,9 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
     const std::size_t frame_bytes = static_cast<std::size_t>(job.format.size.width) *
                                     static_cast<std::size_t>(job.format.size.height) * 3;
     const std::optional<QSize> background_size = job.ffmpeg ? prepared.layers->background_frame_size : std::nullopt;
-    FrameRing ring(static_cast<std::size_t>(2 * workers + 2), frame_bytes, background_size);
+    // Buffers the writer still holds for the pipe, then two per worker.
+    const std::size_t held = frame_bytes == 0 ? 0 : sink->hold_bytes() / frame_bytes + 2;
+    FrameRing ring(static_cast<std::size_t>(2 * workers + 2) + held, frame_bytes, background_size);
 
     std::unique_ptr<BackgroundDecoder> decoder;
     if (background_size) decoder = std::make_unique<BackgroundDecoder>(job, *background_size, counts.total, control);
@@ -526,11 +535,19 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
     try {
         std::int64_t sequence = 0;
         std::int64_t reported = -1;
+        // Written frames whose buffers the pipe may still refer to, with the bytes written since.
+        std::deque<std::pair<FrameRing::Slot*, std::size_t>> written;
+        const std::size_t hold = sink->hold_bytes();
         while (FrameRing::Slot* slot = ring.wait_ready(sequence)) {
             control.check();
             const std::int64_t frame = slot->scene.frame;
             sink->write(frame, slot->rgb.data(), slot->rgb.size());
-            ring.release(*slot);
+            for (auto& [earlier, after] : written) after += slot->rgb.size();
+            written.emplace_back(slot, 0);
+            while (!written.empty() && written.front().second >= hold) {
+                ring.release(*written.front().first);
+                written.pop_front();
+            }
             ++sequence;
             if (progress && (reported < 0 || frame / 20 != reported / 20)) {
                 progress(action, frame + 1, counts.total);

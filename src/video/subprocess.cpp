@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
@@ -381,13 +382,39 @@ void Subprocess::_signal(int signal_number) {
     ::kill(pid_, signal_number);
 }
 
-bool Subprocess::write(std::string_view bytes) {
+bool Subprocess::write(std::string_view bytes) { return _write(bytes, false); }
+
+bool Subprocess::write_pages(std::string_view bytes) { return _write(bytes, true); }
+
+std::size_t Subprocess::pipe_capacity() const {
+    std::lock_guard lock(stdin_mutex_);
+#ifdef F_GETPIPE_SZ
+    if (stdin_fd_ >= 0) {
+        int size = ::fcntl(stdin_fd_, F_GETPIPE_SZ);
+        if (size > 0) return static_cast<std::size_t>(size);
+    }
+#endif
+    return 1 << 20;
+}
+
+bool Subprocess::_write(std::string_view bytes, bool pages) {
     std::lock_guard lock(stdin_mutex_);
     if (stdin_fd_ < 0) return false;
     SigpipeBlock sigpipe;
     while (!bytes.empty()) {
         if (stop_flag_.load()) return false;
-        ssize_t n = ::write(stdin_fd_, bytes.data(), bytes.size());
+        ssize_t n;
+        if (pages && splice_pages_) {
+            iovec piece{const_cast<char*>(bytes.data()), bytes.size()};
+            n = ::vmsplice(stdin_fd_, &piece, 1, SPLICE_F_NONBLOCK);
+            // Not a pipe or not allowed here: copy from now on.
+            if (n < 0 && (errno == EINVAL || errno == ENOSYS || errno == EBADF)) {
+                splice_pages_ = false;
+                continue;
+            }
+        } else {
+            n = ::write(stdin_fd_, bytes.data(), bytes.size());
+        }
         if (n >= 0) {
             bytes.remove_prefix(static_cast<std::size_t>(n));
             continue;

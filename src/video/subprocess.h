@@ -91,6 +91,12 @@ public:
     // Writes all bytes to standard input. False when the child closed its end (it died or
     // stopped reading), when the input is closed, or after cancel(); never raises SIGPIPE.
     bool write(std::string_view bytes);
+    // The same, but the pipe refers to the caller's pages instead of copying them (where the
+    // system allows; else it copies): frames of megabytes then cost no copy on their way in. The
+    // caller must leave the bytes unchanged until the child has read them, which is certain once
+    // pipe_capacity() more bytes have been written after them (or the child has ended).
+    bool write_pages(std::string_view bytes);
+    std::size_t pipe_capacity() const;
     // End of input; the child sees end of file.
     void close_stdin();
 
@@ -118,6 +124,7 @@ public:
     std::string stderr_tail() const;
 
 private:
+    bool _write(std::string_view bytes, bool pages);
     void _monitor();
     bool _try_reap();
     void _drain(int& fd, bool to_output);
@@ -136,7 +143,8 @@ private:
     int wake_read_ = -1;  // readable once a stop was requested: wakes a blocked writer
     int wake_write_ = -1;
 
-    std::mutex stdin_mutex_;  // the writer holds it for a whole write()
+    mutable std::mutex stdin_mutex_;  // the writer holds it for a whole write()
+    bool splice_pages_ = true;        // under stdin_mutex_
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     bool reaped_ = false;

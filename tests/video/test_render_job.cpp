@@ -198,6 +198,42 @@ TEST(RunVideoJob, RealEncoderWritesWhatWasAskedFor) {
     EXPECT_EQ(files_in(folder.path()).size(), 2u);
 }
 
+// The frames reach the encoder intact: the pipe refers to the ring's buffers, so a buffer drawn
+// into again too early would show up as a damaged frame. 640×480 frames are smaller than the pipe.
+TEST(RunVideoJob, EncodedFramesMatchTheDrawnOnes) {
+    auto ffmpeg = find_on_path("ffmpeg");
+    if (!ffmpeg) GTEST_SKIP() << "ffmpeg missing";
+    for (workbench::VideoSize size : {workbench::VideoSize{640, 480}, workbench::VideoSize{1280, 720}}) {
+        TempFolder folder;
+        VideoJob job = small_job();
+        job.format.size = size;
+        job.format.duration_seconds = 3;
+        job.format.crf = "18";
+        job.output = folder.path() / "video.mp4";
+        job.ffmpeg = ffmpeg;
+        VideoJobControl control;
+        run_video_job(job, control);
+        for (std::int64_t frame : {5, 17, 29}) {
+            const fs::path still = folder.path() / ("f" + std::to_string(frame) + ".png");
+            Subprocess grab(*ffmpeg, {"-v", "error", "-y", "-i", job.output.string(), "-vf",
+                                      "select=eq(n\\," + std::to_string(frame) + ")", "-vframes", "1", still.string()});
+            ASSERT_TRUE(grab.wait().finished());
+            const QImage decoded = QImage(QString::fromStdString(still.string())).convertToFormat(QImage::Format_RGB32);
+            const QImage drawn = render_video_frame_image(job, frame).convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(decoded.size(), drawn.size());
+            // Compression blurs edges a little; a damaged frame differs by whole regions.
+            double error = 0;
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QRgb a = drawn.pixel(x, y), b = decoded.pixel(x, y);
+                    error += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+                }
+            }
+            EXPECT_LT(error / (drawn.width() * drawn.height()), 6.0) << size.width << " frame " << frame;
+        }
+    }
+}
+
 TEST(RunVideoJob, FailingEncoderReportsItsMessageAndLeavesNothing) {
     struct Case {
         const char* what;

@@ -12,6 +12,7 @@
 #include "gui/settings/window/settings_window.h"
 #include "gui/task_runner.h"
 #include "gui/texts.h"
+#include "gui/video/music_controller.h"
 #include "gui/video/video_controller.h"
 #include "gui/workbench/filter_controller.h"
 #include "gui/workbench/export_action.h"
@@ -71,6 +72,9 @@ BrivanoApp::BrivanoApp(std::filesystem::path settings_path) {
     video_->attach(*preview_, *settings_, *tasks_, *messages_, [sources = sources_]() -> const core::DataSource* {
         return sources->source().get();
     });
+    music_ = new MusicController(*settings_, status_, *messages_, &window, this);
+    music_->set_source_provider([sources = sources_]() -> const core::DataSource* { return sources->source().get(); });
+    video_->set_music(music_);
     help_ = new HelpActions(&window, *messages_, this);
     settings_window_ = new SettingsWindowController(*settings_, *sources_, status_, *messages_, &window, this);
     connect(settings_window_, &SettingsWindowController::window_opened, this,
@@ -82,6 +86,11 @@ BrivanoApp::BrivanoApp(std::filesystem::path settings_path) {
     actions.refresh_preview = [this] { preview_->refresh_charts(); };
     actions.redraw = [this] { preview_->draw_charts(); };
     actions.on_render_mode_changed = [this] { preview_->on_render_mode_changed(); };
+    actions.autodetect_music_library_path = [music = music_] { music->autodetect_music_library_path(); };
+    actions.choose_music_library_path = [music = music_] { music->choose_music_library_path(); };
+    actions.show_music_suggestion = [music = music_] { music->show_music_suggestion(); };
+    actions.open_music_player_window = [music = music_] { music->open_music_player_window(); };
+    actions.music_status = &music_->music_status();
 
     wire_menu();
     wire_filters();
@@ -115,6 +124,7 @@ ProgressStatus& BrivanoApp::status() { return status_; }
 TableController& BrivanoApp::tables() { return *tables_; }
 OrderEditorController& BrivanoApp::order_editor() { return *order_editor_; }
 VideoController& BrivanoApp::video() { return *video_; }
+MusicController& BrivanoApp::music() { return *music_; }
 
 void BrivanoApp::wire_menu() {
     using Command = MainWindow::Command;

@@ -19,6 +19,7 @@ class HelpActions;
 class InputLock;
 class MainWindow;
 class Messages;
+class MusicController;
 class OrderEditorController;
 class PreviewController;
 class SettingsController;
@@ -61,6 +62,7 @@ public:
     TableController& tables();
     OrderEditorController& order_editor();
     VideoController& video();
+    MusicController& music();
     HelpActions& help();
 
 private:
@@ -80,6 +82,7 @@ private:
     ExportAction* export_ = nullptr;
     PreviewController* preview_ = nullptr;
     VideoController* video_ = nullptr;
+    MusicController* music_ = nullptr;
     HelpActions* help_ = nullptr;
     TableController* tables_ = nullptr;
     OrderEditorController* order_editor_ = nullptr;

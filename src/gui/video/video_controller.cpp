@@ -11,6 +11,7 @@
 #include "gui/settings/settings_model.h"
 #include "gui/task_runner.h"
 #include "gui/texts.h"
+#include "gui/video/music_controller.h"
 #include "gui/workbench/input_states.h"
 #include "gui/workbench/messages.h"
 #include "gui/workbench/progress_status.h"
@@ -95,14 +96,14 @@ void VideoController::generate_video(video::ChartKind kind) {
         messages_->show(Messages::Kind::Information, QStringLiteral("Bitte zuerst eine Vorschau berechnen."));
         return;
     }
-    if (running()) return;
+    if (running() || asking_music_) return;
     std::optional<std::filesystem::path> ffmpeg = ffmpeg_finder_();
     if (ffmpeg) {
         start_job(kind, ffmpeg);
         return;
     }
     offer_ffmpeg_install_once_per_day([this, kind] {
-        if (!running()) start_job(kind, std::nullopt);
+        if (!running() && !asking_music_) start_job(kind, std::nullopt);
     });
 }
 
@@ -177,6 +178,25 @@ void VideoController::start_job(video::ChartKind kind, std::optional<std::filesy
     const std::filesystem::path folder = video_folder_.empty() ? core::paths().VIDEO_DIR : video_folder_;
     job->output = video::unused_video_path(
         folder, video::video_output_file_name(kind, job->format, runtime::local_now(), ffmpeg.has_value()));
+
+    if (!music_) {
+        run_job(std::move(job));
+        return;
+    }
+    asking_music_ = true;
+    music_->confirm_music_for_video(
+        static_cast<double>(job->format.duration_seconds), job->format, ffmpeg.has_value(),
+        [this, job](MusicController::Answer answer) {
+            asking_music_ = false;
+            if (answer.cancel) return;
+            job->format.music_track = std::move(answer.track);
+            run_job(job);
+        });
+}
+
+void VideoController::run_job(std::shared_ptr<video::VideoJob> job) {
+    const video::ChartKind kind = job->kind;
+    const std::optional<std::filesystem::path>& ffmpeg = job->ffmpeg;
 
     // Unless the settings window holds its changes back, the settings the video is made with are
     // the saved ones.

@@ -19,6 +19,7 @@ class QLabel;
 
 namespace brivano::video {
 class VideoJobControl;
+struct VideoJob;
 struct VideoJobResult;
 }
 
@@ -27,6 +28,7 @@ namespace brivano::gui {
 class ChartSurface;
 class InputLock;
 class Messages;
+class MusicController;
 class PreviewController;
 class ProgressStatus;
 class SettingsController;
@@ -71,6 +73,8 @@ public:
     // Replaces starting the ffmpeg installation (tests record it): false when the package manager
     // is missing; throws when it cannot be started.
     void set_installer(std::function<bool()> installer) { installer_ = std::move(installer); }
+    // Asks about music before each job once the record is frozen; without it no music is added.
+    void set_music(MusicController* music) { music_ = music; }
     // Frames drawn at once (tests: 1).
     void set_render_threads(int threads) { render_threads_ = threads; }
 
@@ -86,6 +90,7 @@ signals:
 
 private:
     void start_job(video::ChartKind kind, std::optional<std::filesystem::path> ffmpeg);
+    void run_job(std::shared_ptr<video::VideoJob> job);
     void finish_job(video::ChartKind kind, const video::VideoJobResult& result);
     // False when the installation was started instead (the job then does not start); `go_on` runs
     // with the decision, maybe later (the question is asked without blocking).
@@ -111,6 +116,9 @@ private:
     std::function<void(const std::filesystem::path&)> opener_;
     std::function<bool()> installer_;
     int render_threads_ = 0;
+    MusicController* music_ = nullptr;
+    // The music question is open: the job is not running yet, but no second one may start.
+    bool asking_music_ = false;
 
     std::shared_ptr<video::VideoJobControl> control_;
     std::filesystem::path output_path_;

@@ -25,6 +25,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <fstream>
+
+#include <signal.h>
 
 using namespace brivano;
 using namespace brivano::gui;
@@ -436,4 +440,48 @@ TEST(MusicPlayer, WithoutAPlayerTheDesktopOpensTheFile) {
     bench.music().play_selected_track();
     EXPECT_EQ(bench.boxes.back(), QStringLiteral("Audiodatei nicht gefunden:\n") + bench.audio("alpha.ogg"));
     EXPECT_EQ(bench.opened.size(), 2u);
+}
+
+TEST(MusicPlayer, ThePreviewProcessIsStoppedForTheNextAndWithTheWindow) {
+    if (!has_ffmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe missing";
+    PlayerBench bench;
+    // A stand-in player that tells its process id and plays for a long time.
+    const fs::path pids = bench.dir / "pids.txt";
+    const fs::path player = bench.dir / "ffplay";
+    {
+        std::ofstream script(player);
+        script << "#!/bin/sh\necho $$ >> '" << pids.string() << "'\nexec sleep 30\n";
+    }
+    fs::permissions(player, fs::perms::owner_all);
+    bench.music().set_ffplay_finder([&]() -> std::optional<fs::path> { return player; });
+    bench.music().set_player_starter(MusicController::PlayerStarter{});
+    auto started_pids = [&] {
+        std::vector<pid_t> result;
+        std::ifstream in(pids);
+        long pid = 0;
+        std::string line;
+        while (std::getline(in, line)) {
+            if (std::from_chars(line.data(), line.data() + line.size(), pid).ec == std::errc{})
+                result.push_back(static_cast<pid_t>(pid));
+        }
+        return result;
+    };
+    auto alive = [](pid_t pid) { return ::kill(pid, 0) == 0; };
+
+    bench.music().open_music_player_window();
+    ASSERT_NE(bench.music().player_window(), nullptr);
+    bench.music().play_selected_track();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started_pids().size() == 1; }, 5000));
+    const pid_t first = started_pids()[0];
+    EXPECT_TRUE(alive(first));
+
+    bench.music().play_selected_track();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started_pids().size() == 2; }, 5000));
+    const pid_t second = started_pids()[1];
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alive(first); }, 3000));
+    EXPECT_TRUE(alive(second));
+
+    bench.music().player_window()->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alive(second); }, 3000));
+    EXPECT_FALSE(bench.music().preview_running());
 }

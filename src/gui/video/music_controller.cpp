@@ -79,6 +79,10 @@ MusicController::MusicController(SettingsController& settings, ProgressStatus& s
         connect(app, &QCoreApplication::aboutToQuit, this, &MusicController::stop_preview);
 }
 
+void MusicController::set_player_starter(PlayerStarter starter) {
+    player_starter_ = starter ? std::move(starter) : PlayerStarter(&start_ffplay);
+}
+
 MusicController::~MusicController() {
     if (player_window_) delete player_window_.data();
     stop_preview();

@@ -74,7 +74,8 @@ public:
                                            std::function<void(const QString& path)> chosen)>;
     using PlayerStarter = std::function<std::function<void()>(const video::CommandLine& command)>;
     void set_file_chooser(FileChooser chooser) { file_chooser_ = std::move(chooser); }
-    void set_player_starter(PlayerStarter starter) { player_starter_ = std::move(starter); }
+    // An empty starter means the real one.
+    void set_player_starter(PlayerStarter starter);
     void set_ffplay_finder(std::function<std::optional<std::filesystem::path>()> finder) {
         ffplay_finder_ = std::move(finder);
     }

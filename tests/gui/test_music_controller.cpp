@@ -5,6 +5,7 @@
 #include "gui/charts/preview_controller.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
+#include "gui/settings/window/settings_window.h"
 #include "gui/video/music_controller.h"
 #include "gui/video/video_controller.h"
 #include "gui/workbench/main_window.h"
@@ -15,6 +16,8 @@
 #include "video/external_programs.h"
 #include "video/subprocess.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -484,4 +487,34 @@ TEST(MusicPlayer, ThePreviewProcessIsStoppedForTheNextAndWithTheWindow) {
     bench.music().player_window()->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !alive(second); }, 3000));
     EXPECT_FALSE(bench.music().preview_running());
+}
+
+TEST(MusicLibrary, TheSettingsPageButtonsReachTheMusic) {
+    if (!has_ffmpeg()) GTEST_SKIP() << "ffmpeg/ffprobe missing";
+    Bench bench;
+    bench.make_library({SINE});
+    bench.model().set(keys::music_library_path, (bench.dir / "lib").string());
+    bench.app->settings_window().open_settings_window(QStringLiteral("Video"));
+    auto find_button = [](const char* text) -> QPushButton* {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (QPushButton* b : top->findChildren<QPushButton*>())
+                if (b->text() == QString::fromUtf8(text) && b->isVisible()) return b;
+        return nullptr;
+    };
+    for (const char* text : {"Finden", "Wählen...", "Vorschlag/Lizenz", "Player..."}) {
+        SCOPED_TRACE(text);
+        QPushButton* b = find_button(text);
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(b->isEnabled());
+    }
+    QTest::mouseClick(find_button("Finden"), Qt::LeftButton);
+    const QString status = QStringLiteral("Musikdatenbank gefunden: ") + QString::fromStdString(bench.library.string());
+    bool shown = false;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (QLabel* label : top->findChildren<QLabel*>()) shown = shown || label->text() == status;
+    EXPECT_TRUE(shown);
+
+    QTest::mouseClick(find_button("Player..."), Qt::LeftButton);
+    ASSERT_NE(bench.music().player_window(), nullptr);
+    EXPECT_EQ(bench.music().player_tracks().size(), 1u);
 }

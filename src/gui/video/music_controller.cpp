@@ -239,8 +239,10 @@ void MusicController::open_music_player_window() {
     });
     // Whatever way the window goes, its preview goes with it.
     connect(window, &QDialog::finished, this, &MusicController::stop_preview);
-    connect(window, &QObject::destroyed, this, [this, window] {
-        if (player_window_ == window || !player_window_) stop_preview();
+    // Compared by number, not by pointer: while the window is destroyed it is no dialog any more.
+    const int generation = ++player_generation_;
+    connect(window, &QObject::destroyed, this, [this, generation] {
+        if (generation == player_generation_) stop_preview();
     });
     tracks->installEventFilter(this);
     window->installEventFilter(this);

@@ -104,6 +104,7 @@ private:
 
     std::function<void()> stop_preview_;
     QPointer<QDialog> player_window_;
+    int player_generation_ = 0;  // of the newest player window
     QPointer<QListWidget> player_list_;
     QPointer<QLabel> player_detail_;
     std::vector<video::MusicTrack> player_tracks_;

@@ -58,6 +58,21 @@ QImage cover(const QImage& picture, int w, int h) {
     return scaled.copy(left, top, w, h);
 }
 
+// The band of rows holding any pixel that is not fully transparent, across the whole width.
+QRect opaque_rows(const QImage& image) {
+    int top = image.height();
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (std::any_of(row, row + image.width(), [](QRgb pixel) { return qAlpha(pixel) != 0; })) {
+            top = std::min(top, y);
+            bottom = y;
+        }
+    }
+    if (bottom < 0) return {};
+    return QRect(0, top, image.width(), bottom - top + 1);
+}
+
 }  // namespace
 
 bool is_video_file(const std::filesystem::path& path) {
@@ -164,6 +179,11 @@ std::shared_ptr<const JobLayers> prepare_job_layers(ChartKind kind, std::shared_
         QPainter canvas(&layers->footer);
         painter.paint(canvas, layout_video_footer(kind, *format));
     }
+    // Only the lines' rows are laid over each frame; blending the whole transparent surface cost
+    // as much as drawing the chart.
+    const QRect used = opaque_rows(layers->footer);
+    layers->footer_origin = used.topLeft();
+    layers->footer = used.isEmpty() ? QImage() : layers->footer.copy(used);
 
     layers->watermark = has_video_watermark(format->size.width, format->size.height);
     if (layers->watermark) {
@@ -190,8 +210,9 @@ FrameRenderer::FrameRenderer(std::shared_ptr<const JobLayers> layers)
       canvas_(VIDEO_WIDTH, VIDEO_HEIGHT, QImage::Format_RGB32),
       width_(static_cast<int>(layers_->format->size.width)),
       height_(static_cast<int>(layers_->format->size.height)) {
-    if (width_ == VIDEO_WIDTH && height_ == VIDEO_HEIGHT) {
-        scaler_ = make_scaler(VIDEO_WIDTH, VIDEO_HEIGHT, QT_RGB32_FORMAT, width_, height_, AV_PIX_FMT_RGB24);
+    if (width_ == VIDEO_WIDTH && height_ == VIDEO_HEIGHT) return;
+    if (LanczosRgbScaler::supports(VIDEO_WIDTH, VIDEO_HEIGHT, width_, height_)) {
+        lanczos_.emplace(VIDEO_WIDTH, VIDEO_HEIGHT, width_, height_);
         return;
     }
     // libswscale scales packed RGB input to packed RGB output several times slower than to planar
@@ -211,7 +232,12 @@ FrameRenderer::~FrameRenderer() {
 const QImage& FrameRenderer::draw(const FrameScene& scene, const WatermarkState& watermark,
                                   const QImage* background_frame) {
     const VideoFormat& format = *layers_->format;
-    if (background_frame && !background_frame->isNull()) {
+    if (background_frame && !background_frame->isNull() && format.background_mode != "Inset" &&
+        background_frame->size() == canvas_.size() && background_frame->format() == canvas_.format()) {
+        // A whole-surface frame blended with white, without the painter's general compositing.
+        blend_bgra_with_white(background_frame->constBits(), background_frame->bytesPerLine(), canvas_.width(),
+                              canvas_.height(), format.background_strength, canvas_.bits(), canvas_.bytesPerLine());
+    } else if (background_frame && !background_frame->isNull()) {
         canvas_.fill(Qt::white);
         QPainter painter(&canvas_);
         if (format.background_mode == "Inset") {
@@ -229,7 +255,7 @@ const QImage& FrameRenderer::draw(const FrameScene& scene, const WatermarkState&
 
     QPainter painter(&canvas_);
     painter_.paint(painter, layout_video_frame(layers_->kind, format, scene, layers_->colours, painter_));
-    painter.drawImage(QPoint(0, 0), layers_->footer);
+    if (!layers_->footer.isNull()) painter.drawImage(layers_->footer_origin, layers_->footer);
     if (format.music_track) painter_.paint(painter, layout_music_credit(format, scene.frame, scene.frame_count, painter_));
 
     if (layers_->watermark) {
@@ -252,14 +278,18 @@ const QImage& FrameRenderer::draw(const FrameScene& scene, const WatermarkState&
 }
 
 void FrameRenderer::write_rgb(std::uint8_t* destination) {
+    if (width_ == VIDEO_WIDTH && height_ == VIDEO_HEIGHT) {
+        pack_bgra_to_rgb(canvas_.constBits(), canvas_.bytesPerLine(), width_, height_, destination);
+        return;
+    }
+    if (lanczos_) {
+        lanczos_->scale(canvas_.constBits(), canvas_.bytesPerLine(), destination);
+        return;
+    }
     const std::uint8_t* source_planes[1] = {canvas_.constBits()};
     const int source_strides[1] = {static_cast<int>(canvas_.bytesPerLine())};
     const int packed_strides[1] = {width_ * 3};
     std::uint8_t* packed[1] = {destination};
-    if (!packer_) {
-        sws_scale(scaler_, source_planes, source_strides, 0, VIDEO_HEIGHT, packed, packed_strides);
-        return;
-    }
     const std::size_t plane = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
     std::uint8_t* planes[3] = {planes_.data(), planes_.data() + plane, planes_.data() + 2 * plane};
     const int strides[3] = {width_, width_, width_};

@@ -3,6 +3,7 @@
 #include "charts/colors.h"
 #include "video/draw_painter.h"
 #include "video/plain/frame_layout.h"
+#include "video/plain/pixels.h"
 #include "video/plain/video_format.h"
 #include "video/plain/watermark.h"
 
@@ -35,8 +36,10 @@ struct JobLayers {
     charts::ColorMap colours;
     // The white surface with the background picture scaled and blended in; white for none.
     QImage background;
-    // The footer lines on a transparent surface, laid over each frame right after its chart.
+    // The footer lines on a transparent band of the surface (from footer_origin), laid over each
+    // frame right after its chart; null without footer lines.
     QImage footer;
+    QPoint footer_origin;
     // The watermark block with each of its five messages, unrotated; empty for small videos.
     std::array<QImage, WATERMARK_MESSAGE_COUNT> watermark_blocks;
     bool watermark = false;
@@ -80,8 +83,9 @@ private:
     QImage canvas_;
     int width_;
     int height_;
-    SwsContext* scaler_ = nullptr;
-    SwsContext* packer_ = nullptr;      // planes to packed RGB, when the frame is scaled
+    std::optional<LanczosRgbScaler> lanczos_;  // the output sizes with a small width ratio
+    SwsContext* scaler_ = nullptr;      // any other output size
+    SwsContext* packer_ = nullptr;      // planes to packed RGB after scaler_
     std::vector<std::uint8_t> planes_;  // the scaled frame as G, B and R planes
 };
 

@@ -342,7 +342,7 @@ __attribute__((target("avx2,fma"))) void LanczosRgbScaler::scale_avx2(const std:
 }
 #endif
 
-void LanczosRgbScaler::scale_baseline(const std::uint8_t* source, std::ptrdiff_t source_stride,
+void LanczosRgbScaler::scale_portable(const std::uint8_t* source, std::ptrdiff_t source_stride,
                                       std::uint8_t* destination) {
     scale_rows(source, source_stride, destination);
 }
@@ -355,7 +355,7 @@ void LanczosRgbScaler::scale(const std::uint8_t* source, std::ptrdiff_t source_s
         return;
     }
 #endif
-    scale_baseline(source, source_stride, destination);
+    scale_portable(source, source_stride, destination);
 }
 
 }  // namespace brivano::video

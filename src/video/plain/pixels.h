@@ -31,6 +31,8 @@ public:
     LanczosRgbScaler(int source_width, int source_height, int width, int height);
 
     void scale(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination);
+    // The same with the baseline instruction set only, as on processors without AVX2.
+    void scale_portable(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination);
 
     // Filter weights of one axis, exposed for the tests: for output position o, taps start at
     // first[o] (may lie outside the source; such taps read the border) and weights[o·taps + k].
@@ -46,7 +48,6 @@ private:
     void filter_row(const std::uint8_t* row, float* out);
     void scale_rows(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination);
     void scale_avx2(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination);
-    void scale_baseline(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination);
 
     int source_width_;
     int source_height_;

@@ -28,7 +28,8 @@ ffmpeg -v error -y -f lavfi -i "mandelbrot=size=1600x900:rate=1" -frames:v 1 "$w
 ffmpeg -v error -y -f lavfi -i "testsrc2=size=640x360:rate=25" -t 4 -pix_fmt yuv420p "$work/bg.mp4"
 
 seconds=30  # the default video length
-[ "$quick" = "--quick" ] && seconds=8
+rounds=2
+[ "$quick" = "--quick" ] && seconds=8 && rounds=1
 
 # Wall seconds, CPU seconds (user + system, children included) and peak kB of a command.
 measure() {
@@ -40,24 +41,35 @@ measure() {
 compare() {  # size mode background goal
   local size="$1" mode="$2" background="$3" goal="$4"
   local w="${size%x*}" h="${size#*x}"
-  rm -f "$work/ours.mp4" "$work/ref.mp4"
-  measure "$exe" video "$work/race.csv" --time Jahr --category Kategorie --value Wert --no-accumulate --duration "$seconds" --fps 24 --size "$size" --mode "$mode" \
-    --background "$background" --out "$work/ours.mp4"
-  local ours_wall="$wall"
-  ffmpeg -v error -y -i "$work/ours.mp4" -f rawvideo -pix_fmt rgb24 "$work/frames.rgb"
+  local ours_wall=999 ref_wall=999 pipe_wall=999 ref_cpu=0 round
+  # Wall times vary by about a tenth from run to run on this machine: each figure is the best of
+  # $rounds runs, taken in turns.
+  for round in $(seq "$rounds"); do
+    rm -f "$work/ours.mp4" "$work/ref.mp4"
+    measure "$exe" video "$work/race.csv" --time Jahr --category Kategorie --value Wert --no-accumulate --duration "$seconds" --fps 24 --size "$size" --mode "$mode" \
+      --background "$background" --out "$work/ours.mp4"
+    ours_wall=$(python3 -c "print(min($ours_wall, $wall))")
+    [ -f "$work/frames.rgb" ] || ffmpeg -v error -y -i "$work/ours.mp4" -f rawvideo -pix_fmt rgb24 "$work/frames.rgb"
+    cat "$work/frames.rgb" > /dev/null  # the reference reads from the page cache
+    measure ffmpeg -y -f rawvideo -pix_fmt rgb24 -s "$size" -r 24 -i "$work/frames.rgb" -vf format=yuv420p \
+      -c:v libx264 -preset veryfast -crf 23 "$work/ref.mp4"
+    if python3 -c "import sys; sys.exit(0 if $wall < $ref_wall else 1)"; then ref_wall="$wall"; ref_cpu="$cpu"; fi
+    # The same encoder fed through a pipe by a program that does nothing else: what any producer
+    # writing to the encoder's standard input starts from.
+    measure bash -c 'cat "$1" | ffmpeg -y -f rawvideo -pix_fmt rgb24 -s "$2" -r 24 -i pipe:0 -vf format=yuv420p -c:v libx264 -preset veryfast -crf 23 "$3"' \
+      _ "$work/frames.rgb" "$size" "$work/ref.mp4"
+    pipe_wall=$(python3 -c "print(min($pipe_wall, $wall))")
+  done
   local frames=$(( $(stat -c %s "$work/frames.rgb") / (w * h * 3) ))
-  cat "$work/frames.rgb" > /dev/null  # the reference reads from the page cache, as it would from a pipe
-  measure ffmpeg -y -f rawvideo -pix_fmt rgb24 -s "$size" -r 24 -i "$work/frames.rgb" -vf format=yuv420p \
-    -c:v libx264 -preset veryfast -crf 23 "$work/ref.mp4"
-  local ref_wall="$wall" ref_cpu="$cpu"
   rm -f "$work/frames.rgb"
-  python3 - "$size" "$mode" "$(basename "$background")" "$frames" "$ours_wall" "$ref_wall" "$goal" <<'PYTHON'
+  python3 - "$size" "$mode" "$(basename "$background")" "$frames" "$ours_wall" "$ref_wall" "$pipe_wall" "$goal" <<'PYTHON'
 import sys
-size, mode, background, frames, ours, ref, goal = sys.argv[1:]
+size, mode, background, frames, ours, ref, pipe, goal = sys.argv[1:]
 ratio = float(ours) / float(ref)
 verdict = "ok" if ratio <= float(goal) else "VERFEHLT"
 print(f"{size} {mode} Hintergrund {background}: {frames} Bilder, brivano {float(ours):.2f} s, "
-      f"ffmpeg allein {float(ref):.2f} s -> {ratio:.2f}x  [Ziel <= {goal}: {verdict}]")
+      f"ffmpeg allein {float(ref):.2f} s -> {ratio:.2f}x  [Ziel <= {goal}: {verdict}]; "
+      f"ffmpeg durch eine Pipe (cat) {float(pipe):.2f} s -> brivano {float(ours) / float(pipe):.2f}x davon")
 PYTHON
   echo "$ref_cpu $frames" > "$work/encoder_cpu_$size"
 }

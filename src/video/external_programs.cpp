@@ -51,7 +51,7 @@ CommandLine ffmpeg_background_stream_command(const fs::path& video, int width, i
     return {"ffmpeg",
             {"-nostdin", "-loglevel", "error", "-stream_loop", "-1", "-i", input_path_argument(video), "-vf",
              "scale=" + w + ":" + h + ":force_original_aspect_ratio=increase,crop=" + w + ":" + h, "-r",
-             std::to_string(fps), "-frames:v", std::to_string(frames), "-an", "-f", "rawvideo", "-pix_fmt", "bgra",
+             std::to_string(fps), "-frames:v", std::to_string(frames), "-an", "-f", "rawvideo", "-pix_fmt", "yuv420p",
              "pipe:1"}};
 }
 

@@ -29,8 +29,9 @@ CommandLine ffmpeg_encode_command(int width, int height, int fps, const std::str
                                   const std::filesystem::path& output);
 CommandLine ffmpeg_background_frames_command(const std::filesystem::path& video, int width, int height, int fps,
                                              int frames, const std::filesystem::path& folder);
-// A background video decoded to raw BGRA frames on standard output: looped, cover-scaled and
-// cropped to w×h, resampled to the job's fps, exactly `frames` frames.
+// A background video decoded to raw YUV 4:2:0 frames on standard output: looped, cover-scaled and
+// cropped to w×h, resampled to the job's fps, exactly `frames` frames. The decoder's own format: a
+// third of the bytes of RGB through the pipe, and the conversion runs in the render workers.
 CommandLine ffmpeg_background_stream_command(const std::filesystem::path& video, int width, int height, int fps,
                                              std::int64_t frames);
 CommandLine ffmpeg_mix_music_command(const std::filesystem::path& silent_video, const std::filesystem::path& audio,

@@ -227,6 +227,37 @@ FrameRenderer::FrameRenderer(std::shared_ptr<const JobLayers> layers)
 FrameRenderer::~FrameRenderer() {
     sws_freeContext(scaler_);
     sws_freeContext(packer_);
+    sws_freeContext(background_converter_);
+}
+
+std::size_t yuv420_frame_bytes(int width, int height) {
+    const auto w = static_cast<std::size_t>(std::max(0, width));
+    const auto h = static_cast<std::size_t>(std::max(0, height));
+    return w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2);
+}
+
+QSize decoded_background_size(QSize size) {
+    return QSize(size.width() + size.width() % 2, size.height() + size.height() % 2);
+}
+
+const QImage& FrameRenderer::background_from_yuv420(const std::uint8_t* frame) {
+    const QSize size =
+        decoded_background_size(layers_->background_frame_size.value_or(QSize(VIDEO_WIDTH, VIDEO_HEIGHT)));
+    if (!background_converter_) {
+        background_ = QImage(size, QImage::Format_RGB32);
+        background_converter_ = sws_getContext(size.width(), size.height(), AV_PIX_FMT_YUV420P, size.width(),
+                                               size.height(), QT_RGB32_FORMAT, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (!background_converter_) throw std::runtime_error("Der Bildskalierer konnte nicht angelegt werden.");
+    }
+    const int chroma_width = (size.width() + 1) / 2;
+    const std::size_t luma = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height());
+    const std::size_t chroma = static_cast<std::size_t>(chroma_width) * static_cast<std::size_t>((size.height() + 1) / 2);
+    const std::uint8_t* planes[3] = {frame, frame + luma, frame + luma + chroma};
+    const int strides[3] = {size.width(), chroma_width, chroma_width};
+    std::uint8_t* out[1] = {background_.bits()};
+    const int out_strides[1] = {static_cast<int>(background_.bytesPerLine())};
+    sws_scale(background_converter_, planes, strides, 0, size.height(), out, out_strides);
+    return background_;
 }
 
 const QImage& FrameRenderer::draw(const FrameScene& scene, const WatermarkState& watermark,
@@ -241,9 +272,10 @@ const QImage& FrameRenderer::draw(const FrameScene& scene, const WatermarkState&
         canvas_.fill(Qt::white);
         QPainter painter(&canvas_);
         if (format.background_mode == "Inset") {
+            const QSize shown = layers_->background_frame_size.value_or(background_frame->size());
             painter.drawImage(QPoint(static_cast<int>(format.background_inset.x),
                                      static_cast<int>(format.background_inset.y)),
-                              *background_frame);
+                              *background_frame, QRect(QPoint(0, 0), shown));
         } else {
             painter.setOpacity(std::clamp(format.background_strength, 0.0, 1.0));
             painter.drawImage(QPoint(0, 0), *background_frame);

@@ -67,9 +67,12 @@ public:
     FrameRenderer(const FrameRenderer&) = delete;
     FrameRenderer& operator=(const FrameRenderer&) = delete;
 
-    // Draws the frame on the canvas. `background_frame` is a background video's frame (of
-    // background_frame_size, RGB32) or null.
+    // Draws the frame on the canvas. `background_frame` is a background video's frame (RGB32, of
+    // background_frame_size or larger: its top-left part is shown) or null.
     const QImage& draw(const FrameScene& scene, const WatermarkState& watermark, const QImage* background_frame);
+    // A background video's frame from the decoder's YUV 4:2:0 bytes (of decoded_background_size),
+    // as the RGB32 picture `draw` takes; valid until the next call.
+    const QImage& background_from_yuv420(const std::uint8_t* frame);
     // The canvas at the output size as rows of RGB bytes (width·3 each, no padding).
     void write_rgb(std::uint8_t* destination);
 
@@ -87,7 +90,15 @@ private:
     SwsContext* scaler_ = nullptr;      // any other output size
     SwsContext* packer_ = nullptr;      // planes to packed RGB after scaler_
     std::vector<std::uint8_t> planes_;  // the scaled frame as G, B and R planes
+    SwsContext* background_converter_ = nullptr;
+    QImage background_;
 };
+
+// Bytes of one raw YUV 4:2:0 frame: full-size luma, two chroma planes of half the size rounded up.
+std::size_t yuv420_frame_bytes(int width, int height);
+// The size a background video is decoded at for frames of `size`: rounded up to even numbers,
+// because ffmpeg crops 4:2:0 pictures only to even sizes; the extra row and column are not shown.
+QSize decoded_background_size(QSize size);
 
 // The block of one watermark message: four lines on a transparent 760×180 surface.
 QImage watermark_block(const std::string& text, const DrawPainter& fonts);

@@ -195,7 +195,7 @@ public:
         std::int64_t sequence = -1;
         FrameScene scene;
         WatermarkState watermark;
-        QImage background;
+        std::vector<std::uint8_t> background;  // a background video's frame as the decoder wrote it
         bool has_background = false;
         std::vector<std::uint8_t> rgb;
     };
@@ -204,7 +204,7 @@ public:
         slots_.resize(count);
         for (Slot& slot : slots_) {
             slot.rgb.resize(frame_bytes);
-            if (background) slot.background = QImage(*background, QImage::Format_RGB32);
+            if (background) slot.background.resize(yuv420_frame_bytes(background->width(), background->height()));
         }
     }
 
@@ -329,11 +329,11 @@ public:
     }
     ~BackgroundDecoder() { close(); }
 
-    // Reads the next frame into `image`; false when there is none (white for this frame).
-    bool read(QImage& image) {
+    // Reads the next frame into `frame` (yuv420_frame_bytes of the size); false when there is none
+    // (white for this frame).
+    bool read(std::vector<std::uint8_t>& frame) {
         if (!process_) return false;
-        const auto bytes = static_cast<std::size_t>(size_.width()) * static_cast<std::size_t>(size_.height()) * 4;
-        auto result = process_->read_stdout(reinterpret_cast<char*>(image.bits()), bytes, idle_limit_);
+        auto result = process_->read_stdout(reinterpret_cast<char*>(frame.data()), frame.size(), idle_limit_);
         if (result == Subprocess::ReadResult::complete) {
             ++delivered_;
             return true;
@@ -480,7 +480,10 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
     const int workers = render_thread_count(job.render_threads);
     const std::size_t frame_bytes = static_cast<std::size_t>(job.format.size.width) *
                                     static_cast<std::size_t>(job.format.size.height) * 3;
-    const std::optional<QSize> background_size = job.ffmpeg ? prepared.layers->background_frame_size : std::nullopt;
+    std::optional<QSize> background_size;
+    if (job.ffmpeg && prepared.layers->background_frame_size) {
+        background_size = decoded_background_size(*prepared.layers->background_frame_size);
+    }
     // Buffers the writer still holds for the pipe, then two per worker.
     const std::size_t held = frame_bytes == 0 ? 0 : sink->hold_bytes() / frame_bytes + 2;
     FrameRing ring(static_cast<std::size_t>(2 * workers + 2) + held, frame_bytes, background_size);
@@ -515,7 +518,9 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
             try {
                 FrameRenderer renderer(prepared.layers);
                 while (FrameRing::Slot* slot = ring.take_pending()) {
-                    renderer.draw(slot->scene, slot->watermark, slot->has_background ? &slot->background : nullptr);
+                    const QImage* background =
+                        slot->has_background ? &renderer.background_from_yuv420(slot->background.data()) : nullptr;
+                    renderer.draw(slot->scene, slot->watermark, background);
                     renderer.write_rgb(slot->rgb.data());
                     ring.mark_ready(*slot);
                 }

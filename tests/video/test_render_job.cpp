@@ -367,26 +367,51 @@ TEST(RunVideoJob, BackgroundVideoFramesAreBlendedIn) {
     auto ffmpeg = find_on_path("ffmpeg");
     if (!ffmpeg) GTEST_SKIP() << "ffmpeg missing";
     TempFolder folder;
-    // A pure red clip, blended with white at full strength: the frame's corner turns red.
     Subprocess make(*ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:size=320x180:rate=10", "-t", "1",
                               (folder.path() / "rot.mp4").string()});
     ASSERT_TRUE(make.wait().finished());
-    VideoJob job = small_job();
-    job.ffmpeg = ffmpeg;
-    job.format.background_path = (folder.path() / "rot.mp4").string();
-    job.format.background_strength = 1.0;
-    job.output = folder.path() / "video.mp4";
-    VideoJobControl control;
-    VideoJobResult result = run_video_job(job, control);
-    EXPECT_TRUE(result.notes.empty());
-    const fs::path still = folder.path() / "still.png";
-    Subprocess grab(*ffmpeg, {"-v", "error", "-y", "-i", result.output.string(), "-vframes", "1", still.string()});
-    ASSERT_TRUE(grab.wait().finished());
-    const QImage frame(QString::fromStdString(still.string()));
-    ASSERT_FALSE(frame.isNull());
-    const QColor corner(frame.pixel(5, 700));
-    EXPECT_GT(corner.red(), 200);
-    EXPECT_LT(corner.green(), 60);
+    struct Case {
+        const char* name;
+        std::string mode;
+        double strength;
+        InsetBox box;
+        QPoint inside;   // a point the clip covers
+        QPoint outside;  // a point left white (none: the clip covers everything)
+        int green_inside;
+    };
+    // A pure red clip over the whole surface at full and half strength, and pasted into an inset
+    // box of odd size (the decoder's chroma planes are then rounded up).
+    const Case cases[] = {
+        {"whole, full strength", "Blend", 1.0, {}, {5, 700}, {-1, -1}, 0},
+        {"whole, half strength", "Blend", 0.5, {}, {5, 700}, {-1, -1}, 128},
+        {"inset of odd size", "Inset", 0.3, {101, 51, 301, 171}, {250, 130}, {90, 130}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VideoJob job = small_job();
+        job.ffmpeg = ffmpeg;
+        job.format.background_path = (folder.path() / "rot.mp4").string();
+        job.format.background_mode = c.mode;
+        job.format.background_strength = c.strength;
+        job.format.background_inset = c.box;
+        job.output = folder.path() / (std::string(c.name) + ".mp4");
+        VideoJobControl control;
+        VideoJobResult result = run_video_job(job, control);
+        EXPECT_TRUE(result.notes.empty());
+        const fs::path still = folder.path() / "still.png";
+        Subprocess grab(*ffmpeg, {"-v", "error", "-y", "-i", result.output.string(), "-vframes", "1", still.string()});
+        ASSERT_TRUE(grab.wait().finished());
+        const QImage frame(QString::fromStdString(still.string()));
+        ASSERT_FALSE(frame.isNull());
+        const QColor inside(frame.pixel(c.inside));
+        EXPECT_GT(inside.red(), 200);
+        EXPECT_NEAR(inside.green(), c.green_inside, 30);
+        if (c.outside.x() >= 0) {
+            const QColor outside(frame.pixel(c.outside));
+            EXPECT_GT(outside.green(), 235);
+            EXPECT_GT(outside.blue(), 235);
+        }
+    }
 }
 
 TEST(RunVideoJob, WithoutEncoderAGifPlaysAsLongAsTheVideo) {

@@ -142,13 +142,50 @@ BRIVANO_INLINE void to_bytes(std::uint8_t* __restrict out, const float* __restri
 }
 
 // The source row's pixels Q·i + r, i = 0..count−1, of the three colours as floats.
+// `scratch` holds 2·Q·count words.
 template <int Q>
-BRIVANO_INLINE void split_row(float* const* planes, const std::uint8_t* __restrict row, int count) {
+BRIVANO_INLINE void split_row(float* const* planes, const std::uint8_t* __restrict row, int count, std::uint32_t*) {
     for (int i = 0; i < count; ++i) {
         for (int r = 0; r < Q; ++r) {
             for (int c = 0; c < 3; ++c) planes[c * Q + r][i] = row[4 * (Q * i + r) + 2 - c];
         }
     }
+}
+
+// Pixels as whole 32-bit words (B | G << 8 | R << 16 | A << 24 on a little-endian machine) and
+// separate output planes: the compiler vectorises these, not the byte gathers above (the common
+// steps 1 and 2 of the presets).
+// One colour plane of 32-bit pixels.
+BRIVANO_INLINE void pixel_planes(float* __restrict red, float* __restrict green, float* __restrict blue,
+                                 const std::uint32_t* __restrict words, int count) {
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t word = words[i];
+        red[i] = static_cast<float>((word >> 16) & 0xff);
+        green[i] = static_cast<float>((word >> 8) & 0xff);
+        blue[i] = static_cast<float>(word & 0xff);
+    }
+}
+
+template <>
+BRIVANO_INLINE void split_row<1>(float* const* planes, const std::uint8_t* __restrict row, int count,
+                                 std::uint32_t* scratch) {
+    std::memcpy(scratch, row, static_cast<std::size_t>(count) * 4);
+    pixel_planes(planes[0], planes[1], planes[2], scratch, count);
+}
+
+template <>
+BRIVANO_INLINE void split_row<2>(float* const* planes, const std::uint8_t* __restrict row, int count,
+                                 std::uint32_t* scratch) {
+    std::uint32_t* __restrict all = scratch;
+    std::uint32_t* __restrict even = all + 2 * count;
+    std::uint32_t* __restrict odd = all + 3 * count;
+    std::memcpy(all, row, static_cast<std::size_t>(count) * 8);
+    for (int i = 0; i < count; ++i) {
+        even[i] = all[2 * i];
+        odd[i] = all[2 * i + 1];
+    }
+    pixel_planes(planes[0], planes[2], planes[4], even, count);
+    pixel_planes(planes[1], planes[3], planes[5], odd, count);
 }
 
 // Byte streams s[0..N−1] interleaved: out[N·i + j] = s[j][i].
@@ -263,6 +300,7 @@ LanczosRgbScaler::LanczosRgbScaler(int source_width, int source_height, int widt
     column_.resize(static_cast<std::size_t>(3) * width);
     bytes_.resize(static_cast<std::size_t>(3) * width);
     planes_.resize(static_cast<std::size_t>(3) * width);
+    words_.resize(static_cast<std::size_t>(2) * source_width);
 }
 
 template <int Q>
@@ -271,7 +309,7 @@ BRIVANO_INLINE void LanczosRgbScaler::filter_row(const std::uint8_t* row, float*
     float* planes[3 * 4];
     for (int j = 0; j < 3 * Q; ++j) planes[j] = sub_.data() + static_cast<std::size_t>(j) * sub_length_ - low_;
     // sub-plane (c, r) at i holds the row's pixel Q·i + r, the border pixel outside the row.
-    split_row<Q>(planes, row, source_width_ / Q);
+    split_row<Q>(planes, row, source_width_ / Q, words_.data());
     for (int i = low_; i < low_ + sub_length_; ++i) {
         if (i >= 0 && i < source_width_ / Q) continue;
         for (int r = 0; r < Q; ++r) {

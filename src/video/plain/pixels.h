@@ -66,6 +66,7 @@ private:
     std::vector<float> column_;   // one output row before rounding: 3 planes
     std::vector<std::uint8_t> bytes_;   // one output row as bytes, in the ring's order
     std::vector<std::uint8_t> planes_;  // one output row as R, G and B planes
+    std::vector<std::uint32_t> words_;  // one source row's pixels, split by position
 };
 
 }  // namespace brivano::video

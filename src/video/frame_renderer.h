@@ -58,7 +58,7 @@ std::shared_ptr<const JobLayers> prepare_job_layers(ChartKind kind, std::shared_
                                                     const std::string& source_label);
 
 // The picture of one frame, after the layers and before the output size: a 1280×720 image.
-// Then scaled (Lanczos) to the output size and packed as RGB24 in one pass. One renderer per
+// Then scaled (Lanczos) to the output size and packed as RGB24 while scaling. One renderer per
 // worker thread: it owns its canvas, painter fonts and scaler.
 class FrameRenderer {
 public:

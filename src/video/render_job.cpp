@@ -217,13 +217,7 @@ public:
         slot.sequence = sequence;
         return &slot;
     }
-    void submit(Slot& slot) {
-        {
-            std::lock_guard lock(mutex_);
-            slot.state = State::pending;
-        }
-        changed_.notify_all();
-    }
+    void submit(Slot& slot) { set_state(slot, State::pending); }
     void finish_input(std::int64_t emitted) {
         {
             std::lock_guard lock(mutex_);
@@ -250,13 +244,7 @@ public:
             changed_.wait(lock);
         }
     }
-    void mark_ready(Slot& slot) {
-        {
-            std::lock_guard lock(mutex_);
-            slot.state = State::ready;
-        }
-        changed_.notify_all();
-    }
+    void mark_ready(Slot& slot) { set_state(slot, State::ready); }
 
     // Writer: the slot of `sequence` once drawn; null when the input ended before it or on stop.
     Slot* wait_ready(std::int64_t sequence) {
@@ -269,13 +257,7 @@ public:
         if (stop_ || !(slot.state == State::ready && slot.sequence == sequence)) return nullptr;
         return &slot;
     }
-    void release(Slot& slot) {
-        {
-            std::lock_guard lock(mutex_);
-            slot.state = State::free;
-        }
-        changed_.notify_all();
-    }
+    void release(Slot& slot) { set_state(slot, State::free); }
 
     void fail(std::exception_ptr error) {
         {
@@ -298,6 +280,14 @@ public:
     }
 
 private:
+    void set_state(Slot& slot, State state) {
+        {
+            std::lock_guard lock(mutex_);
+            slot.state = state;
+        }
+        changed_.notify_all();
+    }
+
     std::vector<Slot> slots_;
     std::mutex mutex_;
     std::condition_variable changed_;

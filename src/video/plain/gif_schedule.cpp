@@ -12,7 +12,7 @@ using Wide = __int128;
 std::int64_t start_cs(std::int64_t frame, std::int64_t fps) {
     const Wide scaled = static_cast<Wide>(frame) * 100;
     Wide whole = scaled / fps;
-    const Wide twice_rest = 2 * (scaled % fps);
+    const Wide twice_rest = 2 * (scaled - whole * fps);
     if (twice_rest > fps || (twice_rest == fps && whole % 2 != 0)) ++whole;
     return static_cast<std::int64_t>(whole);
 }

@@ -6,7 +6,9 @@
 #include <QString>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QMainWindow;
 class QWidget;
@@ -29,8 +31,17 @@ class TableController;
 class TaskRunner;
 class VideoController;
 
+// One thing a user can start in the menus, the settings window or the main window: where it is
+// and what starts it as the user does (the menu entry triggered, the button clicked, the field's
+// action run).
+struct WiredAction {
+    QString name;
+    std::function<void()> trigger;
+};
+
 // The application object: creates the main window and the controllers and wires them together.
-// It holds no state of the workbench itself; each controller owns its part.
+// It holds no state of the workbench itself; each controller owns its part. Every action is
+// connected in one table here; one left without a handler throws at construction.
 class BrivanoApp : public QObject {
     Q_OBJECT
 public:
@@ -64,11 +75,14 @@ public:
     VideoController& video();
     MusicController& music();
     HelpActions& help();
+    // The action table, in the order it was wired.
+    const std::vector<WiredAction>& actions() const { return actions_; }
 
 private:
-    void wire_menu();
-    void wire_filters();
-    void wire_tables();
+    void create_controllers(std::filesystem::path settings_path);
+    void wire_actions();
+    void wire_menu_checks();
+    void check_wiring() const;
 
     ProgressStatus status_;
     std::unique_ptr<MainWindow> window_;
@@ -86,6 +100,7 @@ private:
     HelpActions* help_ = nullptr;
     TableController* tables_ = nullptr;
     OrderEditorController* order_editor_ = nullptr;
+    std::vector<WiredAction> actions_;
 };
 
 }  // namespace brivano::gui

@@ -21,6 +21,8 @@ bool save_list(core::Json& document, std::string_view record_name, std::string_v
                std::vector<std::string> values) {
     if (!document.is_object()) return false;
     const std::string name(record_name);
+    // Somebody else's value under the record's name is not ours to replace: nothing is saved.
+    if (auto held = document.find(name); held != document.end() && !held->is_object()) return false;
     core::Json& record = document[name];
     if (!record.is_object()) record = core::Json::object();
     core::Json list = core::Json::array();

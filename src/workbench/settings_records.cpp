@@ -193,9 +193,14 @@ std::int64_t video_repeat_count(const Settings& s) { return whole_value(s, keys:
 std::int64_t video_fps(const Settings& s) { return whole_number_value(s, keys::video_fps); }
 std::int64_t music_credit_seconds(const Settings& s) { return whole_value(s, keys::music_credit_seconds); }
 
-VideoSize video_output_size(const Settings& s) {
+std::optional<VideoSize> video_size_of_preset(std::string_view preset) {
     for (const auto& o : VIDEO_SIZE_OPTIONS)
-        if (o.label == s.video_size_preset && o.width > 0) return {o.width, o.height};
+        if (o.label == preset && o.width > 0) return VideoSize{o.width, o.height};
+    return std::nullopt;
+}
+
+VideoSize video_output_size(const Settings& s) {
+    if (auto preset = video_size_of_preset(s.video_size_preset)) return *preset;
     return {whole_value(s, keys::video_width), whole_value(s, keys::video_height)};
 }
 

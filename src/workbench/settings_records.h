@@ -59,5 +59,7 @@ struct VideoSize {
 // The preset's size; for "Custom" (or any text that is no preset) the width and height read as
 // numbers (1280 and 720 when unreadable), clamped to 640..10000 and 480..10000.
 VideoSize video_output_size(const Settings& settings);
+// The size a preset label stands for; nothing for "Custom" and unknown labels.
+std::optional<VideoSize> video_size_of_preset(std::string_view preset);
 
 }  // namespace brivano::workbench

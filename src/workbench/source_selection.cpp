@@ -203,9 +203,12 @@ std::vector<std::string> field_preview_lines(std::span<const std::string> fields
 }
 
 SelectionChoice choose_selection(const Json& document, const std::optional<PendingSelection>& pending,
-                                 std::string_view key) {
+                                 std::string_view key, std::string_view path) {
     SelectionChoice choice;
-    if (pending && !key.empty() && pending->source_key == key && pending->selection.is_object()) {
+    const bool pending_here =
+        pending && !key.empty() &&
+        (pending->source_key == key || (!path.empty() && pending->source_key == source_key(path, "")));
+    if (pending_here && pending->selection.is_object()) {
         choice.selection = pending->selection;
         return choice;
     }

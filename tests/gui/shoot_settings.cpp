@@ -51,7 +51,9 @@ int main(int argc, char** argv) {
         QTest::qWait(300);
         const QString file = out.filePath(QStringLiteral("settings_%1.png").arg(++index));
         if (!window->grab().save(file)) std::fprintf(stderr, "Nicht gespeichert: %s\n", qPrintable(file));
-        else std::printf("%s: %s\n", qPrintable(section), qPrintable(file));
+        else
+            std::printf("%s: %s (%dx%d, kleinste %dx%d)\n", qPrintable(section), qPrintable(file), window->width(),
+                        window->height(), window->minimumSizeHint().width(), window->minimumSizeHint().height());
     }
     app.settings_window().close_settings_window();
     app.window()->grab().save(out.filePath(QStringLiteral("main.png")));

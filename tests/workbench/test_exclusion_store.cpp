@@ -38,15 +38,20 @@ TEST(ExclusionStore, SavesSortedListsPerKeyWithoutTouchingOthers) {
 
 // A record that is no object is replaced at the next save, so that a frame hidden with Delete
 // is still hidden after the refresh that reloads the period exclusions.
-TEST(ExclusionStore, RecordOfTheWrongShapeIsReplacedWhenSaving) {
+TEST(ExclusionStore, RecordOfTheWrongShapeIsLeftAloneAndNothingSaved) {
     for (const char* broken : {R"("kaputt")", "[1, 2]", "null", "17"}) {
         Json document = Json::object();
         document["period_exclusions_by_source"] = Json::parse(broken);
-        ASSERT_TRUE(save_period_exclusions(document, "a|a.csv|Jahr", Texts{"2020"})) << broken;
-        const LoadedExclusions loaded = load_period_exclusions(document, "a|a.csv|Jahr");
-        EXPECT_EQ(loaded.values, Texts{"2020"}) << broken;
-        EXPECT_FALSE(loaded.save_now);
+        document["exclusions_by_source"] = Json::parse(broken);
+        const Json before = document;
+        EXPECT_FALSE(save_period_exclusions(document, "a|a.csv|Jahr", Texts{"2020"})) << broken;
+        EXPECT_FALSE(save_exclusions(document, "a|a.csv|Land", Texts{"Welt"})) << broken;
+        EXPECT_EQ(document, before) << broken;
     }
+    // A missing record is made.
+    Json document = Json::object();
+    ASSERT_TRUE(save_period_exclusions(document, "a|a.csv|Jahr", Texts{"2020"}));
+    EXPECT_EQ(load_period_exclusions(document, "a|a.csv|Jahr").values, Texts{"2020"});
     Json not_a_document = Json::array();
     EXPECT_FALSE(save_exclusions(not_a_document, "a|a.csv|Land", Texts{"x"}));
     EXPECT_EQ(not_a_document, Json::array());

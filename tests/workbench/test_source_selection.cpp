@@ -307,7 +307,7 @@ TEST_P(ChooseSelection, FollowsTheRule) {
     const ChoiceCase& c = GetParam();
     std::optional<PendingSelection> pending;
     if (c.with_pending) pending = PendingSelection{c.pending_key, Json{{"m", 1}}};
-    auto choice = choose_selection(Json::parse(c.document), pending, "/d/a.csv|a.csv");
+    auto choice = choose_selection(Json::parse(c.document), pending, "/d/a.csv|a.csv", "/d/a.csv");
     ASSERT_EQ(choice.selection.has_value(), c.expected_marker.has_value());
     if (c.expected_marker) {
         EXPECT_EQ(choice.selection->at("m"), *c.expected_marker);
@@ -318,6 +318,11 @@ TEST_P(ChooseSelection, FollowsTheRule) {
 INSTANTIATE_TEST_SUITE_P(Table, ChooseSelection, ::testing::Values(
     ChoiceCase{"pending_of_this_source", R"({"settings_by_source": {"/d/a.csv|a.csv": {"m": 2}}})", true,
                "/d/a.csv|a.csv", 1, false},
+    // A remembered source without a dataset name: any dataset of the same file.
+    ChoiceCase{"pending_without_dataset_of_this_file", R"({"settings_by_source": {"/d/a.csv|a.csv": {"m": 2}}})", true,
+               "/d/a.csv|", 1, false},
+    ChoiceCase{"pending_without_dataset_of_another_file", R"({"settings_by_source": {"/d/a.csv|a.csv": {"m": 2}}})",
+               true, "/d/b.csv|", 2, false},
     ChoiceCase{"pending_of_another_source_uses_own", R"({"settings_by_source": {"/d/a.csv|a.csv": {"m": 2}}})", true,
                "/d/b.csv|b.csv", 2, false},
     ChoiceCase{"pending_of_another_source_asks", R"({"settings_by_source": {"/d/b.csv|b.csv": {"m": 2}}})", true,

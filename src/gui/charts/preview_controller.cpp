@@ -100,10 +100,6 @@ PreviewController::PreviewController(ChartSurface& charts, SettingsController& s
       status_(status),
       columns_(std::make_shared<wb::ColumnIndexCache>()) {
     charts_.bind_settings(settings_.model());
-    connect(&charts_, &ChartSurface::speed_changed, this, &PreviewController::on_animation_speed_changed);
-    connect(&charts_, &ChartSurface::render_mode_clicked, this, &PreviewController::on_render_mode_changed);
-    connect(&charts_, &ChartSurface::period_changed, this, &PreviewController::on_period_slider);
-    connect(&charts_, &ChartSurface::animation_requested, this, [this] { start_animation(); });
     for (ChartCanvas* canvas : {charts_.pie_canvas(), charts_.hist_canvas()})
         connect(canvas, &ChartCanvas::resized, this, [this] { draw_charts(std::nullopt, false); });
     connect(charts_.tick_canvas(), &TickCanvas::resized, this, [this] {
@@ -164,12 +160,16 @@ void PreviewController::remember_selection() {
     settings_.persistence().remember_settings_later();
 }
 
-void PreviewController::refresh_charts() {
+void PreviewController::refresh_charts() { refresh_charts_saying({}); }
+
+void PreviewController::refresh_charts_saying(const QString& done) {
     stop_animation();
+    done_status_ = done;
     const core::DataSourcePtr source = source_ ? source_() : nullptr;
     const wb::Settings& settings = settings_.model().values();
     if (auto refusal = wb::preview_refusal(source, settings)) {
         clear_charts(qs(*refusal));
+        if (!done.isEmpty()) status_.status_var.set(done);
         return;
     }
     const auto started = std::chrono::steady_clock::now();
@@ -285,14 +285,11 @@ void PreviewController::show_preview(const wb::PreviewResult& result,
     }
     // Computed once per delivery (on the worker when it built the data), not per drawn period.
     data_ = data;
+    fixed_labels_ = {};
     if (presentation) keep_presentation(data_, presentation);
     else presentation = presentation_for(data_);
     colours_ = presentation->colours;
     hist_max_ = presentation->hist_max;
-    const auto limit = static_cast<size_t>(wb::top_count(settings));
-    fixed_labels_ = settings.histogram_scale == "Gesamtmaximum"
-                        ? charts::fixed_top_labels(*data_, limit, settings.manual_order_labels)
-                        : std::vector<std::string>{};
     const core::DataSourcePtr source = source_ ? source_() : nullptr;
     source_text_ = charts::chart_source_text(source.get());
     url_text_ = charts::chart_url_text(source.get());
@@ -329,7 +326,8 @@ void PreviewController::show_preview(const wb::PreviewResult& result,
     if (source)
         status_.row_count_var.set(QStringLiteral("%1 Zeilen analysiert. Vollständiger Slider bereit.")
                                       .arg(static_cast<qulonglong>(source->row_count())));
-    status_.finish_progress(QStringLiteral("Diagramm-Vorschau bereit."));
+    status_.finish_progress(done_status_.isEmpty() ? QStringLiteral("Diagramm-Vorschau bereit.") : done_status_);
+    done_status_.clear();
     if (settings.auto_play) start_animation(0);
     emit preview_shown(false);
 }
@@ -343,7 +341,7 @@ void PreviewController::clear_charts(const QString& message) {
     tasks_.cancel(PREVIEW_TASK);
     data_.reset();
     colours_.clear();
-    fixed_labels_.clear();
+    fixed_labels_ = {};
     hist_max_ = 1.0;
     preview_index_ = 0;
     category_list_.clear();
@@ -360,7 +358,7 @@ void PreviewController::draw_charts(std::optional<int> index, bool redraw_ticks)
     const std::vector<std::pair<std::string, double>> values = data_->snapshot_items(period);
     const auto limit = static_cast<size_t>(wb::top_count(settings));
     std::vector<charts::ChartItem> items =
-        charts::chart_items_for_values(values, limit, fixed_labels_, settings.histogram_scale);
+        charts::chart_items_for_values(values, limit, fixed_labels(settings, limit), settings.histogram_scale);
 
     update_category_list(static_cast<std::size_t>(shown));
     charts_.set_period_text(QStringLiteral("Zeitpunkt: %1 (%2 von %3)")
@@ -417,6 +415,19 @@ void PreviewController::draw_charts(std::optional<int> index, bool redraw_ticks)
                                  .height = static_cast<double>(hist->height())};
     hist->show_drawing(charts::layout_hist(hist_input), paint);
     if (redraw_ticks) draw_slider_ticks(shown);
+}
+
+const std::vector<std::string>& PreviewController::fixed_labels(const wb::Settings& settings, std::size_t limit) {
+    static const std::vector<std::string> none;
+    if (!data_ || settings.histogram_scale != "Gesamtmaximum") return none;
+    FixedLabels& held = fixed_labels_;
+    if (held.data != data_.get() || held.limit != limit || held.manual_order != settings.manual_order_labels) {
+        held.labels = charts::fixed_top_labels(*data_, limit, settings.manual_order_labels);
+        held.data = data_.get();
+        held.limit = limit;
+        held.manual_order = settings.manual_order_labels;
+    }
+    return held.labels;
 }
 
 void PreviewController::draw_slider_ticks(std::optional<int> index) {

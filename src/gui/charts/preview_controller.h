@@ -78,6 +78,9 @@ public:
 
     // --- the pipeline ---
     void refresh_charts();
+    // The same; its complete preview leaves `done` on the status line instead of "Diagramm-Vorschau
+    // bereit.", so that what caused the refresh stays readable.
+    void refresh_charts_saying(const QString& done);
     void clear_preview_cache();
     // A new source is current: cached results and running requests of the old one are worthless.
     void source_changed();
@@ -154,10 +157,21 @@ private:
     workbench::SharedSnapshots data_;
     charts::ColorMap colours_;
     double hist_max_ = 1.0;
-    std::vector<std::string> fixed_labels_;
+    // The fixed labels of the last drawing and what they were computed from: they follow the
+    // current settings at every drawing, but a walk over all periods per animation step is too
+    // much for large previews.
+    struct FixedLabels {
+        const core::SnapshotData* data = nullptr;
+        std::size_t limit = 0;
+        std::vector<std::string> manual_order;
+        std::vector<std::string> labels;
+    };
+    const std::vector<std::string>& fixed_labels(const workbench::Settings& settings, std::size_t limit);
+    FixedLabels fixed_labels_;
     std::string source_text_;
     std::string url_text_;
     int preview_index_ = 0;
+    QString done_status_;
 
     CategoryListModel category_list_;
     // Presentations of recently delivered data sets, for cache hits.

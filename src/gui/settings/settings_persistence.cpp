@@ -142,6 +142,13 @@ void SettingsPersistence::write_document() {
     emit settings_written();
 }
 
+void SettingsPersistence::flush_pending_save() {
+    if (!_settings_save_after_id) return;
+    scheduler_->cancel(*_settings_save_after_id);
+    _settings_save_after_id.reset();
+    run_deferred_save();
+}
+
 void SettingsPersistence::write_document_as_is() { write_document(); }
 
 void SettingsPersistence::mark_settings_dialog_dirty() {

@@ -87,6 +87,9 @@ public:
     // when the write fails (then it throws core::Error).
     void remember_current_source_now();
     void mark_settings_dialog_dirty();
+    // Runs a pending deferred save now (before the settings window defers saving: a change made
+    // before it opened is written, and does not count as the window's own).
+    void flush_pending_save();
     // Writes the document as it stands: the state last saved plus the records kept beside the
     // settings (render benchmarks, the day ffmpeg was offered). The current settings are not taken,
     // so changes the settings window holds back stay held back. Throws core::Error.

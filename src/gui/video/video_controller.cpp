@@ -60,13 +60,6 @@ VideoController::VideoController(ChartSurface& charts, ProgressStatus& status, I
         video::start_detached(command);
         return true;
     };
-    connect(&charts_, &ChartSurface::video_requested, this, [this](const QString& chart) {
-        generate_video(chart == QStringLiteral("pie") ? video::ChartKind::pie : video::ChartKind::hist);
-    });
-    connect(&charts_, &ChartSurface::view_video_requested, this, [this](const QString& chart) {
-        view_video(chart == QStringLiteral("pie") ? video::ChartKind::pie : video::ChartKind::hist);
-    });
-    connect(&charts_, &ChartSurface::cancel_video_requested, this, &VideoController::cancel_video);
 }
 
 void VideoController::attach(PreviewController& preview, SettingsController& settings, TaskRunner& tasks,
@@ -195,6 +188,7 @@ void VideoController::start_job(video::ChartKind kind, std::optional<std::filesy
 }
 
 void VideoController::run_job(std::shared_ptr<video::VideoJob> job) {
+    last_job_ = job;
     const video::ChartKind kind = job->kind;
     const std::optional<std::filesystem::path>& ffmpeg = job->ffmpeg;
 

@@ -79,6 +79,8 @@ public:
     void set_render_threads(int threads) { render_threads_ = threads; }
 
     std::optional<std::filesystem::path> last_video(video::ChartKind kind) const;
+    // The record of the job started last (its frozen data and settings), or none.
+    std::shared_ptr<const video::VideoJob> last_job() const { return last_job_; }
     // The output path of the running job (fixed before it starts).
     const std::filesystem::path& output_path() const { return output_path_; }
     double estimate_seconds() const { return estimate_seconds_; }
@@ -121,6 +123,7 @@ private:
     bool asking_music_ = false;
 
     std::shared_ptr<video::VideoJobControl> control_;
+    std::shared_ptr<const video::VideoJob> last_job_;
     std::filesystem::path output_path_;
     std::string benchmark_key_;
     std::int64_t benchmark_frames_ = 0;

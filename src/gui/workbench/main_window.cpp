@@ -66,7 +66,7 @@ void MainWindow::_build_menu() {
     add_entry(file_menu, Command::LoadFile, "Datei laden...", false);
     add_entry(file_menu, Command::LoadLastFile, "Letzte Datei laden", false);
     file_menu->addSeparator();
-    connect(add_entry(file_menu, Command::Quit, "Beenden", true), &QAction::triggered, this, &QWidget::close);
+    add_entry(file_menu, Command::Quit, "Beenden", true);
 
     QMenu* action_menu = bar->addMenu(QStringLiteral("Aktion"));
     add_entry(action_menu, Command::Inspect, "Datei untersuchen", false);

@@ -127,6 +127,12 @@ void OrderEditorController::open_order_editor() {
         messages_.show(Messages::Kind::Information, qs(wb::ORDER_EDITOR_NO_PREVIEW));
         return;
     }
+    if (window_) {
+        // One editor: a second one would save whichever list was opened last.
+        window_->raise();
+        window_->activateWindow();
+        return;
+    }
     auto* window = new OrderEditorWindow(parent_window_);
     window_ = window;
     opened_for_ = source_key_ ? source_key_() : std::string();

@@ -43,8 +43,9 @@ private:
     QListWidget* list_ = nullptr;
 };
 
-// Opens the editor for the current preview and stores the order it holds. The editor remembers the
-// source it was opened for: a save after the source changed is refused.
+// Opens the editor for the current preview (one window; asking again raises it) and stores the
+// order it holds. The editor remembers the source it was opened for: a save after the source
+// changed is refused.
 class OrderEditorController : public QObject {
     Q_OBJECT
 public:

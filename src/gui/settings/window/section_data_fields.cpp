@@ -9,12 +9,32 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QListView>
 #include <QPushButton>
 
 namespace brivano::gui {
 
 namespace keys = workbench::keys;
+
+namespace {
+
+// The suggestion list applies what the user moves to with the keys as a click would; the shared
+// selection moved from elsewhere (the workbench choosing the best suggestion) applies nothing.
+class SuggestionList : public QListView {
+public:
+    using QListView::QListView;
+    std::function<void()> moved_by_key;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const QModelIndex before = currentIndex();
+        QListView::keyPressEvent(event);
+        if (currentIndex() != before && currentIndex().isValid() && moved_by_key) moved_by_key();
+    }
+};
+
+}  // namespace
 
 void build_data_section(SectionContext& c) {
     SettingsForm& f = c.form;
@@ -26,6 +46,12 @@ void build_data_section(SectionContext& c) {
     auto* file_line = new QLabel(f.page);
     file_line->setObjectName(QStringLiteral("settings_file_line"));
     file_line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The whole path stays selectable and in the hint; a long one is cut at the window's edge
+    // instead of widening it.
+    file_line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QObject::connect(&sources.file_var, &TextVar::changed, file_line,
+                     [file_line, &sources] { file_line->setToolTip(sources.file_var.get()); });
+    file_line->setToolTip(sources.file_var.get());
     sources.file_var.bind(file_line);
     f.grid->addWidget(file_line, 0, 0, 1, 3);
 
@@ -63,7 +89,7 @@ void build_fields_section(SectionContext& c) {
     const SettingsWindowActions& a = c.actions;
     SourceController& sources = c.sources;
 
-    auto* suggestions = new QListView(f.page);
+    auto* suggestions = new SuggestionList(f.page);
     suggestions->setObjectName(QStringLiteral("settings_suggestions"));
     suggestions->setModel(&sources.suggestions());
     // The window's list selects in the workbench's own list: one selection, two views.
@@ -74,13 +100,14 @@ void build_fields_section(SectionContext& c) {
     auto apply = [&window = c.window](const QModelIndex&) { window.apply_settings_suggestion(); };
     QObject::connect(suggestions, &QListView::clicked, suggestions, apply);
     QObject::connect(suggestions, &QListView::activated, suggestions, apply);
+    suggestions->moved_by_key = [&window = c.window] { window.apply_settings_suggestion(); };
     f.grid->addWidget(suggestions, 0, 0, 1, 4);
     f.grid->setRowStretch(0, 1);
 
     add_settings_combo(f, QStringLiteral("Zeitfeld:"), keys::time_field, &sources.fields(), 1, 0, c.refresh_preview,
                        QStringLiteral("Spalte mit Zeitpunkten oder Perioden für den Slider."));
     add_settings_combo(f, QStringLiteral("Kategorie:"), keys::category_field, &sources.fields(), 1, 2,
-                       a.on_category_field_changed ? a.on_category_field_changed : c.refresh_preview,
+                       a.on_category_field_changed,
                        QStringLiteral("Spalte mit den einzelnen Balken- oder Tortenwerten, z.B. Land, Partei oder Name."));
     add_settings_combo(f, QStringLiteral("Wert:"), keys::value_field, &sources.fields(), 2, 0, c.refresh_preview,
                        QStringLiteral("Numerische Spalte, deren Werte gezeichnet und exportiert werden."));

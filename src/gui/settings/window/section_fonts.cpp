@@ -78,14 +78,14 @@ std::vector<QPointer<QWidget>> build_font_settings_tab(SectionContext& c) {
         family->setMinimumContentsLength(18);
         family->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         bind_combo_box(*f.model, keys::font(group.key, wb::FontPart::family), family);
-        QObject::connect(family, &QComboBox::activated, family, [redraw_fonts](int) { redraw_fonts(); });
+        QObject::connect(family, &QComboBox::textActivated, family, [redraw_fonts](const QString&) { redraw_fonts(); });
         add_hint(family, hint, f.status);
         groups->addWidget(family, row, 1);
 
         auto* style = new QComboBox(f.page);
         style->addItems(styles);
         bind_combo_box(*f.model, keys::font(group.key, wb::FontPart::style), style);
-        QObject::connect(style, &QComboBox::activated, style, [redraw_fonts](int) { redraw_fonts(); });
+        QObject::connect(style, &QComboBox::textActivated, style, [redraw_fonts](const QString&) { redraw_fonts(); });
         add_hint(style, hint, f.status);
         groups->addWidget(style, row, 2);
 

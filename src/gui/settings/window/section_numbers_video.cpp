@@ -32,7 +32,7 @@ void build_numbers_section(SectionContext& c) {
                        QStringList{"Auto", "0", "1", "2", "3", "4", "5", "6"}, 0, 2, c.redraw,
                        QStringLiteral("Anzahl der sichtbaren Nachkommastellen in Vorschau, Tabelle und Video."));
     add_settings_entry(f, QStringLiteral("Formel:"), keys::conversion_formula, 1, 0,
-                       c.actions.apply_conversion_formula ? c.actions.apply_conversion_formula : c.redraw,
+                       c.actions.apply_conversion_formula,
                        QStringLiteral("Einfache Umrechnung: = Zahl/1000 GWh oder = Zahl*0,001 MWh. Erlaubt sind Zahl, * "
                                       "und /; danach steht die neue Einheit."));
     add_settings_entry(f, QStringLiteral("Einheit:"), keys::unit_label, 1, 2, c.redraw,

@@ -37,7 +37,8 @@ QLabel* add_label(SettingsForm& form, const QString& text, int row, int column, 
 QComboBox* place_combo(SettingsForm& form, QComboBox* combo, const QString& label,
                        const workbench::Key<std::string>& key, int row, int column, SettingsAction action,
                        const QString& hint) {
-    add_label(form, label, row, column, hint);
+    // The label names its field (for keyboard users and for finding the field by its label).
+    add_label(form, label, row, column, hint)->setBuddy(combo);
     combo->setEditable(false);
     combo->setMinimumWidth(chars_wide(combo, FIELD_MIN_CHARS));
     combo->setMinimumContentsLength(FIELD_CHARS);
@@ -45,8 +46,10 @@ QComboBox* place_combo(SettingsForm& form, QComboBox* combo, const QString& labe
     combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     form.grid->addWidget(combo, row, column + 1);
     bind_combo_box(*form.model, key, combo);
-    // Only the user's choice runs the follow-up; a value written by the program does not.
-    if (action) QObject::connect(combo, &QComboBox::activated, combo, [action](int) { action(); });
+    // Only the user's choice runs the follow-up; a value written by the program does not. The
+    // binding takes the choice on `textActivated`, which comes after `activated`: the follow-up
+    // must see the new value.
+    if (action) QObject::connect(combo, &QComboBox::textActivated, combo, [action](const QString&) { action(); });
     if (!hint.isEmpty()) add_hint(combo, hint, form.status);
     return combo;
 }
@@ -84,8 +87,9 @@ QComboBox* add_settings_combo(SettingsForm& form, const QString& label, const wo
 
 QLineEdit* add_settings_entry(SettingsForm& form, const QString& label, const workbench::Key<std::string>& key,
                               int row, int column, SettingsAction action, const QString& hint) {
-    add_label(form, label, row, column, hint);
+    QLabel* name = add_label(form, label, row, column, hint);
     auto* edit = new QLineEdit(form.page);
+    name->setBuddy(edit);
     edit->setMinimumWidth(chars_wide(edit, FIELD_MIN_CHARS));
     form.grid->addWidget(edit, row, column + 1);
     bind_line_edit(*form.model, key, edit);
@@ -115,6 +119,8 @@ QPushButton* make_settings_button(SettingsForm& form, const QString& text, Setti
 QLabel* add_settings_text(SettingsForm& form, TextVar& text, int row, int column, int span, const char* colour) {
     auto* label = new QLabel(form.page);
     label->setWordWrap(true);
+    // A long path in the text is one unbreakable word: it must not widen the window beyond its size.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (colour) label->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
     text.bind(label);

@@ -11,7 +11,9 @@
 #include "gui/workbench/progress_status.h"
 #include "gui/workbench/source_controller.h"
 #include "video/fonts.h"
+#include "workbench/display_settings.h"
 #include "workbench/settings_dialog_state.h"
+#include "workbench/settings_records.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -23,6 +25,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace brivano::gui {
 
@@ -58,6 +62,39 @@ private:
 };
 
 }  // namespace
+
+std::vector<std::string> SettingsWindowActions::missing() const {
+    std::vector<std::string> names;
+    auto need = [&names](bool present, const char* name) {
+        if (!present) names.emplace_back(name);
+    };
+    need(bool(refresh_preview), "refresh_preview");
+    need(bool(refresh_preview_saying), "refresh_preview_saying");
+    need(bool(redraw), "redraw");
+    need(bool(on_category_field_changed), "on_category_field_changed");
+    need(bool(on_filter_field_changed), "on_filter_field_changed");
+    need(bool(on_filter_value_row), "on_filter_value_row");
+    need(bool(shown_filter_value_row), "shown_filter_value_row");
+    need(bool(set_filter_values), "set_filter_values");
+    need(bool(open_filter_value_window), "open_filter_value_window");
+    need(bool(open_exclusion_window), "open_exclusion_window");
+    need(bool(open_period_exclusion_window), "open_period_exclusion_window");
+    need(bool(export_current), "export_current");
+    need(bool(apply_conversion_formula), "apply_conversion_formula");
+    need(bool(on_video_size_preset_changed), "on_video_size_preset_changed");
+    need(bool(on_render_mode_changed), "on_render_mode_changed");
+    need(bool(autodetect_music_library_path), "autodetect_music_library_path");
+    need(bool(choose_music_library_path), "choose_music_library_path");
+    need(bool(show_music_suggestion), "show_music_suggestion");
+    need(bool(open_music_player_window), "open_music_player_window");
+    need(bool(open_filtered_table), "open_filtered_table");
+    need(bool(open_full_table), "open_full_table");
+    need(bool(open_filtered_table_external), "open_filtered_table_external");
+    need(filter_fields != nullptr, "filter_fields");
+    need(filter_values != nullptr, "filter_values");
+    need(music_status != nullptr, "music_status");
+    return names;
+}
 
 SettingsWindowController::SettingsWindowController(SettingsController& settings, SourceController& sources,
                                                    ProgressStatus& status, Messages& messages, QWidget* main_window,
@@ -112,6 +149,7 @@ void SettingsWindowController::open_settings_window(const QString& asked) {
         destroy_window();
     }
 
+    persistence.flush_pending_save();
     auto* window = new SettingsWindow(*this);
     window_ = window;
     section_ = section;
@@ -121,7 +159,7 @@ void SettingsWindowController::open_settings_window(const QString& asked) {
 
     window->setObjectName(QStringLiteral("settings_window"));
     window->setWindowTitle(QStringLiteral("Einstellungen - ") + section);
-    window->resize(820, 640);
+    window->resize(SETTINGS_WINDOW_WIDTH, SETTINGS_WINDOW_HEIGHT);
     const QString icon = app_icon_path();
     if (QFileInfo::exists(icon)) window->setWindowIcon(QIcon(icon));
 
@@ -266,8 +304,13 @@ void SettingsWindowController::restore_settings_dialog_state(const core::Json& s
         auto restoring_done = qScopeGuard([&persistence] { persistence._settings_dialog_restoring = false; });
         wb::Settings next = model.values();
         std::vector<std::string> families = model.font_families();
-        wb::restore_settings_dialog_state(next, families, state);
+        const bool filter_values_given = wb::restore_settings_dialog_state(next, families, state);
+        // Chosen filter values go through the filter, which normalises them against the field's
+        // values and rebuilds the value choice; written as they stand they could name nothing.
+        std::vector<std::string> filter_values;
+        if (filter_values_given) filter_values = std::exchange(next.filter_values, model.get(wb::keys::filter_values));
         model.replace(next, families);
+        if (filter_values_given) actions_.set_filter_values(filter_values);
     }
     update_font_previews();
     refresh_preview();
@@ -327,6 +370,35 @@ void SettingsWindowController::load_settings_profile() {
 void SettingsWindowController::apply_settings_suggestion() {
     if (!sources_.suggestion_selection().hasSelection()) return;
     sources_.apply_selected_suggestion();
+}
+
+void SettingsWindowController::apply_conversion_formula() {
+    SettingsModel& model = settings_.model();
+    wb::Settings next = model.values();
+    const wb::ConversionApplied applied = wb::apply_conversion_formula(next);
+    switch (applied.outcome) {
+    case wb::ConversionApplied::Outcome::refresh_only: refresh_preview(); return;
+    case wb::ConversionApplied::Outcome::failed:
+        status_.status_var.set(qs(applied.message));
+        messages_.show(Messages::Kind::Warning, qs(applied.message));
+        return;
+    case wb::ConversionApplied::Outcome::applied: break;
+    }
+    model.set(wb::keys::value_factor, next.value_factor);
+    model.set(wb::keys::unit_label, next.unit_label);
+    settings_.remember_settings_now();
+    // After the save (with the settings window open it marks the window changed on the status
+    // line) and after the new preview: the user should read what the formula did.
+    status_.status_var.set(qs(applied.message));
+    actions_.refresh_preview_saying(qs(applied.message));
+}
+
+void SettingsWindowController::on_video_size_preset_changed() {
+    SettingsModel& model = settings_.model();
+    const auto size = wb::video_size_of_preset(model.get(wb::keys::video_size_preset));
+    if (!size) return;
+    model.set(wb::keys::video_width, std::to_string(size->width));
+    model.set(wb::keys::video_height, std::to_string(size->height));
 }
 
 void SettingsWindowController::save_font_profile() {

@@ -9,6 +9,8 @@
 #include <QStringListModel>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class QAbstractItemModel;
 class QWidget;
@@ -21,10 +23,15 @@ class SettingsController;
 class SourceController;
 class TextVar;
 
-// What the sections' buttons and fields start in other parts of the workbench. Each is set by
-// the part that owns it; an empty one leaves its button disabled.
+inline constexpr int SETTINGS_WINDOW_WIDTH = 820;
+inline constexpr int SETTINGS_WINDOW_HEIGHT = 640;
+
+// What the sections' buttons and fields start in other parts of the workbench. The application
+// sets every one of them from its action table; one left empty is a wiring fault it reports.
 struct SettingsWindowActions {
     SettingsAction refresh_preview;  // fields that change what the preview computes
+    // The same, leaving a text on the status line once the preview is there.
+    std::function<void(const QString& done)> refresh_preview_saying;
     SettingsAction redraw;           // fields that only change how it is drawn
     SettingsAction on_category_field_changed;
     SettingsAction on_filter_field_changed;
@@ -32,6 +39,8 @@ struct SettingsWindowActions {
     // and the shown row is the filter's.
     std::function<void(int row)> on_filter_value_row;
     std::function<int()> shown_filter_value_row;
+    // A profile's chosen filter values, normalised against the filter's values (no refresh, no save).
+    std::function<void(const std::vector<std::string>& values)> set_filter_values;
     SettingsAction open_filter_value_window;
     SettingsAction open_exclusion_window;
     SettingsAction open_period_exclusion_window;
@@ -50,6 +59,9 @@ struct SettingsWindowActions {
     QAbstractItemModel* filter_fields = nullptr;
     QAbstractItemModel* filter_values = nullptr;
     TextVar* music_status = nullptr;
+
+    // The names of the members still empty, for the application's wiring check.
+    std::vector<std::string> missing() const;
 };
 
 // The settings window: one section at a time, not modal; while it is open every change marks it
@@ -76,6 +88,11 @@ public:
     void save_settings_profile();
     void load_settings_profile();
     void apply_settings_suggestion();
+    // Leaving "Formel:": the factor and unit of a formula that parses become the stored ones
+    // (saved at once, the preview refreshed); one that fails is said and changes nothing.
+    void apply_conversion_formula();
+    // A preset with a size writes it into "Breite"/"Höhe"; "Custom" leaves them as they are.
+    void on_video_size_preset_changed();
 
     // Fonts section.
     void save_font_profile();

@@ -12,8 +12,8 @@
 #include "gui/settings/settings_model.h"
 #include "gui/task_runner.h"
 #include "gui/workbench/main_window.h"
-#include "gui/workbench/messages.h"
-#include "gui/workbench/progress_status.h"
+#include "gui/common/messages.h"
+#include "gui/common/progress_status.h"
 #include "gui/workbench/source_controller.h"
 #include "workbench/preview_pipeline.h"
 

@@ -5,7 +5,7 @@
 #include "core/table.h"
 #include "gui/brivano_app.h"
 #include "gui/task_runner.h"
-#include "gui/workbench/messages.h"
+#include "gui/common/messages.h"
 #include "gui/workbench/source_controller.h"
 
 #include "bench_workbench.h"

@@ -5,7 +5,7 @@
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/settings/window/settings_window.h"
-#include "gui/workbench/messages.h"
+#include "gui/common/messages.h"
 
 #include "bench_workbench.h"
 

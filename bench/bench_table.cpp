@@ -7,7 +7,7 @@
 #include "core/brivano_csv.h"
 #include "gui/task_runner.h"
 #include "gui/workbench/order_editor_window.h"
-#include "gui/workbench/progress_status.h"
+#include "gui/common/progress_status.h"
 #include "gui/workbench/table_window.h"
 #include "workbench/table_view.h"
 

@@ -4,7 +4,7 @@
 // its own, and a settings file in a fresh temporary folder that goes with the workbench.
 
 #include "gui/brivano_app.h"
-#include "gui/workbench/messages.h"
+#include "gui/common/messages.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -17,9 +17,9 @@
 #include "gui/workbench/filter_controller.h"
 #include "gui/workbench/export_action.h"
 #include "gui/workbench/help_actions.h"
-#include "gui/workbench/input_states.h"
+#include "gui/common/input_states.h"
 #include "gui/workbench/main_window.h"
-#include "gui/workbench/messages.h"
+#include "gui/common/messages.h"
 #include "gui/workbench/order_editor_window.h"
 #include "gui/workbench/table_window.h"
 #include "gui/workbench/source_controller.h"
@@ -104,19 +104,27 @@ void BrivanoApp::create_controllers(std::filesystem::path settings_path) {
                                        *messages_, this);
     sources_ = new SourceController(*settings_, status_, *tasks_, *messages_, &window, this);
     settings_->set_source_provider([sources = sources_] { return sources->current_source(); });
-    preview_ = new PreviewController(window.charts(), *settings_, *tasks_, status_, this);
-    preview_->set_source_provider([sources = sources_] { return sources->source(); },
-                                  [sources = sources_] { return sources->source_key(); });
+    // The filter asks for the shown period only when the user deletes a frame, long after the
+    // preview below exists.
+    filters_ = new FilterController(*settings_, *sources_, status_, *tasks_, *messages_,
+                                    [this] { return preview_->current_period(); }, &window, this);
+    preview_ = new PreviewController(
+        window.charts(), *settings_, *tasks_, status_,
+        PreviewController::Inputs{.source = [sources = sources_] { return sources->source(); },
+                                  .source_key = [sources = sources_] { return sources->source_key(); },
+                                  .columns = filters_->column_cache(),
+                                  .before_refresh = [filters = filters_] {
+                                      filters->load_period_exclusions_for_current_source();
+                                  }},
+        this);
     connect(sources_, &SourceController::clear_charts_requested, preview_, &PreviewController::clear_charts);
     connect(sources_, &SourceController::preview_cache_clear_requested, preview_, &PreviewController::source_changed);
     connect(sources_, &SourceController::refresh_requested, preview_, &PreviewController::refresh_charts);
-    video_ = new VideoController(window.charts(), status_, *inputs_, this);
-    video_->attach(*preview_, *settings_, *tasks_, *messages_, [sources = sources_]() -> const core::DataSource* {
-        return sources->source().get();
-    });
-    music_ = new MusicController(*settings_, status_, *messages_, &window, this);
-    music_->set_source_provider([sources = sources_]() -> const core::DataSource* { return sources->source().get(); });
-    video_->set_music(music_);
+    connect(filters_, &FilterController::refresh_requested, preview_, &PreviewController::refresh_charts);
+    auto source = [sources = sources_]() -> const core::DataSource* { return sources->source().get(); };
+    music_ = new MusicController(*settings_, status_, *messages_, source, &window, this);
+    video_ = new VideoController(window.charts(), status_, *inputs_, *preview_, *settings_, *tasks_, *messages_, source,
+                                 *music_, this);
     help_ = new HelpActions(&window, *messages_, this);
     settings_window_ = new SettingsWindowController(*settings_, *sources_, status_, *messages_, &window, this);
     connect(settings_window_, &SettingsWindowController::window_opened, this,
@@ -125,11 +133,6 @@ void BrivanoApp::create_controllers(std::filesystem::path settings_path) {
             [this](const QString& section) { settings_window_->open_settings_window(section); });
     window.set_close_guard([this] { return settings_window_->allow_main_window_close(); });
 
-    filters_ = new FilterController(*settings_, *sources_, status_, *tasks_, *messages_, &window, this);
-    filters_->set_current_period_provider([preview = preview_] { return preview->current_period(); });
-    preview_->set_column_cache(filters_->column_cache());
-    preview_->set_before_refresh([filters = filters_] { filters->load_period_exclusions_for_current_source(); });
-    connect(filters_, &FilterController::refresh_requested, preview_, &PreviewController::refresh_charts);
     export_ = new ExportAction(*settings_, *sources_, status_, *tasks_, *messages_, filters_->column_cache(), this);
 
     tables_ = new TableController(*settings_, *sources_, status_, *tasks_, *messages_, filters_->column_cache(), &window,

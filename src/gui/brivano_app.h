@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/workbench/progress_status.h"
+#include "gui/common/progress_status.h"
 
 #include <QObject>
 #include <QString>

@@ -6,7 +6,7 @@
 #include "gui/brivano_app.h"
 #include "gui/settings/window/settings_window.h"
 #include "gui/video/video_controller.h"
-#include "gui/workbench/messages.h"
+#include "gui/common/messages.h"
 #include "gui/workbench/order_editor_window.h"
 #include "gui/workbench/table_window.h"
 #include "gui/workbench/source_controller.h"

@@ -7,7 +7,7 @@
 #include "gui/video/music_controller.h"
 #include "gui/video/video_controller.h"
 #include "gui/workbench/help_actions.h"
-#include "gui/workbench/progress_status.h"
+#include "gui/common/progress_status.h"
 #include "gui/workbench/table_window.h"
 #include "support/workbench_bench.h"
 

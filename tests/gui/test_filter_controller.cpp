@@ -9,9 +9,9 @@
 #include "gui/workbench/filter_controller.h"
 #include "gui/workbench/filter_value_window.h"
 #include "gui/workbench/main_window.h"
-#include "gui/workbench/messages.h"
+#include "gui/common/messages.h"
 #include "gui/workbench/period_exclusion_window.h"
-#include "gui/workbench/progress_status.h"
+#include "gui/common/progress_status.h"
 #include "gui/workbench/source_controller.h"
 #include "support/temp_dir.h"
 

@@ -2,7 +2,7 @@
 #include "gui/resources.h"
 #include "gui/workbench/help_actions.h"
 #include "gui/workbench/main_window.h"
-#include "gui/workbench/messages.h"
+#include "gui/common/messages.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "gui/video/video_controller.h"
 #include "gui/workbench/filter_controller.h"
 #include "gui/workbench/order_editor_window.h"
-#include "gui/workbench/progress_status.h"
+#include "gui/common/progress_status.h"
 #include "support/workbench_bench.h"
 #include "video/external_programs.h"
 #include "video/render_job.h"
@@ -311,23 +311,20 @@ TEST(Journey, VideoAfterTheFormulaShowsConvertedValues) {
     if (!ffmpeg) GTEST_SKIP() << "ffmpeg missing";
     WorkbenchBench bench;
     bench.app->video().set_video_folder(bench.dir / "videos");
+    // Tiny videos: 640×480, 12 frames per second, one second, no end pause, no music question.
+    SettingsModel& model = bench.model();
+    model.set(keys::video_size_preset, std::string("VGA (640x480)"));
+    model.set(keys::video_fps, std::string("12"));
+    model.set(keys::video_end_pause_seconds, std::string("0"));
+    model.set(keys::music_auto_suggest, false);
     ASSERT_TRUE(bench.load(EXAMPLES / "windparks.csv"));
-    bench.three_way = Messages::Answer::Yes;  // closing the settings window saves
-    bench.trigger(Command::SettingsNumbers);
-    type_and_return(bench.field<QLineEdit>(QStringLiteral("Formel:")), QStringLiteral("= Zahl/1000 GWh"));
-    bench.app->settings_window().close_settings_window();
-    ASSERT_EQ(bench.questions.size(), 1u);
-    ASSERT_EQ(bench.settings_window(), nullptr);
-    bench.trigger(Command::SettingsVideo);
-    choose(bench.field<QComboBox>(QStringLiteral("Ausgabegröße:")), QStringLiteral("VGA (640x480)"));
-    choose(bench.field<QComboBox>(QStringLiteral("FPS:")), QStringLiteral("12"));
-    type_and_return(bench.field<QLineEdit>(QStringLiteral("Endpause Histogramm:")), QStringLiteral("0"));
-    bench.app->settings_window().close_settings_window();
-    ASSERT_EQ(bench.questions.size(), 2u);
     QLineEdit* duration = bench.window->findChild<QLineEdit*>(QStringLiteral("duration_entry"));
     type_and_return(duration, QStringLiteral("1"));
-    bench.model().set(keys::music_auto_suggest, false);
-
+    bench.trigger(Command::SettingsNumbers);
+    QSignalSpy shown(&bench.preview(), &PreviewController::preview_shown);
+    type_and_return(bench.field<QLineEdit>(QStringLiteral("Formel:")), QStringLiteral("= Zahl/1000 GWh"));
+    ASSERT_TRUE(WorkbenchBench::wait_for_complete_preview(shown, 5000));
+    // The settings window stays open; the video is made from what the window shows.
     QSignalSpy done(&bench.app->video(), &VideoController::video_done);
     QTest::mouseClick(bench.window->findChild<QPushButton*>(QStringLiteral("hist_video_button")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !done.isEmpty(); }, 60000));

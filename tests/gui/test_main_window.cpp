@@ -3,10 +3,10 @@
 #include "gui/charts/chart_surface.h"
 #include "gui/task_runner.h"
 #include "core/error.h"
-#include "gui/workbench/hover_hint.h"
-#include "gui/workbench/input_states.h"
+#include "gui/common/hover_hint.h"
+#include "gui/common/input_states.h"
 #include "gui/workbench/main_window.h"
-#include "gui/workbench/messages.h"
+#include "gui/common/messages.h"
 #include "support/temp_dir.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "gui/workbench/progress_status.h"
+#include "gui/common/progress_status.h"
 #include "gui/workbench/layout_rules.h"
 #include "workbench/progress_texts.h"
 #include "support/temp_dir.h"

@@ -6,8 +6,8 @@
 #include "gui/settings/settings_model.h"
 #include "gui/settings/window/settings_window.h"
 #include "gui/workbench/main_window.h"
-#include "gui/workbench/messages.h"
-#include "gui/workbench/progress_status.h"
+#include "gui/common/messages.h"
+#include "gui/common/progress_status.h"
 #include "support/temp_dir.h"
 
 #include <QAction>

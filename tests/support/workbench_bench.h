@@ -13,7 +13,7 @@
 #include "gui/settings/settings_model.h"
 #include "gui/settings/window/settings_window.h"
 #include "gui/workbench/main_window.h"
-#include "gui/workbench/messages.h"
+#include "gui/common/messages.h"
 #include "gui/workbench/source_controller.h"
 #include "support/temp_dir.h"
 

@@ -8,7 +8,7 @@
 #include "gui/charts/preview_controller.h"
 #include "gui/settings/window/settings_window.h"
 #include "gui/startup.h"
-#include "gui/workbench/messages.h"
+#include "gui/common/messages.h"
 #include "gui/workbench/source_controller.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -5,9 +5,9 @@
 #include "gui/settings/setting_binding.h"
 #include "gui/settings/settings_model.h"
 #include "gui/texts.h"
-#include "gui/workbench/hover_hint.h"
+#include "gui/common/hover_hint.h"
 #include "gui/workbench/layout_rules.h"
-#include "gui/workbench/text_var.h"
+#include "gui/common/text_var.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

@@ -10,7 +10,7 @@
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/task_runner.h"
-#include "gui/workbench/progress_status.h"
+#include "gui/common/progress_status.h"
 #include "video/draw_painter.h"
 #include "workbench/active_rows.h"
 #include "workbench/display_settings.h"
@@ -92,13 +92,16 @@ std::vector<int> animation_positions(int count, int start) {
 }
 
 PreviewController::PreviewController(ChartSurface& charts, SettingsController& settings, TaskRunner& tasks,
-                                     ProgressStatus& status, QObject* parent)
+                                     ProgressStatus& status, Inputs inputs, QObject* parent)
     : QObject(parent),
       charts_(charts),
       settings_(settings),
       tasks_(tasks),
       status_(status),
-      columns_(std::make_shared<wb::ColumnIndexCache>()) {
+      source_(std::move(inputs.source)),
+      source_key_(std::move(inputs.source_key)),
+      before_refresh_(std::move(inputs.before_refresh)),
+      columns_(inputs.columns ? std::move(inputs.columns) : std::make_shared<wb::ColumnIndexCache>()) {
     charts_.bind_settings(settings_.model());
     for (ChartCanvas* canvas : {charts_.pie_canvas(), charts_.hist_canvas()})
         connect(canvas, &ChartCanvas::resized, this, [this] { draw_charts(std::nullopt, false); });
@@ -114,12 +117,6 @@ PreviewController::PreviewController(ChartSurface& charts, SettingsController& s
 }
 
 PreviewController::~PreviewController() = default;
-
-void PreviewController::set_source_provider(std::function<core::DataSourcePtr()> source,
-                                            std::function<std::string()> source_key) {
-    source_ = std::move(source);
-    source_key_ = std::move(source_key);
-}
 
 const std::vector<std::string>& PreviewController::preview_periods() const {
     return data_ ? data_->periods() : no_periods();

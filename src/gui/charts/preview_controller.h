@@ -3,7 +3,7 @@
 #include "charts/colors.h"
 #include "charts/draw_ops.h"
 #include "core/table.h"
-#include "gui/workbench/text_var.h"
+#include "gui/common/text_var.h"
 #include "workbench/column_index.h"
 #include "workbench/preview_pipeline.h"
 
@@ -64,17 +64,18 @@ std::shared_ptr<const PreviewPresentation> make_presentation(const core::Snapsho
 class PreviewController : public QObject {
     Q_OBJECT
 public:
+    // What the preview needs from the rest of the workbench: the loaded source and its key, the
+    // column indexes shared with the filter (built once per source and column), and what runs at
+    // the start of each refresh (the filter reloads the period exclusions there).
+    struct Inputs {
+        std::function<core::DataSourcePtr()> source;
+        std::function<std::string()> source_key;
+        std::shared_ptr<workbench::ColumnIndexCache> columns;
+        std::function<void()> before_refresh;
+    };
     PreviewController(ChartSurface& charts, SettingsController& settings, TaskRunner& tasks, ProgressStatus& status,
-                      QObject* parent = nullptr);
+                      Inputs inputs, QObject* parent = nullptr);
     ~PreviewController() override;
-
-    // What the preview needs from the rest of the workbench.
-    void set_source_provider(std::function<core::DataSourcePtr()> source,
-                             std::function<std::string()> source_key);
-    // The column indexes shared with the filter (built once per source and column).
-    void set_column_cache(std::shared_ptr<workbench::ColumnIndexCache> cache) { columns_ = std::move(cache); }
-    // Called at the start of each refresh (the filter reloads the period exclusions there).
-    void set_before_refresh(std::function<void()> before) { before_refresh_ = std::move(before); }
 
     // --- the pipeline ---
     void refresh_charts();

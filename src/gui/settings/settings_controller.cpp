@@ -3,8 +3,8 @@
 #include "core/messages.h"
 #include "gui/settings/settings_model.h"
 #include "gui/texts.h"
-#include "gui/workbench/messages.h"
-#include "gui/workbench/text_var.h"
+#include "gui/common/messages.h"
+#include "gui/common/text_var.h"
 #include "workbench/settings_records.h"
 
 namespace brivano::gui {

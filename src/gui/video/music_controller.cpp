@@ -6,8 +6,8 @@
 #include "gui/resources.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
-#include "gui/workbench/messages.h"
-#include "gui/workbench/progress_status.h"
+#include "gui/common/messages.h"
+#include "gui/common/progress_status.h"
 #include "video/subprocess.h"
 
 #include <QCoreApplication>
@@ -61,8 +61,14 @@ std::function<void()> start_ffplay(const video::CommandLine& command) {
 }  // namespace
 
 MusicController::MusicController(SettingsController& settings, ProgressStatus& status, Messages& messages,
-                                 QWidget* main_window, QObject* parent)
-    : QObject(parent), settings_(settings), status_(status), messages_(messages), main_window_(main_window) {
+                                 std::function<const core::DataSource*()> source, QWidget* main_window,
+                                 QObject* parent)
+    : QObject(parent),
+      settings_(settings),
+      status_(status),
+      messages_(messages),
+      main_window_(main_window),
+      source_(std::move(source)) {
     file_chooser_ = [this](const QString& title, const QString& filters, std::function<void(const QString&)> chosen) {
         auto* dialog = new QFileDialog(main_window_, title, QString(), filters);
         dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/workbench/text_var.h"
+#include "gui/common/text_var.h"
 #include "video/external_programs.h"
 #include "video/plain/music.h"
 #include "video/plain/video_format.h"
@@ -35,11 +35,9 @@ class MusicController : public QObject {
     Q_OBJECT
 public:
     MusicController(SettingsController& settings, ProgressStatus& status, Messages& messages,
-                    QWidget* main_window, QObject* parent = nullptr);
+                    std::function<const core::DataSource*()> source, QWidget* main_window,
+                    QObject* parent = nullptr);
     ~MusicController() override;
-
-    // The record and its source as the video would be made now (duration, title, music settings).
-    void set_source_provider(std::function<const core::DataSource*()> source) { source_ = std::move(source); }
 
     // What the user decided before a render: stop the job, or go on with or without a track.
     struct Answer {

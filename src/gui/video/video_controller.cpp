@@ -12,9 +12,9 @@
 #include "gui/task_runner.h"
 #include "gui/texts.h"
 #include "gui/video/music_controller.h"
-#include "gui/workbench/input_states.h"
-#include "gui/workbench/messages.h"
-#include "gui/workbench/progress_status.h"
+#include "gui/common/input_states.h"
+#include "gui/common/messages.h"
+#include "gui/common/progress_status.h"
 #include "runtime/local_time.h"
 #include "video/cancel.h"
 #include "video/external_programs.h"
@@ -48,8 +48,20 @@ std::string install_program_name() { return video::ffmpeg_install_command().prog
 
 }  // namespace
 
-VideoController::VideoController(ChartSurface& charts, ProgressStatus& status, InputLock& inputs, QObject* parent)
-    : QObject(parent), charts_(charts), status_(status), inputs_(inputs) {
+VideoController::VideoController(ChartSurface& charts, ProgressStatus& status, InputLock& inputs,
+                                 PreviewController& preview, SettingsController& settings, TaskRunner& tasks,
+                                 Messages& messages, std::function<const core::DataSource*()> source,
+                                 MusicController& music, QObject* parent)
+    : QObject(parent),
+      charts_(charts),
+      status_(status),
+      inputs_(inputs),
+      preview_(&preview),
+      settings_(&settings),
+      tasks_(&tasks),
+      messages_(&messages),
+      source_(std::move(source)),
+      music_(&music) {
     blink_timer_.setSingleShot(true);
     connect(&blink_timer_, &QTimer::timeout, this, &VideoController::blink);
     ffmpeg_finder_ = [] { return video::find_program("ffmpeg"); };
@@ -60,15 +72,6 @@ VideoController::VideoController(ChartSurface& charts, ProgressStatus& status, I
         video::start_detached(command);
         return true;
     };
-}
-
-void VideoController::attach(PreviewController& preview, SettingsController& settings, TaskRunner& tasks,
-                             Messages& messages, std::function<const core::DataSource*()> source) {
-    preview_ = &preview;
-    settings_ = &settings;
-    tasks_ = &tasks;
-    messages_ = &messages;
-    source_ = std::move(source);
     set_video_buttons_enabled(true);
     update_video_view_buttons();
 }
@@ -172,10 +175,6 @@ void VideoController::start_job(video::ChartKind kind, std::optional<std::filesy
     job->output = video::unused_video_path(
         folder, video::video_output_file_name(kind, job->format, runtime::local_now(), ffmpeg.has_value()));
 
-    if (!music_) {
-        run_job(std::move(job));
-        return;
-    }
     asking_music_ = true;
     music_->confirm_music_for_video(
         static_cast<double>(job->format.duration_seconds), job->format, ffmpeg.has_value(),

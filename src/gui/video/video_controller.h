@@ -40,12 +40,12 @@ class TaskRunner;
 class VideoController : public QObject {
     Q_OBJECT
 public:
-    VideoController(ChartSurface& charts, ProgressStatus& status, InputLock& inputs, QObject* parent = nullptr);
-
-    // What the job needs beyond the window: the preview's data, the settings and their file, the
-    // task runner and the message boxes. Without them no job starts.
-    void attach(PreviewController& preview, SettingsController& settings, TaskRunner& tasks, Messages& messages,
-                std::function<const core::DataSource*()> source);
+    // What the job needs: the window's video controls, the preview's data, the settings and their
+    // file, the task runner, the message boxes, the loaded source and the music question.
+    VideoController(ChartSurface& charts, ProgressStatus& status, InputLock& inputs, PreviewController& preview,
+                    SettingsController& settings, TaskRunner& tasks, Messages& messages,
+                    std::function<const core::DataSource*()> source, MusicController& music,
+                    QObject* parent = nullptr);
 
     bool running() const;
     // "Video Torte" ("pie") and "Video Histogramm" ("hist").
@@ -73,8 +73,6 @@ public:
     // Replaces starting the ffmpeg installation (tests record it): false when the package manager
     // is missing; throws when it cannot be started.
     void set_installer(std::function<bool()> installer) { installer_ = std::move(installer); }
-    // Asks about music before each job once the record is frozen; without it no music is added.
-    void set_music(MusicController* music) { music_ = music; }
     // Frames drawn at once (tests: 1).
     void set_render_threads(int threads) { render_threads_ = threads; }
 
@@ -107,10 +105,10 @@ private:
     ChartSurface& charts_;
     ProgressStatus& status_;
     InputLock& inputs_;
-    PreviewController* preview_ = nullptr;
-    SettingsController* settings_ = nullptr;
-    TaskRunner* tasks_ = nullptr;
-    Messages* messages_ = nullptr;
+    PreviewController* preview_;
+    SettingsController* settings_;
+    TaskRunner* tasks_;
+    Messages* messages_;
     std::function<const core::DataSource*()> source_;
 
     std::filesystem::path video_folder_;
@@ -118,7 +116,7 @@ private:
     std::function<void(const std::filesystem::path&)> opener_;
     std::function<bool()> installer_;
     int render_threads_ = 0;
-    MusicController* music_ = nullptr;
+    MusicController* music_;
     // The music question is open: the job is not running yet, but no second one may start.
     bool asking_music_ = false;
 

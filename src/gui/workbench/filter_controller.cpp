@@ -7,9 +7,9 @@
 #include "gui/task_runner.h"
 #include "gui/workbench/exclusion_window.h"
 #include "gui/workbench/filter_value_window.h"
-#include "gui/workbench/messages.h"
+#include "gui/common/messages.h"
 #include "gui/workbench/period_exclusion_window.h"
-#include "gui/workbench/progress_status.h"
+#include "gui/common/progress_status.h"
 #include "gui/workbench/source_controller.h"
 #include "workbench/active_rows.h"
 #include "workbench/exclusion_store.h"
@@ -31,7 +31,8 @@ void show_window(QWidget* window) {
 }  // namespace
 
 FilterController::FilterController(SettingsController& settings, SourceController& sources, ProgressStatus& status,
-                                   TaskRunner& tasks, Messages& messages, QWidget* window_parent, QObject* parent)
+                                   TaskRunner& tasks, Messages& messages, PeriodProvider current_period,
+                                   QWidget* window_parent, QObject* parent)
     : QObject(parent),
       settings_(settings),
       sources_(sources),
@@ -39,7 +40,8 @@ FilterController::FilterController(SettingsController& settings, SourceControlle
       tasks_(tasks),
       messages_(messages),
       window_parent_(window_parent),
-      cache_(std::make_shared<wb::ColumnIndexCache>()) {
+      cache_(std::make_shared<wb::ColumnIndexCache>()),
+      current_period_(std::move(current_period)) {
     connect(&sources_, &SourceController::source_changed, this, &FilterController::on_source_changed);
     connect(&sources_, &SourceController::exclusions_reload_requested, this, &FilterController::on_exclusions_reload);
     SettingsModel& model = settings_.model();

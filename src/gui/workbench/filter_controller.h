@@ -37,8 +37,11 @@ class TaskRunner;
 class FilterController : public QObject {
     Q_OBJECT
 public:
+    // The period of the frame the preview shows; empty while there is none.
+    using PeriodProvider = std::function<std::optional<std::string>()>;
     FilterController(SettingsController& settings, SourceController& sources, ProgressStatus& status,
-                     TaskRunner& tasks, Messages& messages, QWidget* window_parent, QObject* parent = nullptr);
+                     TaskRunner& tasks, Messages& messages, PeriodProvider current_period, QWidget* window_parent,
+                     QObject* parent = nullptr);
     ~FilterController() override;
 
     // --- the selection column and its values ---
@@ -86,8 +89,7 @@ public:
     bool delete_period(const std::string& period);
     // Ctrl-Z: brings the most recently deleted period back, if any is still hidden.
     std::optional<std::string> restore_deleted_period();
-    // The period of the frame the preview shows; empty while there is none.
-    using PeriodProvider = std::function<std::optional<std::string>()>;
+    // Tests show a period of their own.
     void set_current_period_provider(PeriodProvider provider) { current_period_ = std::move(provider); }
     void delete_current_preview_frame();
     void restore_deleted_preview_frame();

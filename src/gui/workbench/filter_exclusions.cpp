@@ -4,7 +4,7 @@
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/workbench/exclusion_window.h"
-#include "gui/workbench/messages.h"
+#include "gui/common/messages.h"
 #include "gui/workbench/period_exclusion_window.h"
 #include "gui/workbench/source_controller.h"
 #include "workbench/active_rows.h"

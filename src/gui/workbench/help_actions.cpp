@@ -4,7 +4,7 @@
 #include "gui/resources.h"
 #include "gui/texts.h"
 #include "gui/workbench/about_window.h"
-#include "gui/workbench/messages.h"
+#include "gui/common/messages.h"
 #include "video/external_programs.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "gui/workbench/main_window.h"
 
 #include "gui/charts/chart_surface.h"
-#include "gui/workbench/progress_status.h"
+#include "gui/common/progress_status.h"
 
 #include <QAction>
 #include <QAbstractSpinBox>

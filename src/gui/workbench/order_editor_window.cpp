@@ -5,8 +5,8 @@
 #include "gui/resources.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
-#include "gui/workbench/messages.h"
-#include "gui/workbench/progress_status.h"
+#include "gui/common/messages.h"
+#include "gui/common/progress_status.h"
 #include "workbench/order_editor.h"
 
 #include <QFileInfo>

@@ -8,8 +8,8 @@
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/task_runner.h"
-#include "gui/workbench/messages.h"
-#include "gui/workbench/progress_status.h"
+#include "gui/common/messages.h"
+#include "gui/common/progress_status.h"
 #include "workbench/filters.h"
 #include "workbench/progress_texts.h"
 

@@ -4,7 +4,7 @@
 #include "core/settings_file.h"
 #include "core/table.h"
 #include "gui/settings/settings_persistence.h"
-#include "gui/workbench/text_var.h"
+#include "gui/common/text_var.h"
 #include "workbench/source_selection.h"
 
 #include <QItemSelectionModel>

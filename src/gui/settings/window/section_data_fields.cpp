@@ -2,7 +2,7 @@
 #include "gui/settings/window/sections.h"
 
 #include "gui/settings/setting_binding.h"
-#include "gui/workbench/progress_status.h"
+#include "gui/common/progress_status.h"
 #include "gui/workbench/source_controller.h"
 
 #include <QComboBox>

@@ -2,8 +2,8 @@
 
 #include "gui/settings/setting_binding.h"
 #include "gui/settings/settings_model.h"
-#include "gui/workbench/hover_hint.h"
-#include "gui/workbench/text_var.h"
+#include "gui/common/hover_hint.h"
+#include "gui/common/text_var.h"
 
 #include <QCheckBox>
 #include <QComboBox>

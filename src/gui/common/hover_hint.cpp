@@ -1,6 +1,6 @@
-#include "gui/workbench/hover_hint.h"
+#include "gui/common/hover_hint.h"
 
-#include "gui/workbench/text_var.h"
+#include "gui/common/text_var.h"
 
 #include <QCursor>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/workbench/text_var.h"
+#include "gui/common/text_var.h"
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "gui/workbench/input_states.h"
+#include "gui/common/input_states.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -1,4 +1,4 @@
-#include "gui/workbench/messages.h"
+#include "gui/common/messages.h"
 
 #include "gui/args.h"
 

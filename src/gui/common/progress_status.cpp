@@ -1,4 +1,4 @@
-#include "gui/workbench/progress_status.h"
+#include "gui/common/progress_status.h"
 
 #include "workbench/progress_texts.h"
 

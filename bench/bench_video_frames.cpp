@@ -2,6 +2,7 @@
 // thread, for a bar-chart job like the one bench_video.sh encodes. Prints milliseconds per frame.
 // Usage: bench_video_frames WIDTH HEIGHT MODE(2D|3D) [BACKGROUND_PICTURE]
 #include "charts/colors.h"
+#include "workbench/chart_settings.h"
 #include "video/frame_renderer.h"
 #include "video/plain/frame_layout.h"
 #include "video/plain/watermark.h"
@@ -55,7 +56,9 @@ int main(int argc, char** argv) {
     format->title = "Wert";
     format->source_text = "bench.csv";
     format->duration_seconds = 10;
-    video::complete_video_format(*format, *data, data->periods());
+    workbench::Settings settings;
+    settings.render_mode = argv[3];
+    video::complete_video_format(*format, *data, workbench::chart_spec(settings, *data, data->periods()));
     const video::FrameCounts counts = video::video_frame_counts(video::ChartKind::hist, *format);
     video::SeededRandom random(7);
     const video::WatermarkProfile profile = video::random_watermark_profile(random);

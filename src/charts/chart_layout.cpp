@@ -179,19 +179,21 @@ DrawList layout_pie(const PieInput& input) {
     return list;
 }
 
-void append_bar_3d(std::vector<DrawOp>& ops, double x0, double y0, double x1, double y1, std::string_view colour) {
+void append_bevel_bar(std::vector<DrawOp>& ops, double x0, double y0, double x1, double y1, Rgb front,
+                      const BevelStyle& style) {
     if (!(x1 > x0) || !(y1 > y0) || !std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) ||
         !std::isfinite(y1)) {
         return;
     }
-    const double bevel = std::max(3.0, std::min(9.0, std::trunc((y1 - y0) / 5)));
-    const Rgb front = color_to_rgb(colour);
-    const Rgb top = tint_rgb(front, 1.24);
+    const double bevel = std::max(3.0, std::min(style.bevel_limit, std::floor((y1 - y0) / 5)));
+    const Rgb top = tint_rgb(front, style.top_tint);
     const Rgb side = tint_rgb(front, 0.68);
-    ops.push_back(RectOp{x0, y0, x1, y1, front, front});
-    ops.push_back(PolygonOp{{{x0, y0}, {x1, y0}, {x1 - bevel, y0 + bevel}, {x0 + bevel, y0 + bevel}}, top, top});
-    ops.push_back(PolygonOp{{{x1, y0}, {x1, y1}, {x1 - bevel, y1 - bevel}, {x1 - bevel, y0 + bevel}}, side, side});
-    ops.push_back(LineOp{x0, y1, x1, y1, tint_rgb(front, 0.45), 1});
+    auto edge = [&style](Rgb colour) { return style.outlined ? std::optional<Rgb>(colour) : std::nullopt; };
+    ops.push_back(RectOp{x0, y0, x1, y1, front, edge(front)});
+    ops.push_back(PolygonOp{{{x0, y0}, {x1, y0}, {x1 - bevel, y0 + bevel}, {x0 + bevel, y0 + bevel}}, top, edge(top)});
+    ops.push_back(
+        PolygonOp{{{x1, y0}, {x1, y1}, {x1 - bevel, y1 - bevel}, {x1 - bevel, y0 + bevel}}, side, edge(side)});
+    ops.push_back(LineOp{x0, y1, x1, y1, tint_rgb(front, 0.45), style.line_width});
 }
 
 DrawList layout_hist(const HistInput& input) {
@@ -259,7 +261,8 @@ DrawList layout_hist(const HistInput& input) {
         add_text(list, label_x, middle, short_label(item.label, 18), label_anchor, TEXT, {FontRole::label});
         const std::string hex = colours.hex(item.label);
         if (input.three_d) {
-            append_bar_3d(list.ops, bar_left, y + 2, bar_left + width, y + row_height - 2, hex);
+            append_bevel_bar(list.ops, bar_left, y + 2, bar_left + width, y + row_height - 2, color_to_rgb(hex),
+                             PREVIEW_BEVEL);
         } else {
             const Rgb colour = color_to_rgb(hex);
             list.ops.push_back(RectOp{bar_left, y + 2, bar_left + width, y + row_height - 2, colour, colour});

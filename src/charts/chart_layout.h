@@ -77,9 +77,22 @@ struct TickInput {
 DrawList layout_pie(const PieInput& input);
 DrawList layout_hist(const HistInput& input);
 
-// A bevelled bar inside (x0, y0)–(x1, y1): front, lighter top face, darker right face and a dark
-// bottom edge. Nothing for an empty or inverted box (or one that is not finite).
-void append_bar_3d(std::vector<DrawOp>& ops, double x0, double y0, double x1, double y1, std::string_view colour);
+// How a bevelled bar looks: the bevel is a fifth of its height, at least 3 and at most
+// `bevel_limit` pixels; the top face is the colour tinted by `top_tint`, the right face darker
+// (0.68), the bottom a dark line (0.45) of `line_width`; `outlined` draws each face's edge in its
+// own colour (the preview's canvases), otherwise faces have no edge (video frames).
+struct BevelStyle {
+    double bevel_limit = 9;
+    double top_tint = 1.24;
+    double line_width = 1;
+    bool outlined = true;
+};
+inline constexpr BevelStyle PREVIEW_BEVEL{.bevel_limit = 9, .top_tint = 1.24, .line_width = 1, .outlined = true};
+inline constexpr BevelStyle VIDEO_BEVEL{.bevel_limit = 12, .top_tint = 1.25, .line_width = 2, .outlined = false};
+
+// A bevelled 3D bar from (x0, y0) to (x1, y1); nothing for an empty or not finite box.
+void append_bevel_bar(std::vector<DrawOp>& ops, double x0, double y0, double x1, double y1, Rgb front,
+                      const BevelStyle& style);
 
 // The strip under the slider: background, base line, marks and period texts.
 DrawList layout_ticks(const TickInput& input);

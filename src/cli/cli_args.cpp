@@ -1,9 +1,11 @@
 #include "cli/cli_args.h"
 
 #include "runtime/build_info.h"
+#include "workbench/settings.h"
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <initializer_list>
 
@@ -11,23 +13,52 @@ namespace brivano::cli {
 
 namespace {
 
-const char* PROGRAM_USAGE = "usage: brivano_export [-h] [--version] {inspect,csv,video} ...\n";
-const char* INSPECT_USAGE = "usage: brivano_export inspect [-h] [--dataset NAME] [--json] (DATEI | --from-settings)\n";
-const char* CSV_USAGE =
+const std::string PROGRAM_USAGE = "usage: brivano_export [-h] [--version] {inspect,csv,video} ...\n";
+const std::string INSPECT_USAGE = "usage: brivano_export inspect [-h] [--dataset NAME] [--json] (DATEI | --from-settings)\n";
+// Choices and ranges come from the settings' own declarations, as the workbench offers them.
+std::string number_text(double value) { return std::to_string(static_cast<std::int64_t>(value)); }
+
+std::string aggregation_tokens(std::string_view separator, std::string_view last_separator) {
+    std::string text;
+    const auto& tokens = workbench::keys::aggregation.tokens;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (i > 0) text += i + 1 == tokens.size() ? last_separator : separator;
+        text += tokens[i].token;
+    }
+    return text;
+}
+
+std::string render_modes(std::string_view separator) {
+    std::string text;
+    for (std::string_view mode : workbench::keys::render_mode.options)
+        text += (text.empty() ? "" : std::string(separator)) + std::string(mode);
+    return text;
+}
+
+std::string size_range() {
+    const auto& width = workbench::keys::video_width.range;
+    const auto& height = workbench::keys::video_height.range;
+    return number_text(width.low) + "x" + number_text(height.low) + " bis " + number_text(width.high) + "x" +
+           number_text(height.high);
+}
+
+std::string range_text(const workbench::Range& range) {
+    return number_text(range.low) + " bis " + number_text(range.high);
+}
+
+const std::string CSV_USAGE =
     "usage: brivano_export csv [-h] [--dataset NAME] [--time FELD --category FELD --value FELD]\n"
-    "                          [--aggregation {none,average,sum,latest,auto}] [--accumulate | --no-accumulate]\n"
+    "                          [--aggregation {" + aggregation_tokens(",", ",") + "}] [--accumulate | --no-accumulate]\n"
     "                          [--out ORDNER] [--json] (DATEI | --from-settings)\n";
 
-const char* VIDEO_USAGE =
+const std::string VIDEO_USAGE =
     "usage: brivano_export video [-h] [--dataset NAME] [--time FELD --category FELD --value FELD]\n"
-    "                            [--aggregation {none,average,sum,latest,auto}] [--accumulate | --no-accumulate]\n"
+    "                            [--aggregation {" + aggregation_tokens(",", ",") + "}] [--accumulate | --no-accumulate]\n"
     "                            [--chart {hist,pie}] [--out DATEI] [--size BxH] [--fps N] [--duration S]\n"
-    "                            [--mode {2D,3D}] [--background DATEI] [--format {mp4,gif}] [--frame N --png DATEI]\n"
+    "                            [--mode {" + render_modes(",") + "}] [--background DATEI] [--format {mp4,gif}] [--frame N --png DATEI]\n"
     "                            [--audio DATEI [--licence TEXT] | --music-db DB] [--json] (DATEI | --from-settings)\n";
 
-const std::array<const char*, 5> AGGREGATIONS = {"none", "average", "sum", "latest", "auto"};
-
-ParsedCommandLine usage_error(const char* usage, const std::string& message) {
+ParsedCommandLine usage_error(const std::string& usage, const std::string& message) {
     ParsedCommandLine parsed;
     parsed.exit_status = 2;
     parsed.err = std::string(usage) + "brivano_export: Fehler: " + message + "\n";
@@ -100,8 +131,8 @@ std::string csv_help() {
            "  --time FELD           Zeitfeld\n"
            "  --category FELD       Kategoriefeld\n"
            "  --value FELD          Wertfeld\n"
-           "  --aggregation ART     mehrere Werte je Zeitpunkt und Kategorie: none, average, sum, latest oder auto\n"
-           "                        (Standard: none)\n"
+           "  --aggregation ART     mehrere Werte je Zeitpunkt und Kategorie: " + aggregation_tokens(", ", " oder ") + "\n"
+           "                        (Standard: " + std::string(workbench::token_for_label(workbench::keys::aggregation.tokens, workbench::keys::aggregation.fallback)) + ")\n"
            "  --accumulate          laufende Summen über die Zeit bilden (Standard)\n"
            "  --no-accumulate       Werte je Zeitpunkt unverändert lassen\n"
            "  --out ORDNER          Zielordner (Standard: brivano_exports im Arbeitsordner)\n"
@@ -126,10 +157,10 @@ std::string video_help() {
            "  --chart hist|pie      Balkendiagramm (Standard) oder Tortendiagramm\n"
            "  --out DATEI           Videodatei (Standard: videos im Exportordner, Name aus den Einstellungen);\n"
            "                        eine vorhandene Datei wird nie überschrieben\n"
-           "  --size BxH            Bildgröße, z. B. 1280x720 (640x480 bis 10000x10000)\n"
-           "  --fps N               Bilder je Sekunde (1 bis 120)\n"
-           "  --duration S          Dauer in Sekunden (1 bis 3600)\n"
-           "  --mode 2D|3D          flache oder plastische Balken\n"
+           "  --size BxH            Bildgröße, z. B. 1280x720 (" + size_range() + ")\n"
+           "  --fps N               Bilder je Sekunde (" + range_text(workbench::keys::video_fps.range) + ")\n"
+           "  --duration S          Dauer in Sekunden (" + range_text(workbench::keys::video_duration_seconds.range) + ")\n"
+           "  --mode " + render_modes("|") + "          flache oder plastische Balken\n"
            "  --background DATEI    Hintergrundbild oder -video\n"
            "  --format mp4|gif      mp4 braucht FFmpeg; ohne Angabe mp4, wenn FFmpeg da ist, sonst gif\n"
            "  --frame N --png DATEI nur Bild N (ab 0) als PNG schreiben\n"
@@ -156,7 +187,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
     const bool is_video = first == "video";
     // The field and aggregation options belong to every command that builds snapshots.
     const bool is_csv = first == "csv" || is_video;
-    const char* usage = is_video ? VIDEO_USAGE : first == "csv" ? CSV_USAGE : INSPECT_USAGE;
+    const std::string& usage = is_video ? VIDEO_USAGE : first == "csv" ? CSV_USAGE : INSPECT_USAGE;
     CliOptions options;
     options.command = first;
     std::vector<std::string> positional;
@@ -235,7 +266,12 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
         } else if (is_video && arg == "--mode") {
             std::string mode;
             if (auto e = choice(arg, {"2D", "3D", "2d", "3d"}, mode)) return *e;
-            options.mode = mode == "3D" || mode == "3d" ? "3D" : "2D";
+            // Either case is taken; the setting holds the offered spelling.
+            for (std::string_view offered : workbench::keys::render_mode.options)
+                if (mode.size() == offered.size() && std::equal(mode.begin(), mode.end(), offered.begin(), [](char a, char b) {
+                        return std::toupper(static_cast<unsigned char>(a)) == b;
+                    }))
+                    options.mode = std::string(offered);
         } else if (is_video && arg == "--format") {
             std::string format;
             if (auto e = choice(arg, {"mp4", "gif"}, format)) return *e;
@@ -252,11 +288,16 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             if (auto e = value_option(arg, options.png)) return *e;
         } else if (is_video && arg == "--fps") {
             std::int64_t fps = 0;
-            if (auto e = whole_number(arg, 1, 120, fps)) return *e;
+            const auto& range = workbench::keys::video_fps.range;
+            if (auto e = whole_number(arg, static_cast<std::int64_t>(range.low), static_cast<std::int64_t>(range.high), fps))
+                return *e;
             options.fps = static_cast<int>(fps);
         } else if (is_video && arg == "--duration") {
             std::int64_t seconds = 0;
-            if (auto e = whole_number(arg, 1, 3600, seconds)) return *e;
+            const auto& range = workbench::keys::video_duration_seconds.range;
+            if (auto e = whole_number(arg, static_cast<std::int64_t>(range.low), static_cast<std::int64_t>(range.high),
+                                      seconds))
+                return *e;
             options.duration = static_cast<int>(seconds);
         } else if (is_video && arg == "--frame") {
             std::int64_t frame = 0;
@@ -271,19 +312,21 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             if (ok) {
                 auto [w_end, w_error] = std::from_chars(text->data(), text->data() + x, width);
                 auto [h_end, h_error] = std::from_chars(text->data() + x + 1, text->data() + text->size(), height);
-                ok = w_error == std::errc() && h_error == std::errc() && w_end == text->data() + x &&
-                     h_end == text->data() + text->size() && width >= 640 && width <= 10000 && height >= 480 &&
-                     height <= 10000;
+                const auto& wide = workbench::keys::video_width.range;
+            const auto& high = workbench::keys::video_height.range;
+            ok = w_error == std::errc() && h_error == std::errc() && w_end == text->data() + x &&
+                     h_end == text->data() + text->size() && width >= wide.low && width <= wide.high &&
+                     height >= high.low && height <= high.high;
             }
-            if (!ok)
-                return usage_error(usage, "ungültige Größe: " + *text + " (BREITExHÖHE, 640x480 bis 10000x10000)");
+            if (!ok) return usage_error(usage, "ungültige Größe: " + *text + " (BREITExHÖHE, " + size_range() + ")");
             options.size = std::make_pair(width, height);
         } else if (is_csv && arg == "--aggregation") {
             std::optional<std::string> token;
             if (auto e = value_option(arg, token)) return *e;
-            if (std::find(AGGREGATIONS.begin(), AGGREGATIONS.end(), *token) == AGGREGATIONS.end())
-                return usage_error(usage, "ungültige Zusammenführung: " + *token +
-                                              " (erlaubt: none, average, sum, latest, auto)");
+            const auto& tokens = workbench::keys::aggregation.tokens;
+            if (std::none_of(tokens.begin(), tokens.end(), [&](const auto& t) { return t.token == *token; }))
+                return usage_error(usage, "ungültige Zusammenführung: " + *token + " (erlaubt: " +
+                                              aggregation_tokens(", ", ", ") + ")");
             options.aggregation = *token;
         } else if (is_csv && (arg == "--accumulate" || arg == "--no-accumulate") && !inline_value) {
             bool wanted = arg == "--accumulate";

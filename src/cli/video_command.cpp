@@ -154,7 +154,7 @@ int run_video_job_command(const CliOptions& given, std::ostream& out, std::ostre
     job.periods = build.data->periods();
     job.source_label = charts::chart_source_text(selection.source.get());
     job.format = video::capture_video_format(settings, selection.source.get());
-    video::complete_video_format(job.format, *build.data, job.periods, settings.manual_order_labels);
+    video::complete_video_format(job.format, *build.data, workbench::chart_spec(settings, *build.data, job.periods));
     job.seed = video::clock_seed();
     choose_music(job.format, options, err);
 

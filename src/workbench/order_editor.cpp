@@ -22,7 +22,7 @@ std::vector<std::string> order_editor_labels(const Settings& settings, const cor
         if (remaining.erase(label)) labels.push_back(label);
     };
     if (preview)
-        for (const std::string& label : fixed_top_labels(settings, *preview)) take(label);
+        for (const std::string& label : chart_fixed_labels(settings, *preview)) take(label);
     for (const std::string& label : settings.manual_order_labels) take(label);
 
     std::vector<std::pair<std::string, std::string>> rest;  // folded, label
@@ -36,7 +36,7 @@ std::vector<std::string> order_editor_labels(const Settings& settings, const cor
 
 std::unordered_set<std::string> order_editor_top_set(const Settings& settings, const core::SnapshotData* preview) {
     if (!preview) return {};
-    const std::vector<std::string> top = fixed_top_labels(settings, *preview);
+    const std::vector<std::string> top = chart_fixed_labels(settings, *preview);
     return {top.begin(), top.end()};
 }
 

@@ -28,6 +28,26 @@ constexpr bool selection_order_is_complete() {
 }
 static_assert(selection_order_is_complete(), "every selection setting appears once in SELECTION_RECORD_ORDER");
 
+// Places in a record are 0, 1, 2, ... without gaps or repeats.
+template <std::size_t N, class Place>
+constexpr bool places_are_a_sequence(const std::array<AnyKey, N>& order, Place place) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (place(order[i]) != static_cast<int>(i)) return false;
+    return true;
+}
+static_assert(places_are_a_sequence(SELECTION_RECORD_ORDER, detail::selection_place));
+static_assert(places_are_a_sequence(DIALOG_RECORD_ORDER, detail::dialog_place));
+
+// A key in the settings window's record has its name there and its place, or neither.
+constexpr bool dialog_names_match_places() {
+    for (const AnyKey& key : SETTING_TABLE) {
+        const bool named = std::visit([](auto k) { return !k->dialog.empty(); }, key);
+        if (named != (detail::dialog_place(key) >= 0)) return false;
+    }
+    return true;
+}
+static_assert(dialog_names_match_places());
+
 constexpr bool names_are_unique() {
     for (std::size_t i = 0; i < SETTING_TABLE.size(); ++i)
         for (std::size_t j = i + 1; j < SETTING_TABLE.size(); ++j)

@@ -19,87 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One text or flag of the record: its name there and the setting it stands for.
-template <class T>
-struct Entry {
-    const char* name;
-    const Key<T>* key;
-};
-
-// Record order is interleaved between texts and flags, so the record is written from one list of
-// names and the two tables below say what each name holds.
-constexpr std::array<Entry<std::string>, 37> TEXTS = {{
-    {"time", &keys::time_field},
-    {"category", &keys::category_field},
-    {"value", &keys::value_field},
-    {"filter_field", &keys::filter_field},
-    {"filter_value", &keys::filter_value},
-    {"time_sort", &keys::time_sort},
-    {"histogram_scale", &keys::histogram_scale},
-    {"hist_text_align", &keys::hist_text_align},
-    {"hist_text_margin_percent", &keys::hist_text_margin_percent},
-    {"hist_bar_start_percent", &keys::hist_bar_start_percent},
-    {"hist_bar_gap_percent", &keys::hist_bar_gap_percent},
-    {"chart_title_override", &keys::chart_title_override},
-    {"background_strength_percent", &keys::background_strength_percent},
-    {"aggregation", &keys::aggregation},
-    {"number_format", &keys::number_format},
-    {"decimal_places", &keys::decimal_places},
-    {"conversion_formula", &keys::conversion_formula},
-    {"unit_label", &keys::unit_label},
-    {"value_factor", &keys::value_factor},
-    {"top_count", &keys::top_count},
-    {"video_duration", &keys::video_duration_seconds},
-    {"video_end_pause", &keys::video_end_pause_seconds},
-    {"video_repeat", &keys::video_repeat_count},
-    {"video_size_preset", &keys::video_size_preset},
-    {"video_width", &keys::video_width},
-    {"video_height", &keys::video_height},
-    {"video_fps", &keys::video_fps},
-    {"video_compression", &keys::video_compression},
-    {"watermark_site", &keys::watermark_site},
-    {"background_image", &keys::background_image},
-    {"background_mode", &keys::background_mode},
-    {"background_inset", &keys::background_inset},
-    {"render_mode", &keys::render_mode},
-    {"music_library_path", &keys::music_library_path},
-    {"music_credit_mode", &keys::music_credit_mode},
-    {"music_volume", &keys::music_volume},
-    {"music_credit_seconds", &keys::music_credit_seconds},
-}};
-
-constexpr std::array<Entry<bool>, 10> FLAGS = {{
-    {"accumulate", &keys::accumulate},
-    {"exclude_aggregates", &keys::exclude_aggregates},
-    {"interpolate_missing", &keys::interpolate_missing_values},
-    {"spread_duplicate_times", &keys::spread_duplicate_times},
-    {"quick_preview_only", &keys::quick_preview_only},
-    {"auto_play", &keys::auto_play},
-    {"music_auto", &keys::music_auto_suggest},
-    {"music_include_license", &keys::music_include_license},
-    {"show_x_variable", &keys::show_x_variable},
-    {"show_frame_number", &keys::show_frame_number},
-}};
-
-constexpr std::array<std::string_view, 49> RECORD_ORDER = {
-    "time", "category", "value", "filter_field", "filter_value", "filter_values", "accumulate",
-    "exclude_aggregates", "interpolate_missing", "spread_duplicate_times", "quick_preview_only", "time_sort",
-    "histogram_scale", "hist_text_align", "hist_text_margin_percent", "hist_bar_start_percent",
-    "hist_bar_gap_percent", "chart_title_override", "show_x_variable", "show_frame_number",
-    "background_strength_percent", "fonts", "auto_play", "aggregation", "number_format", "decimal_places",
-    "conversion_formula", "unit_label", "value_factor", "top_count", "video_duration", "video_end_pause",
-    "video_repeat", "video_size_preset", "video_width", "video_height", "video_fps", "video_compression",
-    "watermark_site", "background_image", "background_mode", "background_inset", "render_mode",
-    "music_library_path", "music_auto", "music_include_license", "music_credit_mode", "music_volume",
-    "music_credit_seconds"};
-
-template <class T, size_t N>
-const Entry<T>* find_entry(const std::array<Entry<T>, N>& table, std::string_view name) {
-    for (const auto& entry : table)
-        if (name == entry.name) return &entry;
-    return nullptr;
-}
-
 std::vector<std::string> sorted_case_insensitively(std::vector<std::string> values) {
     sort_case_insensitive(values);
     return values;
@@ -135,50 +54,66 @@ void fall_back_outside_options(Settings& settings, const Key<std::string>& key) 
         held = std::string(key.fallback);
 }
 
+// What one setting writes into the record.
+Json state_value(const Settings& settings, const Key<std::string>& key) {
+    const std::string& held = settings.*key.member;
+    return &key == &keys::watermark_site ? watermark_text(held) : held;
+}
+Json state_value(const Settings& settings, const Key<bool>& key) { return settings.*key.member; }
+Json state_value(const Settings& settings, const Key<std::vector<std::string>>& key) {
+    return sorted_case_insensitively(settings.*key.member);
+}
+Json state_value(const Settings& settings, const Key<FontSettings>&) { return font_settings_state(settings); }
+Json state_value(const Settings&, const Key<double>&) { return nullptr; }
+
+// What one entry of the record writes back; true when it gave the chosen filter values.
+bool restore_value(Settings& settings, std::vector<std::string>&, const Key<std::string>& key, const Json& value) {
+    if (auto text = value_text(value)) settings.*key.member = std::move(*text);
+    return false;
+}
+bool restore_value(Settings& settings, std::vector<std::string>&, const Key<bool>& key, const Json& value) {
+    // "false" as a text must not switch a setting on.
+    if (value.is_boolean()) settings.*key.member = value.get<bool>();
+    return false;
+}
+bool restore_value(Settings& settings, std::vector<std::string>&, const Key<std::vector<std::string>>& key,
+                   const Json& value) {
+    if (!value.is_array()) return false;
+    std::vector<std::string> texts;
+    for (const Json& item : value)
+        if (auto text = value_text(item)) texts.push_back(std::move(*text));
+    settings.*key.member = std::move(texts);
+    return true;
+}
+bool restore_value(Settings& settings, std::vector<std::string>& families, const Key<FontSettings>&,
+                   const Json& value) {
+    restore_fonts(settings, families, value);
+    return false;
+}
+bool restore_value(Settings&, std::vector<std::string>&, const Key<double>&, const Json&) { return false; }
+
 }  // namespace
 
 Json settings_dialog_state(const Settings& settings) {
     Json state = Json::object();
-    for (std::string_view name : RECORD_ORDER) {
-        const std::string key(name);
-        if (const auto* text = find_entry(TEXTS, name)) {
-            const std::string& held = settings.*(text->key->member);
-            state[key] = text->key == &keys::watermark_site ? watermark_text(held) : held;
-        } else if (const auto* flag = find_entry(FLAGS, name)) {
-            state[key] = settings.*(flag->key->member);
-        } else if (name == "filter_values") {
-            state[key] = sorted_case_insensitively(settings.filter_values);
-        } else if (name == "fonts") {
-            state[key] = font_settings_state(settings);
-        }
-    }
+    for (const AnyKey& key : DIALOG_RECORD_ORDER)
+        std::visit([&](auto k) { state[std::string(k->dialog)] = state_value(settings, *k); }, key);
     return state;
 }
 
 bool restore_settings_dialog_state(Settings& settings, std::vector<std::string>& families, const Json& state) {
     if (!state.is_object() || state.empty()) return false;
-    for (const auto& entry : TEXTS) {
-        auto it = state.find(entry.name);
-        if (it == state.end()) continue;
-        if (auto text = value_text(*it)) settings.*(entry.key->member) = std::move(*text);
-    }
-    for (const auto& entry : FLAGS) {
-        auto it = state.find(entry.name);
-        // "false" as a text must not switch a setting on.
-        if (it != state.end() && it->is_boolean()) settings.*(entry.key->member) = it->get<bool>();
-    }
-    if (auto fonts = state.find("fonts"); fonts != state.end()) restore_fonts(settings, families, *fonts);
     bool filter_values_given = false;
-    if (auto values = state.find("filter_values"); values != state.end() && values->is_array()) {
-        std::vector<std::string> texts;
-        for (const Json& item : *values)
-            if (auto text = value_text(item)) texts.push_back(std::move(*text));
-        settings.filter_values = std::move(texts);
-        filter_values_given = true;
-    }
-    for (const Key<std::string>* key :
-         {&keys::time_sort, &keys::histogram_scale, &keys::hist_text_align, &keys::music_credit_mode})
-        fall_back_outside_options(settings, *key);
+    for (const AnyKey& key : DIALOG_RECORD_ORDER)
+        std::visit(
+            [&](auto k) {
+                auto it = state.find(std::string(k->dialog));
+                if (it != state.end()) filter_values_given |= restore_value(settings, families, *k, *it);
+            },
+            key);
+    for (const AnyKey& key : DIALOG_RECORD_ORDER)
+        if (const auto* text = std::get_if<const Key<std::string>*>(&key); text && (*text)->dialog_falls_back)
+            fall_back_outside_options(settings, **text);
     return filter_values_given;
 }
 

@@ -116,6 +116,47 @@ std::optional<std::vector<std::string>> restore_filter(Settings& s, const Json& 
     return values;
 }
 
+// One setting of the selection record, by its key's rule; the fields and the filter are brought
+// back on their own.
+void restore_setting(Settings& s, const Json& selection, const Key<std::string>& key, std::vector<std::string>&) {
+    std::string& held = s.*key.member;
+    const Json* saved = member(selection, key.name);
+    switch (key.restore) {
+    case Restore::text: restore_text(s, selection, key); break;
+    case Restore::option: restore_option(s, selection, key); break;
+    case Restore::token:
+        held = std::string(label_for_token(
+            key.tokens, saved && saved->is_string() ? saved->get_ref<const std::string&>() : std::string_view()));
+        break;
+    case Restore::saved_only:
+        if (auto text = stored_text(saved)) held = std::move(*text);
+        break;
+    case Restore::present_or_empty:
+        if (saved) held = stored_text(saved).value_or("");
+        break;
+    case Restore::saved_or_empty: held = stored_text(saved).value_or(""); break;
+    default: break;
+    }
+}
+void restore_setting(Settings& s, const Json& selection, const Key<bool>& key, std::vector<std::string>&) {
+    switch (key.restore) {
+    case Restore::flag_or_false: restore_flag(s, selection, key, false); break;
+    case Restore::flag_or_true: restore_flag(s, selection, key, true); break;
+    case Restore::flag_kept: restore_flag(s, selection, key, std::nullopt); break;
+    default: break;
+    }
+}
+void restore_setting(Settings& s, const Json& selection, const Key<std::vector<std::string>>& key,
+                     std::vector<std::string>&) {
+    if (key.restore == Restore::list || key.restore == Restore::list_without_empty)
+        s.*key.member = list_texts(member(selection, key.name), key.restore == Restore::list_without_empty);
+}
+void restore_setting(Settings& s, const Json& selection, const Key<FontSettings>& key,
+                     std::vector<std::string>& families) {
+    if (key.restore == Restore::fonts) restore_fonts(s, selection, families);
+}
+void restore_setting(Settings&, const Json&, const Key<double>&, std::vector<std::string>&) {}
+
 std::string saved_field(const Json& selection, std::string_view key) {
     const Json* v = member(selection, key);
     if (!v) return {};
@@ -234,59 +275,8 @@ RestoredSelection restore_selection(Settings& s, const Json& selection, std::spa
     s.time_field = time;
     s.category_field = category;
     s.value_field = value;
-    restore_flag(s, selection, keys::accumulate, false);
-    s.aggregation = std::string(label_for_token(
-        AGGREGATION_OPTIONS, stored_text(member(selection, keys::aggregation.name)).value_or("none")));
-    restore_option(s, selection, keys::time_sort);
-    {
-        const Json* token = member(selection, keys::number_format.name);
-        s.number_format = std::string(label_for_token(
-            NUMBER_FORMAT_OPTIONS, token && token->is_string() ? token->get_ref<const std::string&>() : ""));
-    }
-    restore_text(s, selection, keys::decimal_places);
-    if (member(selection, keys::conversion_formula.name))
-        s.conversion_formula = stored_text(member(selection, keys::conversion_formula.name)).value_or("");
-    if (auto saved = stored_text(member(selection, keys::unit_label.name))) s.unit_label = std::move(*saved);
-    restore_text(s, selection, keys::value_factor);
-    restore_text(s, selection, keys::top_count);
-    restore_text(s, selection, keys::video_duration_seconds);
-    restore_text(s, selection, keys::video_end_pause_seconds);
-    restore_text(s, selection, keys::video_repeat_count);
-    restore_option(s, selection, keys::video_size_preset);
-    restore_text(s, selection, keys::video_width);
-    restore_text(s, selection, keys::video_height);
-    restore_option(s, selection, keys::video_fps);
-    restore_option(s, selection, keys::video_compression);
-    restore_text(s, selection, keys::watermark_site);
-    if (auto saved = stored_text(member(selection, keys::background_image.name)))
-        s.background_image = std::move(*saved);
-    restore_option(s, selection, keys::background_mode);
-    restore_text(s, selection, keys::background_inset);
-    restore_option(s, selection, keys::render_mode);
-    restore_text(s, selection, keys::music_library_path);
-    restore_flag(s, selection, keys::music_auto_suggest, std::nullopt);
-    restore_flag(s, selection, keys::music_include_license, std::nullopt);
-    restore_flag(s, selection, keys::exclude_aggregates, true);
-    restore_flag(s, selection, keys::interpolate_missing_values, true);
-    restore_flag(s, selection, keys::spread_duplicate_times, std::nullopt);
-    restore_flag(s, selection, keys::quick_preview_only, std::nullopt);
-    restore_option(s, selection, keys::histogram_scale);
-    restore_option(s, selection, keys::hist_text_align);
-    restore_text(s, selection, keys::hist_text_margin_percent);
-    restore_text(s, selection, keys::hist_bar_start_percent);
-    restore_text(s, selection, keys::hist_bar_gap_percent);
-    // The title belongs to the data: another source's title is never carried over.
-    s.chart_title_override = stored_text(member(selection, keys::chart_title_override.name)).value_or("");
-    restore_flag(s, selection, keys::show_x_variable, std::nullopt);
-    restore_flag(s, selection, keys::show_frame_number, std::nullopt);
-    restore_text(s, selection, keys::background_strength_percent);
-    restore_option(s, selection, keys::music_credit_mode);
-    restore_text(s, selection, keys::music_volume);
-    restore_text(s, selection, keys::music_credit_seconds);
-    s.manual_order_labels = list_texts(member(selection, keys::manual_order_labels.name), false);
-    restore_fonts(s, selection, families);
-    s.excluded_values = list_texts(member(selection, keys::excluded_values.name), true);
-    s.excluded_periods = list_texts(member(selection, keys::excluded_periods.name), true);
+    for (const AnyKey& key : SELECTION_RECORD_ORDER)
+        std::visit([&](auto k) { restore_setting(s, selection, *k, families); }, key);
     result.filter_values = restore_filter(s, selection, fields);
     result.restored = true;
     return result;

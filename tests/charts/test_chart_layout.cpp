@@ -385,7 +385,7 @@ TEST(HistLayout, ThreeDimensionalBarsAreBevelledInsideTheirBox) {
 
 TEST(Bar3d, FacesAndShades) {
     std::vector<DrawOp> ops;
-    append_bar_3d(ops, 10, 20, 110, 60, "#6496c8");  // height 40: bevel 8
+    append_bevel_bar(ops, 10, 20, 110, 60, color_to_rgb("#6496c8"), PREVIEW_BEVEL);  // height 40: bevel 8
     ASSERT_EQ(ops.size(), 4u);
     const auto& front = std::get<RectOp>(ops[0]);
     EXPECT_EQ((std::vector<double>{front.x0, front.y0, front.x1, front.y1}), (std::vector<double>{10, 20, 110, 60}));
@@ -409,16 +409,30 @@ TEST(Bar3d, BevelBoundsAndEmptyBoxes) {
     };
     for (const Case c : {Case{10, 3}, Case{24, 4}, Case{200, 9}}) {
         std::vector<DrawOp> ops;
-        append_bar_3d(ops, 0, 0, 50, c.y1, "#000000");
+        append_bevel_bar(ops, 0, 0, 50, c.y1, Rgb{}, PREVIEW_BEVEL);
         ASSERT_EQ(ops.size(), 4u);
         EXPECT_EQ(std::get<PolygonOp>(ops[1]).points[2], (Point{50 - c.bevel, c.bevel})) << c.y1;
     }
     for (auto box : {std::array<double, 4>{5, 0, 5, 10}, std::array<double, 4>{0, 5, 10, 5},
                      std::array<double, 4>{10, 0, 5, 10}, std::array<double, 4>{0, 0, NaN, 10}}) {
         std::vector<DrawOp> ops;
-        append_bar_3d(ops, box[0], box[1], box[2], box[3], "#000000");
+        append_bevel_bar(ops, box[0], box[1], box[2], box[3], Rgb{}, PREVIEW_BEVEL);
         EXPECT_TRUE(ops.empty());
     }
+}
+
+// The video's frames: a deeper bevel, a slightly lighter top, no edges, a thicker bottom line.
+TEST(Bar3d, VideoStyle) {
+    std::vector<DrawOp> ops;
+    append_bevel_bar(ops, 0, 0, 100, 200, color_to_rgb("#6496c8"), VIDEO_BEVEL);
+    ASSERT_EQ(ops.size(), 4u);
+    EXPECT_FALSE(std::get<RectOp>(ops[0]).outline);
+    const auto& top = std::get<PolygonOp>(ops[1]);
+    EXPECT_EQ(top.points[2], (Point{88, 12}));
+    EXPECT_FALSE(top.outline);
+    EXPECT_EQ(top.fill, tint_rgb(Rgb{100, 150, 200}, 1.25));
+    EXPECT_FALSE(std::get<PolygonOp>(ops[2]).outline);
+    EXPECT_EQ(std::get<LineOp>(ops[3]).width, 2.0);
 }
 
 TEST(HistLayout, NoItemsShowsTheMessage) {

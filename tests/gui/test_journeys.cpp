@@ -1,5 +1,6 @@
 // What a user does, through the real window: menus triggered, fields typed into, choices made
 // with the keyboard, buttons clicked; checked by what the window then shows or writes.
+#include "gui/settings/window/settings_form.h"
 #include "gui/settings/window/settings_window.h"
 #include "gui/video/video_controller.h"
 #include "gui/workbench/filter_controller.h"
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <set>
 
 using namespace brivano;
 using namespace brivano::gui;
@@ -465,4 +467,34 @@ TEST(Journey, SettingsWindowKeepsItsSizeWithLongPaths) {
         EXPECT_EQ(window->size(), QSize(820, 640)) << window->windowTitle().toStdString();
         EXPECT_LE(window->minimumSizeHint().width(), 820) << window->windowTitle().toStdString();
     }
+}
+
+// Every choice box of the settings window offers exactly its setting's own choices.
+TEST(Journey, SettingsChoicesAreThoseOfTheirKeys) {
+    WorkbenchBench bench;
+    std::set<std::string> seen;
+    for (Command section : {Command::SettingsData, Command::SettingsFields, Command::SettingsNumbers,
+                            Command::SettingsVideo, Command::SettingsFont}) {
+        bench.app->settings_window().close_settings_window();
+        bench.trigger(section);
+        for (QComboBox* combo : bench.settings_window()->findChildren<QComboBox*>()) {
+            const std::string name = combo->property("setting").toString().toStdString();
+            if (name.empty()) continue;
+            const workbench::Key<std::string>* key = nullptr;
+            for (const workbench::AnyKey& any : workbench::SETTING_TABLE)
+                if (auto text = std::get_if<const workbench::Key<std::string>*>(&any); text && (*text)->name == name)
+                    key = *text;
+            ASSERT_NE(key, nullptr) << name;
+            QStringList items;
+            for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+            // The field choices list the source's columns; every other box its key's options.
+            if (key->options.empty() && key->tokens.empty()) continue;
+            EXPECT_EQ(items, key_options(*key)) << name;
+            EXPECT_FALSE(items.isEmpty()) << name;
+            seen.insert(name);
+        }
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"number_format", "decimal_places", "histogram_scale", "video_size_preset",
+                                           "video_fps", "video_compression", "background_mode", "music_credit_mode",
+                                           "aggregation", "time_sort", "hist_text_align"}));
 }

@@ -42,26 +42,57 @@ TEST(ItemLimit, TopCountReadRoundedHalfToEvenAndClamped) {
     }
 }
 
-TEST(ChartSettings, FixedLabelsFollowTheLimitAndManualOrder) {
+TEST(ChartSpec, FixedLabelsFollowTheLimitAndManualOrder) {
     const core::SnapshotData preview = preview_data();
     Settings s;
     s.top_count = "3";
-    EXPECT_EQ(fixed_top_labels(s, preview), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(chart_spec(s, preview).fixed_labels, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(chart_fixed_labels(s, preview), (std::vector<std::string>{"a", "b", "c"}));
     s.manual_order_labels = {"c", "gone"};
-    EXPECT_EQ(fixed_top_labels(s, preview), (std::vector<std::string>{"c", "a", "b"}));
+    EXPECT_EQ(chart_spec(s, preview).fixed_labels, (std::vector<std::string>{"c", "a", "b"}));
+    // Over some periods only: "c" has nothing in 2021.
+    s.manual_order_labels.clear();
+    const std::vector<std::string> last = {"2021"};
+    EXPECT_EQ(chart_spec(s, preview, last).fixed_labels, (std::vector<std::string>{"a", "b"}));
 }
 
-TEST(ChartSettings, ItemsUnderTheCurrentScaleMode) {
+TEST(ChartSpec, ScaleStyleAndColoursFromTheSettingsAndData) {
+    const core::SnapshotData preview = preview_data();
+    Settings s;
+    struct Case {
+        const char* scale;
+        const char* mode;
+        ChartScale expected_scale;
+        bool three_d;
+    };
+    for (const Case& c : {Case{"Gesamtmaximum", "2D", ChartScale::overall_maximum, false},
+                          Case{"Frame-Maximum", "3D", ChartScale::frame_maximum, true},
+                          Case{"irgendwas", "4D", ChartScale::overall_maximum, false}}) {
+        s.histogram_scale = c.scale;
+        s.render_mode = c.mode;
+        const ChartSpec spec = chart_spec(s, preview);
+        EXPECT_EQ(spec.scale, c.expected_scale) << c.scale;
+        EXPECT_EQ(spec.three_d, c.three_d) << c.mode;
+        EXPECT_EQ(spec.render_mode(), c.three_d ? "3D" : "2D");
+    }
+    EXPECT_EQ(chart_spec(s, preview).colours, charts::color_map_for_video(preview));
+    const charts::ColorMap given = {{"a", "#000000"}};
+    EXPECT_EQ(chart_spec(s, preview, {}, &given).colours, given);
+}
+
+TEST(ChartSpec, ItemsUnderTheScale) {
     const core::SnapshotData preview = preview_data();
     const Values values = {{"a", 1.0}, {"b", 9.0}, {"c", 0.5}};
     Settings s;
+    s.top_count = "3";
     s.histogram_scale = "Gesamtmaximum";
-    // Without fixed labels, the preview's own (ordered by its last period); given ones win,
-    // and an empty list stays empty.
-    EXPECT_EQ(chart_items_for_values(s, preview, values, 2), (Items{{"a", 1.0}, {"b", 9.0}}));
-    const std::vector<std::string> fixed = {"c", "x"};
-    EXPECT_EQ(chart_items_for_values(s, preview, values, 5, fixed), (Items{{"c", 0.5}, {"x", 0.0}}));
-    EXPECT_EQ(chart_items_for_values(s, preview, values, 5, std::span<const std::string>{}), Items{});
+    ChartSpec spec = chart_spec(s, preview);
+    // Fixed rows in the order of the last period, with this period's values.
+    EXPECT_EQ(spec.items(values), (Items{{"a", 1.0}, {"b", 9.0}, {"c", 0.5}}));
+    spec.fixed_labels = {"c", "x"};
+    EXPECT_EQ(spec.items(values), (Items{{"c", 0.5}, {"x", 0.0}}));
     s.histogram_scale = "Frame-Maximum";
-    EXPECT_EQ(chart_items_for_values(s, preview, values, 2, fixed), (Items{{"b", 9.0}, {"a", 1.0}}));
+    spec = chart_spec(s, preview);
+    spec.limit = 2;
+    EXPECT_EQ(spec.items(values), (Items{{"b", 9.0}, {"a", 1.0}}));
 }

@@ -282,7 +282,7 @@ void PreviewController::show_preview(const wb::PreviewResult& result,
     }
     // Computed once per delivery (on the worker when it built the data), not per drawn period.
     data_ = data;
-    fixed_labels_ = {};
+    spec_.reset();
     if (presentation) keep_presentation(data_, presentation);
     else presentation = presentation_for(data_);
     colours_ = presentation->colours;
@@ -338,7 +338,7 @@ void PreviewController::clear_charts(const QString& message) {
     tasks_.cancel(PREVIEW_TASK);
     data_.reset();
     colours_.clear();
-    fixed_labels_ = {};
+    spec_.reset();
     hist_max_ = 1.0;
     preview_index_ = 0;
     category_list_.clear();
@@ -353,9 +353,8 @@ void PreviewController::draw_charts(std::optional<int> index, bool redraw_ticks)
     const std::string& period = periods[static_cast<size_t>(shown)];
     const wb::Settings& settings = settings_.model().values();
     const std::vector<std::pair<std::string, double>> values = data_->snapshot_items(period);
-    const auto limit = static_cast<size_t>(wb::top_count(settings));
-    std::vector<charts::ChartItem> items =
-        charts::chart_items_for_values(values, limit, fixed_labels(settings, limit), settings.histogram_scale);
+    const wb::ChartSpec& spec = chart_spec(settings);
+    std::vector<charts::ChartItem> items = spec.items(values);
 
     update_category_list(static_cast<std::size_t>(shown));
     charts_.set_period_text(QStringLiteral("Zeitpunkt: %1 (%2 von %3)")
@@ -386,8 +385,8 @@ void PreviewController::draw_charts(std::optional<int> index, bool redraw_ticks)
     std::shared_ptr<const video::DrawPainter> paint = painter();
     ChartCanvas* pie = charts_.pie_canvas();
     charts::PieInput pie_input{.items = items,
-                               .colours = &colours_,
-                               .limit = limit,
+                               .colours = &spec.colours,
+                               .limit = spec.limit,
                                .texts = texts,
                                .frame = frame,
                                .width = static_cast<double>(pie->width()),
@@ -396,15 +395,15 @@ void PreviewController::draw_charts(std::optional<int> index, bool redraw_ticks)
 
     ChartCanvas* hist = charts_.hist_canvas();
     charts::HistInput hist_input{.items = items,
-                                 .colours = &colours_,
-                                 .limit = limit,
+                                 .colours = &spec.colours,
+                                 .limit = spec.limit,
                                  .overall_maximum = hist_max_,
-                                 .scale = settings.histogram_scale,
+                                 .scale = spec.scale_label(),
                                  .text_align = settings.hist_text_align,
                                  .text_margin_percent = wb::hist_text_margin_percent(settings),
                                  .bar_start_percent = wb::hist_bar_start_percent(settings),
                                  .bar_gap_percent = wb::hist_bar_gap_percent(settings),
-                                 .three_d = settings.render_mode == "3D",
+                                 .three_d = spec.three_d,
                                  .number_style = wb::number_style(settings),
                                  .texts = texts,
                                  .frame = frame,
@@ -414,17 +413,16 @@ void PreviewController::draw_charts(std::optional<int> index, bool redraw_ticks)
     if (redraw_ticks) draw_slider_ticks(shown);
 }
 
-const std::vector<std::string>& PreviewController::fixed_labels(const wb::Settings& settings, std::size_t limit) {
-    static const std::vector<std::string> none;
-    if (!data_ || settings.histogram_scale != "Gesamtmaximum") return none;
-    FixedLabels& held = fixed_labels_;
-    if (held.data != data_.get() || held.limit != limit || held.manual_order != settings.manual_order_labels) {
-        held.labels = charts::fixed_top_labels(*data_, limit, settings.manual_order_labels);
-        held.data = data_.get();
-        held.limit = limit;
-        held.manual_order = settings.manual_order_labels;
+const wb::ChartSpec& PreviewController::chart_spec(const wb::Settings& settings) {
+    wb::ChartSpec current = wb::chart_spec(settings);
+    if (!spec_ || spec_data_ != data_.get() || spec_->limit != current.limit ||
+        spec_->manual_order != current.manual_order) {
+        spec_ = wb::chart_spec(settings, *data_, {}, &colours_);
+        spec_data_ = data_.get();
     }
-    return held.labels;
+    spec_->scale = current.scale;
+    spec_->three_d = current.three_d;
+    return *spec_;
 }
 
 void PreviewController::draw_slider_ticks(std::optional<int> index) {

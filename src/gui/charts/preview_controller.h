@@ -4,6 +4,7 @@
 #include "charts/draw_ops.h"
 #include "core/table.h"
 #include "gui/common/text_var.h"
+#include "workbench/chart_settings.h"
 #include "workbench/column_index.h"
 #include "workbench/preview_pipeline.h"
 
@@ -158,17 +159,12 @@ private:
     workbench::SharedSnapshots data_;
     charts::ColorMap colours_;
     double hist_max_ = 1.0;
-    // The fixed labels of the last drawing and what they were computed from: they follow the
-    // current settings at every drawing, but a walk over all periods per animation step is too
-    // much for large previews.
-    struct FixedLabels {
-        const core::SnapshotData* data = nullptr;
-        std::size_t limit = 0;
-        std::vector<std::string> manual_order;
-        std::vector<std::string> labels;
-    };
-    const std::vector<std::string>& fixed_labels(const workbench::Settings& settings, std::size_t limit);
-    FixedLabels fixed_labels_;
+    // The chart spec of the current settings over the delivered data. It follows the settings at
+    // every drawing; its fixed labels are computed again only when the data, the limit or the
+    // manual order changed (a walk over all periods per animation step is too much).
+    const workbench::ChartSpec& chart_spec(const workbench::Settings& settings);
+    const core::SnapshotData* spec_data_ = nullptr;
+    std::optional<workbench::ChartSpec> spec_;
     std::string source_text_;
     std::string url_text_;
     int preview_index_ = 0;

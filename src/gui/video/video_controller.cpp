@@ -167,7 +167,7 @@ void VideoController::start_job(video::ChartKind kind, std::optional<std::filesy
     job->periods = preview_->preview_periods();
     job->source_label = charts::chart_source_text(source);
     job->format = video::capture_video_format(settings, source);
-    video::complete_video_format(job->format, *job->snapshots, job->periods, settings.manual_order_labels);
+    video::complete_video_format(job->format, *job->snapshots, workbench::chart_spec(settings, *job->snapshots, job->periods));
     job->ffmpeg = ffmpeg;
     job->seed = video::clock_seed();
     job->render_threads = render_threads_;

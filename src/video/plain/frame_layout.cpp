@@ -56,7 +56,7 @@ const charts::ColorMap& colours_for(const charts::ColorMap& given, const Items& 
 
 void layout_pie(std::vector<charts::DrawOp>& ops, const VideoFormat& format, const FrameScene& scene,
                 const charts::ColorMap& given_colours) {
-    const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(1, format.top_count));
+    const auto limit = format.item_limit();
     std::vector<charts::ChartItem> items =
         charts::chart_items_for_values(scene.values, limit, video_fixed_labels(format), format.histogram_scale);
     std::erase_if(items, [](const charts::ChartItem& item) { return !(item.value > 0); });
@@ -107,7 +107,7 @@ void layout_pie(std::vector<charts::DrawOp>& ops, const VideoFormat& format, con
 
 void layout_hist(std::vector<charts::DrawOp>& ops, const VideoFormat& format, const FrameScene& scene,
                  const charts::ColorMap& given_colours, const charts::TextMeasure& measure) {
-    const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(1, format.top_count));
+    const auto limit = format.item_limit();
     std::span<const BarItem> rows(scene.bars.data(), std::min(scene.bars.size(), limit));
     if (rows.empty()) {
         text(ops, 500, 340, std::string(charts::NO_POSITIVE_VALUES), VIDEO_MUTED_TEXT, FontRole::label);
@@ -192,7 +192,7 @@ FrameScene video_frame_scene(ChartKind kind, const VideoFormat& format, std::spa
     scene.period = std::move(data.period);
     scene.values = interpolated_values(data.previous, data.current, data.progress);
     if (kind == ChartKind::hist) {
-        const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(1, format.top_count));
+        const auto limit = format.item_limit();
         scene.bars = motion ? motion_histogram_items(scene.values, *motion, smoothing_frames, limit,
                                                      video_fixed_labels(format))
                             : animated_histogram_items(data.previous, data.current, data.progress, limit);
@@ -244,14 +244,7 @@ void append_video_bar(std::vector<charts::DrawOp>& ops, double x0, double y0, do
         ops.push_back(charts::RectOp{x0, y0, x1, y1, colour, std::nullopt});
         return;
     }
-    if (x1 <= x0 || y1 <= y0) return;
-    const double bevel = std::max(3.0, std::min(12.0, std::floor((y1 - y0) / 5.0)));
-    ops.push_back(charts::RectOp{x0, y0, x1, y1, colour, std::nullopt});
-    ops.push_back(charts::PolygonOp{{{x0, y0}, {x1, y0}, {x1 - bevel, y0 + bevel}, {x0 + bevel, y0 + bevel}},
-                                    charts::tint_rgb(colour, 1.25), std::nullopt});
-    ops.push_back(charts::PolygonOp{{{x1, y0}, {x1, y1}, {x1 - bevel, y1 - bevel}, {x1 - bevel, y0 + bevel}},
-                                    charts::tint_rgb(colour, 0.68), std::nullopt});
-    ops.push_back(charts::LineOp{x0, y1, x1, y1, charts::tint_rgb(colour, 0.45), 2.0});
+    charts::append_bevel_bar(ops, x0, y0, x1, y1, colour, charts::VIDEO_BEVEL);
 }
 
 }  // namespace brivano::video

@@ -92,11 +92,14 @@ charts::VideoTextFormat VideoFormat::text_format() const {
     return format;
 }
 
-void complete_video_format(VideoFormat& format, const core::SnapshotData& data, std::span<const std::string> periods,
-                           std::span<const std::string> manual_order) {
+std::size_t VideoFormat::item_limit() const { return static_cast<std::size_t>(std::max<std::int64_t>(1, top_count)); }
+
+void complete_video_format(VideoFormat& format, const core::SnapshotData& data, const workbench::ChartSpec& spec) {
     format.hist_max_value = std::max(1.0, workbench::snapshot_max_value(data));
-    const auto limit = static_cast<std::size_t>(std::max<std::int64_t>(1, format.top_count));
-    format.fixed_top_labels = charts::fixed_top_labels(data, periods, limit, manual_order);
+    format.top_count = static_cast<std::int64_t>(spec.limit);
+    format.histogram_scale = std::string(spec.scale_label());
+    format.render_mode = std::string(spec.render_mode());
+    format.fixed_top_labels = spec.fixed_labels;
     format.final_top_labels = format.fixed_top_labels;
 }
 
@@ -124,15 +127,16 @@ VideoFormat capture_video_format(const workbench::Settings& settings, const core
     format.url_text = charts::chart_url_text(source);
     format.selection_text = selection_column_text(settings);
 
-    format.top_count = workbench::top_count(settings);
-    format.histogram_scale = known_or(settings.histogram_scale, HISTOGRAM_SCALE_OPTIONS, "Gesamtmaximum");
+    const ChartSpec chart = chart_spec(settings);
+    format.top_count = static_cast<std::int64_t>(chart.limit);
+    format.histogram_scale = std::string(chart.scale_label());
     format.hist_text_align = known_or(settings.hist_text_align, HIST_TEXT_ALIGN_OPTIONS, "Rechtsbündig");
     format.hist_text_margin_percent = workbench::hist_text_margin_percent(settings);
     format.hist_bar_start_percent = workbench::hist_bar_start_percent(settings);
     format.hist_bar_gap_percent = workbench::hist_bar_gap_percent(settings);
     for (std::size_t i = 0; i < FONT_GROUP_COUNT; ++i)
         format.fonts[i] = {settings.fonts[i].family, settings.fonts[i].style, font_size(settings, FONT_GROUPS[i].key)};
-    format.render_mode = known_or(settings.render_mode, RENDER_MODE_OPTIONS, "2D");
+    format.render_mode = std::string(chart.render_mode());
 
     format.duration_seconds = video_duration_seconds(settings);
     format.animation_speed = std::clamp(settings.animation_speed, 0.25, 10.0);

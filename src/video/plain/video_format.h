@@ -5,6 +5,7 @@
 #include "core/table.h"
 #include "runtime/local_time.h"
 #include "video/plain/music.h"
+#include "workbench/chart_settings.h"
 #include "workbench/settings.h"
 #include "workbench/settings_records.h"
 
@@ -71,6 +72,8 @@ struct VideoFormat {
 
     // Chart layout.
     std::int64_t top_count = 10;
+    // The item limit as a count (at least one).
+    std::size_t item_limit() const;
     std::string histogram_scale = "Gesamtmaximum";
     std::string hist_text_align = "Rechtsbündig";
     double hist_text_margin_percent = 3.0;
@@ -119,10 +122,9 @@ struct VideoFormat {
     charts::VideoTextFormat text_format() const;
 };
 
-// Adds the job's data to the record: its largest value over all periods and the labels the bars
-// keep in place (the manual order first, as the preview does).
-void complete_video_format(VideoFormat& format, const core::SnapshotData& data, std::span<const std::string> periods,
-                           std::span<const std::string> manual_order = {});
+// Adds the job's data to the record: its largest value over all periods and, from the chart spec
+// the preview draws from too, the item limit, scale, bar style and the labels the bars keep in place.
+void complete_video_format(VideoFormat& format, const core::SnapshotData& data, const workbench::ChartSpec& spec);
 
 // "28", "23" or "18" for the three compression choices; "23" for anything else.
 std::string video_crf(std::string_view compression_choice);

@@ -111,10 +111,7 @@ void build_fields_section(SectionContext& c) {
                        QStringLiteral("Spalte mit den einzelnen Balken- oder Tortenwerten, z.B. Land, Partei oder Name."));
     add_settings_combo(f, QStringLiteral("Wert:"), keys::value_field, &sources.fields(), 2, 0, c.refresh_preview,
                        QStringLiteral("Numerische Spalte, deren Werte gezeichnet und exportiert werden."));
-    add_settings_combo(f, QStringLiteral("Aggregation:"), keys::aggregation,
-                       QStringList{"Einzelwerte", "Mittelwert bilden", "Summieren", "Letzten Wert nehmen",
-                                   "Automatisch zusammenführen"},
-                       2, 2, c.refresh_preview,
+    add_settings_combo(f, QStringLiteral("Aggregation:"), keys::aggregation, 2, 2, c.refresh_preview,
                        QStringLiteral("Nur optional: mehrere Zeilen gleicher Kategorie/Zeit zusammenführen."));
     add_settings_combo(f, QStringLiteral("Auswahlspalte:"), keys::filter_field, a.filter_fields, 3, 0,
                        a.on_filter_field_changed,
@@ -152,8 +149,7 @@ void build_fields_section(SectionContext& c) {
                                            QStringLiteral("Werte der Auswahlspalte einzeln oder mehrfach mit "
                                                           "Strg/Shift auswählen.")),
                       3, 4);
-    add_settings_combo(f, QStringLiteral("Zeit-Sortierung:"), keys::time_sort, QStringList{"Wert", "Text"}, 4, 0,
-                       c.refresh_preview,
+    add_settings_combo(f, QStringLiteral("Zeit-Sortierung:"), keys::time_sort, 4, 0, c.refresh_preview,
                        QStringLiteral("Wert sortiert numerisch bzw. nach Datum. Text sortiert alphabetisch/lexikografisch."));
 
     add_settings_check(f, QStringLiteral("Werte über Zeit akkumulieren"), keys::accumulate, 5, 0, c.refresh_preview,

@@ -31,8 +31,7 @@ std::vector<QPointer<QWidget>> build_font_settings_tab(SectionContext& c) {
         window.update_font_previews();
         if (redraw) redraw();
     };
-    add_settings_combo(f, QStringLiteral("Histogrammtext:"), keys::hist_text_align,
-                       QStringList{"Rechtsbündig", "Linksbündig", "Mittig"}, 0, 0, c.redraw,
+    add_settings_combo(f, QStringLiteral("Histogrammtext:"), keys::hist_text_align, 0, 0, c.redraw,
                        QStringLiteral("Ausrichtung der Kategorienamen links neben dem Histogramm: linksbündig, mittig "
                                       "oder rechtsbündig zum Balkenanfang."));
     add_settings_entry(f, QStringLiteral("Randabstand %:"), keys::hist_text_margin_percent, 0, 2, c.redraw,

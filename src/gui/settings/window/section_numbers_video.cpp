@@ -14,22 +14,10 @@ namespace brivano::gui {
 
 namespace keys = workbench::keys;
 
-namespace {
-
-QStringList options_of(std::span<const std::string_view> options) {
-    QStringList out;
-    for (std::string_view option : options) out << QString::fromUtf8(option.data(), static_cast<qsizetype>(option.size()));
-    return out;
-}
-
-}  // namespace
-
 void build_numbers_section(SectionContext& c) {
     SettingsForm& f = c.form;
-    add_settings_combo(f, QStringLiteral("Zahlenformat:"), keys::number_format, QStringList{"Keine", "Punkte", "Blanks"},
-                       0, 0, c.redraw, QStringLiteral("Tausendertrennzeichen für Werte und lange Periodenlabels."));
-    add_settings_combo(f, QStringLiteral("Nachkommastellen:"), keys::decimal_places,
-                       QStringList{"Auto", "0", "1", "2", "3", "4", "5", "6"}, 0, 2, c.redraw,
+    add_settings_combo(f, QStringLiteral("Zahlenformat:"), keys::number_format, 0, 0, c.redraw, QStringLiteral("Tausendertrennzeichen für Werte und lange Periodenlabels."));
+    add_settings_combo(f, QStringLiteral("Nachkommastellen:"), keys::decimal_places, 0, 2, c.redraw,
                        QStringLiteral("Anzahl der sichtbaren Nachkommastellen in Vorschau, Tabelle und Video."));
     add_settings_entry(f, QStringLiteral("Formel:"), keys::conversion_formula, 1, 0,
                        c.actions.apply_conversion_formula,
@@ -57,21 +45,17 @@ void build_video_section(SectionContext& c) {
     add_settings_entry(f, QStringLiteral("Abspielen:"), keys::video_repeat_count, 1, 2, {},
                        QStringLiteral("0 (Dauerschleife in der Vorschau); positive Werte erzeugen zusätzliche "
                                       "Video-Durchläufe."));
-    add_settings_combo(f, QStringLiteral("Histogramm-Skalierung:"), keys::histogram_scale,
-                       QStringList{"Gesamtmaximum", "Frame-Maximum"}, 2, 0, c.redraw,
+    add_settings_combo(f, QStringLiteral("Histogramm-Skalierung:"), keys::histogram_scale, 2, 0, c.redraw,
                        QStringLiteral("Gesamtmaximum kalibriert alle Frames gleich. Frame-Maximum nutzt den höchsten Wert "
                                       "des jeweiligen Zeitpunkts ohne Zwischenbild-Pumpen."));
-    add_settings_combo(f, QStringLiteral("Ausgabegröße:"), keys::video_size_preset, options_of(keys::video_size_preset.options),
-                       3, 0, a.on_video_size_preset_changed,
+    add_settings_combo(f, QStringLiteral("Ausgabegröße:"), keys::video_size_preset, 3, 0, a.on_video_size_preset_changed,
                        QStringLiteral("Standard-Auflösungen für das erzeugte Video; Custom erlaubt eigene Werte."));
     add_settings_entry(f, QStringLiteral("Breite:"), keys::video_width, 3, 2, {},
                        QStringLiteral("Custom-Breite: mindestens 640, maximal 10000."));
     add_settings_entry(f, QStringLiteral("Höhe:"), keys::video_height, 4, 0, {},
                        QStringLiteral("Custom-Höhe: mindestens 480, maximal 10000."));
-    add_settings_combo(f, QStringLiteral("FPS:"), keys::video_fps, QStringList{"12", "15", "24", "25", "30", "50", "60"},
-                       4, 2, {}, QStringLiteral("Bildrate des erzeugten Videos."));
-    add_settings_combo(f, QStringLiteral("Komprimierung:"), keys::video_compression,
-                       QStringList{"Klein (CRF 28)", "Normal (CRF 23)", "Hoch (CRF 18)"}, 5, 0, {},
+    add_settings_combo(f, QStringLiteral("FPS:"), keys::video_fps, 4, 2, {}, QStringLiteral("Bildrate des erzeugten Videos."));
+    add_settings_combo(f, QStringLiteral("Komprimierung:"), keys::video_compression, 5, 0, {},
                        QStringLiteral("FFmpeg-CRF: kleinere Dateien oder bessere Qualität."));
 
     // Background file: the entry spans two columns, the choose button sits at the right end.
@@ -91,8 +75,7 @@ void build_video_section(SectionContext& c) {
                       6, 3, Qt::AlignRight);
     f.grid->setRowMinimumHeight(6, background->sizeHint().height() + 8);
 
-    add_settings_combo(f, QStringLiteral("Hintergrundmodus:"), keys::background_mode, QStringList{"Einpassen", "Inset"},
-                       7, 0, {},
+    add_settings_combo(f, QStringLiteral("Hintergrundmodus:"), keys::background_mode, 7, 0, {},
                        QStringLiteral("Einpassen füllt das Video; Inset zeigt den Hintergrund als kleines Video in der "
                                       "angegebenen Gegend."));
     auto* inset = add_settings_entry(f, QStringLiteral("Inset x,y,b,h:"), keys::background_inset, 7, 2, {},
@@ -150,8 +133,7 @@ void build_video_section(SectionContext& c) {
                        QStringLiteral("Vor der MP4-Erzeugung passende freie Musik aus der Datenbank vorschlagen."));
     add_settings_check(f, QStringLiteral("Lizenzhinweis ins Video einbauen"), keys::music_include_license, 11, 2, {},
                        QStringLiteral("Attribution/Lizenz sichtbar im Video einblenden, wenn Musik eingebaut wird."));
-    add_settings_combo(f, QStringLiteral("Musikhinweis:"), keys::music_credit_mode,
-                       QStringList{"Kein sichtbarer Hinweis", "Unten einzeilig", "Abspann"}, 12, 0, {},
+    add_settings_combo(f, QStringLiteral("Musikhinweis:"), keys::music_credit_mode, 12, 0, {},
                        QStringLiteral("Lizenzhinweis nicht sichtbar, unten als schmale Zeile oder als Abspann "
                                       "einblenden."));
     add_settings_entry(f, QStringLiteral("Musiklautstärke %:"), keys::music_volume, 12, 2, {},

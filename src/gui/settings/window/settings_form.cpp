@@ -39,6 +39,7 @@ QComboBox* place_combo(SettingsForm& form, QComboBox* combo, const QString& labe
                        const QString& hint) {
     // The label names its field (for keyboard users and for finding the field by its label).
     add_label(form, label, row, column, hint)->setBuddy(combo);
+    combo->setProperty("setting", QString::fromUtf8(key.name.data(), static_cast<qsizetype>(key.name.size())));
     combo->setEditable(false);
     combo->setMinimumWidth(chars_wide(combo, FIELD_MIN_CHARS));
     combo->setMinimumContentsLength(FIELD_CHARS);
@@ -67,6 +68,19 @@ SettingsForm make_settings_form(QWidget* page, SettingsModel& model, TextVar& st
 }
 
 void add_hint(QWidget* widget, const QString& hint, TextVar* status) { new ToolTip(widget, hint, status); }
+
+QStringList key_options(const workbench::Key<std::string>& key) {
+    QStringList options;
+    auto text = [](std::string_view view) { return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size())); };
+    for (std::string_view option : key.options) options << text(option);
+    for (const workbench::LabelToken& token : key.tokens) options << text(token.label);
+    return options;
+}
+
+QComboBox* add_settings_combo(SettingsForm& form, const QString& label, const workbench::Key<std::string>& key, int row,
+                              int column, SettingsAction action, const QString& hint) {
+    return add_settings_combo(form, label, key, key_options(key), row, column, std::move(action), hint);
+}
 
 QComboBox* add_settings_combo(SettingsForm& form, const QString& label, const workbench::Key<std::string>& key,
                               const QStringList& options, int row, int column, SettingsAction action,

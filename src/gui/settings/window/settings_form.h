@@ -39,7 +39,14 @@ using SettingsAction = std::function<void()>;
 // The hint on a control and its label: status line at once, pop-up after a moment.
 void add_hint(QWidget* widget, const QString& hint, TextVar* status);
 
-// A label and a read-only choice box 18 characters wide; choosing runs the action.
+// The choices a key offers, in its order: its options, or the labels of its tokens.
+QStringList key_options(const workbench::Key<std::string>& key);
+
+// A label and a read-only choice box 18 characters wide with the key's own choices; choosing runs
+// the action. The box carries the key's name in its "setting" property.
+QComboBox* add_settings_combo(SettingsForm& form, const QString& label, const workbench::Key<std::string>& key, int row,
+                              int column, SettingsAction action, const QString& hint = {});
+// The same with choices of its own (the font style of a group).
 QComboBox* add_settings_combo(SettingsForm& form, const QString& label, const workbench::Key<std::string>& key,
                               const QStringList& options, int row, int column, SettingsAction action,
                               const QString& hint = {});

@@ -96,8 +96,12 @@ void BrivanoApp::create_controllers(std::filesystem::path settings_path) {
     messages_ = std::make_unique<Messages>(&window);
     inputs_ = std::make_unique<InputLock>(&window);
     tasks_ = new TaskRunner(this);
-    tasks_->set_progress_sink([this](const QString& action, std::optional<int64_t> current,
-                                     std::optional<int64_t> total) { status_.update_progress(action, current, total); });
+    tasks_->set_progress_sink([this](const std::string& kind, const QString& action, std::optional<int64_t> current,
+                                     std::optional<int64_t> total) {
+        status_.update_progress(action, current, total,
+                                kind == VideoController::TASK_KIND ? ProgressStatus::ProgressKind::video_frames
+                                                                   : ProgressStatus::ProgressKind::other);
+    });
     connect(tasks_, &TaskRunner::failed, this, &BrivanoApp::_show_error);
 
     settings_ = new SettingsController(std::move(settings_path), video::detect_font_families(), status_.status_var,

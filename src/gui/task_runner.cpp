@@ -39,7 +39,7 @@ void TaskContext::progress(const std::string& action, std::optional<int64_t> cur
                            std::optional<int64_t> total) const {
     QString text = QString::fromStdString(action);
     RunnerMailbox::post(mailbox_, [kind = kind_, request = request_, text, current, total](TaskRunner& runner) {
-        if (runner.is_current(kind, request)) runner.deliver_progress(text, current, total);
+        if (runner.is_current(kind, request)) runner.deliver_progress(kind, text, current, total);
     });
 }
 
@@ -67,9 +67,9 @@ uint64_t TaskRunner::latest(const std::string& kind) const {
     return found == latest_.end() ? 0 : found->second;
 }
 
-void TaskRunner::deliver_progress(const QString& action, std::optional<int64_t> current,
+void TaskRunner::deliver_progress(const std::string& kind, const QString& action, std::optional<int64_t> current,
                                   std::optional<int64_t> total) {
-    if (progress_sink_) progress_sink_(action, current, total);
+    if (progress_sink_) progress_sink_(kind, action, current, total);
 }
 
 uint64_t TaskRunner::run(const std::string& kind, Work work, Options options) {

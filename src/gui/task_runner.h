@@ -86,8 +86,9 @@ public:
     // Stops and joins every task (the application ends). Later runs are refused.
     void shutdown();
 
-    // Where progress of the current requests goes (the status line).
-    using ProgressSink = std::function<void(const QString& action, std::optional<int64_t>, std::optional<int64_t>)>;
+    // Where progress of the current requests goes (the status line), with the kind of the task.
+    using ProgressSink = std::function<void(const std::string& kind, const QString& action, std::optional<int64_t>,
+                                            std::optional<int64_t>)>;
     void set_progress_sink(ProgressSink sink) { progress_sink_ = std::move(sink); }
 
     // The newest request number of a kind (0 before the first).
@@ -102,7 +103,8 @@ signals:
 
 private:
     friend class TaskContext;
-    void deliver_progress(const QString& action, std::optional<int64_t> current, std::optional<int64_t> total);
+    void deliver_progress(const std::string& kind, const QString& action, std::optional<int64_t> current,
+                          std::optional<int64_t> total);
     void reap(uint64_t id);
 
     std::shared_ptr<detail::RunnerMailbox> mailbox_;

@@ -402,7 +402,9 @@ TEST(BackgroundTasks, ProgressFromAWorkerArrivesInOrderWhileCurrent) {
     TaskRunner runner;
     QStringList seen;
     std::vector<std::optional<int64_t>> totals;
-    runner.set_progress_sink([&](const QString& action, std::optional<int64_t>, std::optional<int64_t> total) {
+    runner.set_progress_sink([&](const std::string& kind, const QString& action, std::optional<int64_t>,
+                                 std::optional<int64_t> total) {
+        EXPECT_EQ(kind, "load");
         seen << action;
         totals.push_back(total);
     });

@@ -76,13 +76,17 @@ TEST(ProgressStatus, RunsNoticesAndVideoStatus) {
     status.update_progress(QStringLiteral("Weiter"), 1, 2);
     EXPECT_EQ(status.row_count_var.get(), QStringLiteral("Kombinationen bewerten. Analyse läuft seit 12 Sekunden."));
 
-    // "Frames" reports rewrite the video status only while a render runs.
-    status.update_progress(QStringLiteral("Video-Frames zeichnen"), 60, 720);
+    // A render's frame reports rewrite the video status only while a render runs; what the action
+    // text says does not matter, only whose progress it is.
+    using Kind = ProgressStatus::ProgressKind;
+    status.update_progress(QStringLiteral("Video-Frames zeichnen"), 60, 720, Kind::video_frames);
     EXPECT_EQ(status.video_status_var.get(), QString());
     status.video_running = true;
     status.video_started_at = now - 5;
     status.video_estimate_seconds = 40;
-    status.update_progress(QStringLiteral("Video-Frames zeichnen"), 60, 720);
+    status.update_progress(QStringLiteral("Frames einer Vorschau"), 60, 720, Kind::other);
+    EXPECT_EQ(status.video_status_var.get(), QString());
+    status.update_progress(QStringLiteral("Bilder zeichnen"), 60, 720, Kind::video_frames);
     EXPECT_EQ(status.video_status_var.get(),
               QStringLiteral("Video wird erzeugt: Restzeit 55s / Gesamtzeit 1 min 00s (60/720 Frames)"));
 }

@@ -36,7 +36,7 @@ void ProgressStatus::start_progress(const QString& action) {
 }
 
 void ProgressStatus::update_progress(const QString& action, std::optional<int64_t> current,
-                                     std::optional<int64_t> total) {
+                                     std::optional<int64_t> total, ProgressKind kind) {
     progress_action_var.set(action);
     status_var.set(action);
     update_analysis_notice(action, current, total);
@@ -44,7 +44,7 @@ void ProgressStatus::update_progress(const QString& action, std::optional<int64_
         int maximum = static_cast<int>(std::clamp<int64_t>(std::max<int64_t>(*total, 1), 1, INT32_MAX));
         set_indicator({maximum, static_cast<int>(std::clamp<int64_t>(std::min(*current, *total), 0, maximum))});
         progress_eta_var.set(estimate_remaining(*current, *total));
-        if (video_running && action.contains(QStringLiteral("Frames"))) update_video_generation_status(*current, *total);
+        if (video_running && kind == ProgressKind::video_frames) update_video_generation_status(*current, *total);
     } else {
         progress_eta_var.set(QString::fromStdString(workbench::running_since_text(clock() - progress_started_at_)));
     }

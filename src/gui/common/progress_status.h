@@ -52,7 +52,10 @@ public:
     std::function<double()> clock;
 
     void start_progress(const QString& action);
-    void update_progress(const QString& action, std::optional<int64_t> current, std::optional<int64_t> total);
+    // Whose progress it is: a video render's counts are frames and also drive the video status line.
+    enum class ProgressKind { other, video_frames };
+    void update_progress(const QString& action, std::optional<int64_t> current, std::optional<int64_t> total,
+                         ProgressKind kind = ProgressKind::other);
     void finish_progress(const QString& action = QStringLiteral("Bereit."));
     QString estimate_remaining(int64_t current, int64_t total) const;
     void update_video_generation_status(int64_t current, int64_t total);

@@ -223,7 +223,7 @@ void VideoController::run_job(std::shared_ptr<video::VideoJob> job) {
     options.on_cancelled = [this] { video_cancelled(); };
     auto control = control_;
     tasks_->run(
-        "video",
+        TASK_KIND,
         [job, control, kind, this](const TaskContext& context) -> std::function<void()> {
             // Stopping the runner (the window closes) cancels the render: the encoder is stopped
             // and no part file stays behind.

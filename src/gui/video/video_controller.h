@@ -48,6 +48,8 @@ public:
                     QObject* parent = nullptr);
 
     bool running() const;
+    // The kind of its task in the task runner.
+    static constexpr const char* TASK_KIND = "video";
     // "Video Torte" ("pie") and "Video Histogramm" ("hist").
     void generate_video(video::ChartKind kind);
     // "Video abbrechen": the worker stops at the next frame, the encoder at once.

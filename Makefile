@@ -7,7 +7,7 @@ FUZZ_BUILD ?= build-fuzz
 CMAKE_ARGS ?=
 JOBS       ?= $(shell nproc)
 
-.PHONY: deps configure build run test package test-noqt asan bench fuzz format clean
+.PHONY: deps configure build run test package test-noqt asan bench fuzz format format-check clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -53,6 +53,10 @@ fuzz: deps
 
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+# Fails when a file is not formatted as `make format` leaves it (CI runs it).
+format-check: deps
+	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run -Werror
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -40,7 +40,8 @@ std::string naive_group(std::string digits, char separator) {
         sign = "-";
         digits.erase(0, 1);
     }
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), 1, separator);
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(static_cast<std::size_t>(i), 1, separator);
     return sign + digits;
 }
 
@@ -56,8 +57,10 @@ std::string naive_format_value(double value, std::optional<int> decimals, char s
             if (fixed.back() == '.') fixed.pop_back();
         }
         auto point = fixed.find('.');
-        if (point == std::string::npos) text = naive_group(fixed, separator);
-        else text = naive_group(fixed.substr(0, point), separator) + "," + fixed.substr(point + 1);
+        if (point == std::string::npos)
+            text = naive_group(fixed, separator);
+        else
+            text = naive_group(fixed.substr(0, point), separator) + "," + fixed.substr(point + 1);
     }
     std::string result = text + " " + unit;
     while (!result.empty() && result.back() == ' ') result.pop_back();
@@ -91,7 +94,8 @@ void BM_same_texts(benchmark::State& state) {
     for (auto _ : state) {
         differences = 0;
         for (double v : values)
-            differences += format_value(v, {Grouping::dot, std::nullopt, "GWh"}) != naive_format_value(v, std::nullopt, '.', "GWh");
+            differences += format_value(v, {Grouping::dot, std::nullopt, "GWh"}) !=
+                           naive_format_value(v, std::nullopt, '.', "GWh");
     }
     state.counters["differences"] = static_cast<double>(differences);
 }

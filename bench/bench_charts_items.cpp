@@ -56,7 +56,8 @@ const core::SnapshotData& big_run() {
                 snapshot.set(c, value);
             }
         }
-        return core::SnapshotData(std::move(periods), std::move(snapshots), std::move(categories), core::Aggregation::None);
+        return core::SnapshotData(std::move(periods), std::move(snapshots), std::move(categories),
+                                  core::Aggregation::None);
     }();
     return data;
 }
@@ -108,14 +109,17 @@ charts::ColorMap naive_color_map_for_labels(const std::vector<std::string>& labe
             std::string candidate(charts::CHART_COLORS[(start + offset * step) % 32]);
             if (std::find(taken.begin(), taken.end(), candidate) != taken.end()) continue;
             double nearest = std::numeric_limits<double>::infinity();
-            for (const std::string& other : taken) nearest = std::min(nearest, charts::color_distance(candidate, other));
+            for (const std::string& other : taken)
+                nearest = std::min(nearest, charts::color_distance(candidate, other));
             if (nearest > best_distance) {
                 best = candidate;
                 best_distance = nearest;
             }
         }
-        if (best.empty()) best = charts::CHART_COLORS[start];
-        else taken.push_back(best);
+        if (best.empty())
+            best = charts::CHART_COLORS[start];
+        else
+            taken.push_back(best);
         colors.emplace(label, best);
     }
     return colors;

@@ -103,7 +103,8 @@ void BM_inspect_source(benchmark::State& state) {
 BENCHMARK(BM_inspect_source)->Unit(benchmark::kMillisecond);
 
 // The same texts as the Python reference's per-call measurement.
-const std::vector<std::string> NUMBER_TEXTS = {"23,4", "1.234,56", "12 345", "-3,5 %", "abc", "2020-01-31", "45%", "1e3"};
+const std::vector<std::string> NUMBER_TEXTS = {"23,4", "1.234,56",   "12 345", "-3,5 %",
+                                               "abc",  "2020-01-31", "45%",    "1e3"};
 const std::vector<std::string> PERIOD_TEXTS = {"2021-03-05", "2021-03-05T10:00:00", "März 2021", "Q1 2021", "KW 12",
                                                "2020/21"};
 

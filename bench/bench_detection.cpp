@@ -38,16 +38,16 @@ std::shared_ptr<const Table> wide_table(size_t columns) {
             char buffer[32];
             std::string text;
             switch (c % 5) {
-            case 0: text = std::to_string(1990 + (r + c) % 30); break;
-            case 1: text = labels[(next() + c) % 9]; break;
-            case 2: {
-                auto n = next() % 4000;
-                char* end = std::to_chars(buffer, buffer + 32, n / 100).ptr;
-                text = std::string(buffer, end) + "," + std::to_string(n % 100 / 10);
-                break;
-            }
-            case 3: text = std::to_string(next() % (50 + c)); break;
-            default: text = "Zeile " + std::to_string(r) + " Nr. " + std::to_string(next() % 1000);
+                case 0: text = std::to_string(1990 + (r + c) % 30); break;
+                case 1: text = labels[(next() + c) % 9]; break;
+                case 2: {
+                    auto n = next() % 4000;
+                    char* end = std::to_chars(buffer, buffer + 32, n / 100).ptr;
+                    text = std::string(buffer, end) + "," + std::to_string(n % 100 / 10);
+                    break;
+                }
+                case 3: text = std::to_string(next() % (50 + c)); break;
+                default: text = "Zeile " + std::to_string(r) + " Nr. " + std::to_string(next() % 1000);
             }
             cells[c] = Cell::from_text(table->store(text));
         }
@@ -91,7 +91,8 @@ std::vector<FieldSuggestion> rank_every_triple(const DataSource& source) {
                     triples.push_back({t, c, v, scores[t].time + scores[c].category + scores[v].value});
         }
     }
-    std::stable_sort(triples.begin(), triples.end(), [](const Triple& a, const Triple& b) { return a.score > b.score; });
+    std::stable_sort(triples.begin(), triples.end(),
+                     [](const Triple& a, const Triple& b) { return a.score > b.score; });
     std::vector<FieldSuggestion> suggestions;
     for (size_t i = 0; i < triples.size() && i < MAX_SUGGESTIONS; ++i) {
         const auto& f = table.fields();

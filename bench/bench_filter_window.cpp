@@ -5,11 +5,11 @@
 // at every refill.
 #include "gui/workbench/filter_value_window.h"
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
-#include <benchmark/benchmark.h>
 
 #include <charconv>
 #include <string>

@@ -32,8 +32,10 @@ std::uint64_t next_random(std::uint64_t& state) {
 std::string category_text(std::size_t c, std::size_t variant) {
     std::string number = std::to_string(c);
     std::string label;
-    if (c % 25 == 0) label = c % 50 == 0 ? "Summe Bezirk " + number : "Europe and Region " + number;
-    else label = (c % 3 == 0 ? "Landkreis " : c % 3 == 1 ? "Straße " : "MÜNCHEN ") + number;
+    if (c % 25 == 0)
+        label = c % 50 == 0 ? "Summe Bezirk " + number : "Europe and Region " + number;
+    else
+        label = (c % 3 == 0 ? "Landkreis " : c % 3 == 1 ? "Straße " : "MÜNCHEN ") + number;
     if (variant == 1) return "  " + label;
     if (variant == 2) return label + " ";
     return label;
@@ -127,7 +129,8 @@ void BM_build_column_ids_naive(benchmark::State& state) {
     const std::size_t column = *table.field_index("Land");
     for (auto _ : state) {
         std::size_t bytes = 0;
-        for (std::size_t r = 0; r < table.row_count(); ++r) bytes += core::normalize_label(table.cell(r, column)).size();
+        for (std::size_t r = 0; r < table.row_count(); ++r)
+            bytes += core::normalize_label(table.cell(r, column)).size();
         benchmark::DoNotOptimize(bytes);
     }
 }
@@ -145,7 +148,8 @@ void BM_active_rows(benchmark::State& state) {
         benchmark::DoNotOptimize(active.rows.data());
     }
     state.counters["rows"] = static_cast<double>(rows);
-    if (rows != naive_active_rows(*source->rows, filters).size()) state.SkipWithError("result differs from the reference");
+    if (rows != naive_active_rows(*source->rows, filters).size())
+        state.SkipWithError("result differs from the reference");
 }
 BENCHMARK(BM_active_rows)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -164,8 +168,7 @@ void BM_filter_summary(benchmark::State& state) {
     const workbench::FilterState filters = busy_state();
     const std::string first = workbench::filter_summary(source, filters, cache);
     for (auto _ : state) benchmark::DoNotOptimize(workbench::filter_summary(source, filters, cache));
-    const std::string expected =
-        workbench::filter_summary(filters, naive_detected_aggregates(*source->rows, filters));
+    const std::string expected = workbench::filter_summary(filters, naive_detected_aggregates(*source->rows, filters));
     if (first != expected) state.SkipWithError("summary differs from the reference");
 }
 BENCHMARK(BM_filter_summary)->Unit(benchmark::kMicrosecond)->Iterations(1000);

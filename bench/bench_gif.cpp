@@ -38,7 +38,8 @@ struct Frame {
     void text(int x0, int y0, int width, int height, std::uint32_t seed, Rgb ink) {
         for (int y = std::max(0, y0); y < std::min(H, y0 + height); ++y) {
             for (int x = std::max(0, x0); x < std::min(W, x0 + width); ++x) {
-                std::uint32_t h = (std::uint32_t(x - x0) * 73856093u) ^ (std::uint32_t(y - y0) * 19349663u) ^ (seed * 83492791u);
+                std::uint32_t h =
+                    (std::uint32_t(x - x0) * 73856093u) ^ (std::uint32_t(y - y0) * 19349663u) ^ (seed * 83492791u);
                 h ^= h >> 13;
                 h *= 0x5bd1e995u;
                 h ^= h >> 15;
@@ -70,8 +71,8 @@ void draw(Frame& f, int n) {
         f.fill(330, y, end, y + 46, colours[i]);
         f.text(end + 10, y + 12, 90, 24, std::uint32_t(n * 16 + i), {30, 30, 30});  // value, new every frame
     }
-    f.text(40, 680, 400, 20, 7, {71, 85, 105});                            // source line
-    f.text(1040, 680, 200, 20, 1000 + std::uint32_t(n), {71, 85, 105});    // frame number
+    f.text(40, 680, 400, 20, 7, {71, 85, 105});                              // source line
+    f.text(1040, 680, 200, 20, 1000 + std::uint32_t(n), {71, 85, 105});      // frame number
     f.text(900 + int(100 * std::sin(t)), 620, 300, 22, 9, {148, 163, 184});  // watermark, moving
 }
 

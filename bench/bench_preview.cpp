@@ -46,7 +46,9 @@ long status_kb(const std::string& name) {
 // Starts a new peak: the kernel sets VmHWM back to the current RSS.
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-double seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
+double seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
 
 workbench::Settings settings() {
     workbench::Settings s;
@@ -93,8 +95,8 @@ int main() {
     double reference = 1e9, pipeline = 1e9, quick_run = 1e9, post = 1e9, core_factor = 1e9;
     for (int round = 0; round < 3; ++round) {
         auto start = Clock::now();
-        core::SnapshotData data = core::build_snapshot_data(rows->row_set(), "Datum", "Land", "Wert", false,
-                                                            core::Aggregation::Sum);
+        core::SnapshotData data =
+            core::build_snapshot_data(rows->row_set(), "Datum", "Land", "Wert", false, core::Aggregation::Sum);
         reference = std::min(reference, seconds(start, Clock::now()));
         if (data.periods().size() != PERIODS) return 1;
         start = Clock::now();
@@ -106,8 +108,9 @@ int main() {
         start = Clock::now();
         Clock::time_point shown{};
         workbench::PreviewCache own;
-        workbench::run_preview(*again, own, {nullptr, [&](workbench::PreviewResult) { shown = Clock::now(); },
-                                             [&](workbench::PreviewResult r) { full = std::move(r); }});
+        workbench::run_preview(*again, own,
+                               {nullptr, [&](workbench::PreviewResult) { shown = Clock::now(); },
+                                [&](workbench::PreviewResult r) { full = std::move(r); }});
         pipeline = std::min(pipeline, full.timings[1].second);
         post = std::min(post, full.timings[2].second);
         quick_run = std::min(quick_run, seconds(start, shown));

@@ -8,12 +8,12 @@
 #include "core/snapshot_data.h"
 #include "gui/brivano_app.h"
 #include "gui/charts/preview_controller.h"
+#include "gui/common/messages.h"
+#include "gui/common/progress_status.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/task_runner.h"
 #include "gui/workbench/main_window.h"
-#include "gui/common/messages.h"
-#include "gui/common/progress_status.h"
 #include "gui/workbench/source_controller.h"
 #include "workbench/preview_pipeline.h"
 
@@ -47,7 +47,9 @@ constexpr std::size_t ROWS = bench::PREVIEW_ROWS;
 constexpr std::size_t CATEGORIES = bench::PREVIEW_CATEGORIES;
 constexpr std::size_t PERIODS = bench::PREVIEW_PERIODS;
 
-double ms_since(Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); }
+double ms_since(Clock::time_point from) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+}
 
 // 10,000 categories in each of 1,000 periods.
 workbench::SharedSnapshots wide_snapshots() {
@@ -59,7 +61,8 @@ workbench::SharedSnapshots wide_snapshots() {
     std::uint64_t state = 17;
     for (auto& snapshot : snapshots) {
         snapshot.reserve(wide);
-        for (std::uint32_t c = 0; c < wide; ++c) snapshot.set(c, static_cast<double>(next_random(state) % 100000) / 10.0);
+        for (std::uint32_t c = 0; c < wide; ++c)
+            snapshot.set(c, static_cast<double>(next_random(state) % 100000) / 10.0);
     }
     return std::make_shared<const core::SnapshotData>(core::SnapshotData::Unchecked{}, std::move(periods),
                                                       std::move(snapshots), std::move(categories),

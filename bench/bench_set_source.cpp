@@ -4,15 +4,15 @@
 // would cost.
 #include "core/table.h"
 #include "gui/brivano_app.h"
-#include "gui/task_runner.h"
 #include "gui/common/messages.h"
+#include "gui/task_runner.h"
 #include "gui/workbench/source_controller.h"
 
 #include "bench_workbench.h"
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QTest>
-#include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>

@@ -2,18 +2,18 @@
 // show the shared lists, so opening costs the same with big lists as with small ones. The
 // reference fills choice boxes with copies of the same lists, as a window that copies would.
 #include "gui/brivano_app.h"
+#include "gui/common/messages.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/settings/window/settings_window.h"
-#include "gui/common/messages.h"
 
 #include "bench_workbench.h"
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QStringListModel>
 #include <QTest>
-#include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <memory>
@@ -50,7 +50,10 @@ void BM_open_section(benchmark::State& state, const char* section) {
     if (!window.font_families().rowCount()) state.SkipWithError("no families");
 }
 BENCHMARK_CAPTURE(BM_open_section, daten, "Daten")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK_CAPTURE(BM_open_section, felder, "Felder und Filter")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK_CAPTURE(BM_open_section, felder, "Felder und Filter")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 BENCHMARK_CAPTURE(BM_open_section, zahlen, "Zahlen")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK_CAPTURE(BM_open_section, video, "Video")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK_CAPTURE(BM_open_section, schrift, "Schrift")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);

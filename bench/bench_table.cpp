@@ -5,17 +5,17 @@
 // the first sort, a string per cell written through a stream for the file, and filling the editor
 // list again after each move.
 #include "core/brivano_csv.h"
+#include "gui/common/progress_status.h"
 #include "gui/task_runner.h"
 #include "gui/workbench/order_editor_window.h"
-#include "gui/common/progress_status.h"
 #include "gui/workbench/table_window.h"
 #include "workbench/table_view.h"
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QListWidget>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <charconv>
@@ -82,8 +82,8 @@ void BM_table_window_open(benchmark::State& state) {
     gui::ProgressStatus status;
     big_table();
     for (auto _ : state) {
-        auto* window = new gui::TableWindow(QStringLiteral("Ganze Tabelle"), all_rows(), cell_format(), tasks, status,
-                                            nullptr);
+        auto* window =
+            new gui::TableWindow(QStringLiteral("Ganze Tabelle"), all_rows(), cell_format(), tasks, status, nullptr);
         window->show();
         QCoreApplication::processEvents();
         state.PauseTiming();
@@ -131,8 +131,8 @@ void naive_first_sort(benchmark::State& state, size_t column) {
         std::vector<std::pair<wb::TableSortKey, std::uint32_t>> keyed;
         keyed.reserve(rows.size());
         for (std::uint32_t position = 0; position < rows.size(); ++position)
-            keyed.emplace_back(wb::table_sort_key(wb::format_table_cell(format, rows.table->cell(rows.rows[position], column),
-                                                                        value_column)),
+            keyed.emplace_back(wb::table_sort_key(wb::format_table_cell(
+                                   format, rows.table->cell(rows.rows[position], column), value_column)),
                                position);
         std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         benchmark::DoNotOptimize(keyed.data());
@@ -154,7 +154,8 @@ void BM_table_write(benchmark::State& state) {
     const wb::TableCellFormat format = cell_format();
     for (auto _ : state) wb::write_table_csv(bench_file(), *rows.table, rows.rows, format);
     std::filesystem::remove(bench_file());
-    state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(ROWS * state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["rows_per_s"] =
+        benchmark::Counter(static_cast<double>(ROWS * state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_table_write)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
@@ -170,12 +171,14 @@ void BM_table_write_stream(benchmark::State& state) {
         for (std::uint32_t row : rows.rows) {
             for (size_t c = 0; c < fields.size(); ++c)
                 out << (c ? "," : "")
-                    << core::csv_cell(wb::format_table_cell(format, rows.table->cell(row, c), fields[c] == format.value_field));
+                    << core::csv_cell(
+                           wb::format_table_cell(format, rows.table->cell(row, c), fields[c] == format.value_field));
             out << "\r\n";
         }
     }
     std::filesystem::remove(bench_file());
-    state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(ROWS * state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["rows_per_s"] =
+        benchmark::Counter(static_cast<double>(ROWS * state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_table_write_stream)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

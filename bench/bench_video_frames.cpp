@@ -2,10 +2,10 @@
 // thread, for a bar-chart job like the one bench_video.sh encodes. Prints milliseconds per frame.
 // Usage: bench_video_frames WIDTH HEIGHT MODE(2D|3D) [BACKGROUND_PICTURE]
 #include "charts/colors.h"
-#include "workbench/chart_settings.h"
 #include "video/frame_renderer.h"
 #include "video/plain/frame_layout.h"
 #include "video/plain/watermark.h"
+#include "workbench/chart_settings.h"
 
 #include <QGuiApplication>
 

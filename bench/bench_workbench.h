@@ -35,8 +35,9 @@ public:
         app_ = std::make_unique<gui::BrivanoApp>(folder_ / "settings.json");
         app_->messages().set_asker(
             [](const QString&, const QString&, std::function<void(bool)> answer) { answer(false); });
-        app_->messages().set_three_way_asker(
-            [](const QString&, std::function<void(gui::Messages::Answer)> answer) { answer(gui::Messages::Answer::No); });
+        app_->messages().set_three_way_asker([](const QString&, std::function<void(gui::Messages::Answer)> answer) {
+            answer(gui::Messages::Answer::No);
+        });
     }
     ~BenchWorkbench() {
         app_.reset();

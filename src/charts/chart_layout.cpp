@@ -13,12 +13,12 @@ namespace brivano::charts {
 namespace {
 
 constexpr Rgb WHITE = {255, 255, 255};
-constexpr Rgb TEXT = {0x11, 0x18, 0x27};            // #111827
-constexpr Rgb SECONDARY = {0x37, 0x41, 0x51};       // #374151
-constexpr Rgb SOURCE_LINE = {0x4b, 0x55, 0x63};     // #4b5563
-constexpr Rgb MUTED = {0x6b, 0x72, 0x80};           // #6b7280
-constexpr Rgb FRAME_NUMBER = {0xb9, 0x1c, 0x1c};    // #b91c1c
-constexpr Rgb TICK_BASE = {0x9c, 0xa3, 0xaf};       // #9ca3af
+constexpr Rgb TEXT = {0x11, 0x18, 0x27};          // #111827
+constexpr Rgb SECONDARY = {0x37, 0x41, 0x51};     // #374151
+constexpr Rgb SOURCE_LINE = {0x4b, 0x55, 0x63};   // #4b5563
+constexpr Rgb MUTED = {0x6b, 0x72, 0x80};         // #6b7280
+constexpr Rgb FRAME_NUMBER = {0xb9, 0x1c, 0x1c};  // #b91c1c
+constexpr Rgb TICK_BASE = {0x9c, 0xa3, 0xaf};     // #9ca3af
 
 // A value the drawing can use: a NaN or an infinity reaching an angle or a width would make the
 // painter draw nothing or garbage, so such values count as absent.
@@ -285,7 +285,8 @@ DrawList layout_hist(const HistInput& input) {
 std::vector<std::size_t> tick_indices(std::size_t count, std::size_t selected, double width) {
     if (count == 0) return {};
     const double slots_raw = std::floor(width / 82);
-    const std::size_t slots = static_cast<std::size_t>(std::clamp(std::isfinite(slots_raw) ? slots_raw : 2.0, 2.0, 8.0));
+    const std::size_t slots =
+        static_cast<std::size_t>(std::clamp(std::isfinite(slots_raw) ? slots_raw : 2.0, 2.0, 8.0));
     std::set<std::size_t> marked = {0, count - 1, std::min(selected, count - 1)};
     if (slots > 2 && count > 1) {
         for (std::size_t k = 0; k < slots; ++k) {

@@ -205,7 +205,9 @@ Rgb tint_rgb(const Rgb& colour, double factor) {
     return {tint(colour.red), tint(colour.green), tint(colour.blue)};
 }
 
-std::string tint_hex(std::string_view colour, double factor) { return rgb_to_hex(tint_rgb(color_to_rgb(colour), factor)); }
+std::string tint_hex(std::string_view colour, double factor) {
+    return rgb_to_hex(tint_rgb(color_to_rgb(colour), factor));
+}
 
 std::string rgb_to_hex(const Rgb& colour) {
     static constexpr char DIGITS[] = "0123456789abcdef";

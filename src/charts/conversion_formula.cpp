@@ -186,8 +186,10 @@ Parsed<ConversionFormula> parse_conversion_formula(std::string_view text) {
         s.advance();
         s.skip_blanks();
         const std::size_t number_start = s.pos();
-        if (scan_number(s)) number_text = s.slice(number_start, s.pos());
-        else s.seek(after_variable);
+        if (scan_number(s))
+            number_text = s.slice(number_start, s.pos());
+        else
+            s.seek(after_variable);
     }
     ConversionFormula result;
     result.unit = unicode::trim(s.rest());
@@ -196,7 +198,8 @@ Parsed<ConversionFormula> parse_conversion_formula(std::string_view text) {
     Parsed<double> number = parse_formula_number(*number_text);
     if (!number) return Parsed<ConversionFormula>::failure(number.error);
     if (op == U'/') {
-        if (std::fabs(*number.value) < 1e-15) return Parsed<ConversionFormula>::failure(FORMULA_DIVISION_BY_ZERO_MESSAGE);
+        if (std::fabs(*number.value) < 1e-15)
+            return Parsed<ConversionFormula>::failure(FORMULA_DIVISION_BY_ZERO_MESSAGE);
         result.factor = 1.0 / *number.value;
     } else {
         result.factor = *number.value;

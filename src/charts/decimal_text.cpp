@@ -36,8 +36,10 @@ bool beyond_largest(std::string_view mantissa, std::string_view exponent) {
                 ++integer_digits;
             }
         } else if (!found) {
-            if (c == '0') ++leading_fraction_zeros;
-            else found = true;
+            if (c == '0')
+                ++leading_fraction_zeros;
+            else
+                found = true;
         }
     }
     position = integer_digits > 0 ? integer_digits - 1 : -(leading_fraction_zeros + 1);

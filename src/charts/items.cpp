@@ -97,8 +97,8 @@ std::vector<std::string> fixed_labels_over(const core::SnapshotData& snapshots,
     for (std::uint32_t order = 0; order < seen.size(); ++order) {
         const std::uint32_t label = seen[order];
         if (peak[label] > 0.0 && peak[label] >= threshold)
-            candidates.push_back({label, order, last ? rank_value(last->value(label)) : 0.0, peak[label],
-                                  case_fold(categories[label])});
+            candidates.push_back(
+                {label, order, last ? rank_value(last->value(label)) : 0.0, peak[label], case_fold(categories[label])});
     }
     auto by_peak = [](const Ranked& a, const Ranked& b) {
         if (a.peak != b.peak) return a.peak > b.peak;

@@ -31,9 +31,12 @@ std::int64_t safe_int(std::string_view text, std::int64_t fallback, std::optiona
         // nearbyint follows the current rounding mode, which is round-half-to-even by default.
         double rounded = std::nearbyint(*value);
         constexpr double limit = 9.2233720368547758e18;  // 2^63, the first double beyond int64
-        if (rounded >= limit) result = std::numeric_limits<std::int64_t>::max();
-        else if (rounded < -limit) result = std::numeric_limits<std::int64_t>::min();
-        else result = static_cast<std::int64_t>(rounded);
+        if (rounded >= limit)
+            result = std::numeric_limits<std::int64_t>::max();
+        else if (rounded < -limit)
+            result = std::numeric_limits<std::int64_t>::min();
+        else
+            result = static_cast<std::int64_t>(rounded);
     }
     if (minimum && result < *minimum) result = *minimum;
     if (maximum && result > *maximum) result = *maximum;
@@ -116,8 +119,8 @@ struct FixedText {
     std::size_t size = 0;
 
     FixedText(double value, int decimals) {
-        auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                    std::chars_format::fixed, decimals);
+        auto result =
+            std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
         size = static_cast<std::size_t>(result.ptr - buffer.data());
     }
     std::string_view view() const { return {buffer.data(), size}; }

@@ -24,8 +24,7 @@ double safe_float(std::string_view text, double fallback);
 // Like safe_float, then the nearest integer with halves to the even neighbour (2.5 -> 2,
 // 3.5 -> 4), then raised to `minimum` and lowered to `maximum` where given. Saturates at the
 // limits of the integer type instead of overflowing.
-std::int64_t safe_int(std::string_view text, std::int64_t fallback,
-                      std::optional<std::int64_t> minimum = std::nullopt,
+std::int64_t safe_int(std::string_view text, std::int64_t fallback, std::optional<std::int64_t> minimum = std::nullopt,
                       std::optional<std::int64_t> maximum = std::nullopt);
 
 // The decimals a "decimal_places" text asks for: nothing (automatic) for an empty text, "auto" in

@@ -7,9 +7,7 @@ namespace brivano::charts {
 
 // The value a number sorts by: NaN ranks below every number (a comparison with NaN would break
 // the strict weak order the sorts need), +inf above every finite one.
-inline double rank_value(double value) {
-    return std::isnan(value) ? -std::numeric_limits<double>::infinity() : value;
-}
+inline double rank_value(double value) { return std::isnan(value) ? -std::numeric_limits<double>::infinity() : value; }
 
 }  // namespace brivano::charts
 

@@ -47,7 +47,8 @@ std::string selection_text(std::string_view filter_field, std::span<const std::s
         for (const auto& v : chosen_values) folded.push_back(unicode::case_fold(v));
         std::vector<std::size_t> order(chosen_values.size());
         std::iota(order.begin(), order.end(), std::size_t{0});
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return folded[a] < folded[b]; });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return folded[a] < folded[b]; });
         const std::size_t shown = std::min<std::size_t>(4, order.size());
         for (std::size_t i = 0; i < shown; ++i) {
             if (i > 0) text += ", ";

@@ -14,7 +14,8 @@ namespace brivano::cli {
 namespace {
 
 const std::string PROGRAM_USAGE = "usage: brivano_export [-h] [--version] {inspect,csv,video} ...\n";
-const std::string INSPECT_USAGE = "usage: brivano_export inspect [-h] [--dataset NAME] [--json] (DATEI | --from-settings)\n";
+const std::string INSPECT_USAGE =
+    "usage: brivano_export inspect [-h] [--dataset NAME] [--json] (DATEI | --from-settings)\n";
 // Choices and ranges come from the settings' own declarations, as the workbench offers them.
 std::string number_text(double value) { return std::to_string(static_cast<std::int64_t>(value)); }
 
@@ -48,14 +49,20 @@ std::string range_text(const workbench::Range& range) {
 
 const std::string CSV_USAGE =
     "usage: brivano_export csv [-h] [--dataset NAME] [--time FELD --category FELD --value FELD]\n"
-    "                          [--aggregation {" + aggregation_tokens(",", ",") + "}] [--accumulate | --no-accumulate]\n"
+    "                          [--aggregation {" +
+    aggregation_tokens(",", ",") +
+    "}] [--accumulate | --no-accumulate]\n"
     "                          [--out ORDNER] [--json] (DATEI | --from-settings)\n";
 
 const std::string VIDEO_USAGE =
     "usage: brivano_export video [-h] [--dataset NAME] [--time FELD --category FELD --value FELD]\n"
-    "                            [--aggregation {" + aggregation_tokens(",", ",") + "}] [--accumulate | --no-accumulate]\n"
+    "                            [--aggregation {" +
+    aggregation_tokens(",", ",") +
+    "}] [--accumulate | --no-accumulate]\n"
     "                            [--chart {hist,pie}] [--out DATEI] [--size BxH] [--fps N] [--duration S]\n"
-    "                            [--mode {" + render_modes(",") + "}] [--background DATEI] [--format {mp4,gif}] [--frame N --png DATEI]\n"
+    "                            [--mode {" +
+    render_modes(",") +
+    "}] [--background DATEI] [--format {mp4,gif}] [--frame N --png DATEI]\n"
     "                            [--audio DATEI [--licence TEXT] | --music-db DB] [--json] (DATEI | --from-settings)\n";
 
 ParsedCommandLine usage_error(const std::string& usage, const std::string& message) {
@@ -94,7 +101,8 @@ std::string program_help() {
            "  --version   Programmversion anzeigen und beenden\n"
            "\n"
            "Gelesen werden CSV/TSV/TXT, XLSX, ODS und SQLite (.db, .sqlite, .sqlite3). Exporte landen ohne --out im\n"
-           "Ordner brivano_exports des Arbeitsordners (BRIVANO_HOME). Exit-Status: 0 Erfolg, 1 Fehler, 2 Aufruf falsch,\n"
+           "Ordner brivano_exports des Arbeitsordners (BRIVANO_HOME). Exit-Status: 0 Erfolg, 1 Fehler, 2 Aufruf "
+           "falsch,\n"
            "130 abgebrochen (Strg+C).\n";
 }
 
@@ -131,8 +139,13 @@ std::string csv_help() {
            "  --time FELD           Zeitfeld\n"
            "  --category FELD       Kategoriefeld\n"
            "  --value FELD          Wertfeld\n"
-           "  --aggregation ART     mehrere Werte je Zeitpunkt und Kategorie: " + aggregation_tokens(", ", " oder ") + "\n"
-           "                        (Standard: " + std::string(workbench::token_for_label(workbench::keys::aggregation.tokens, workbench::keys::aggregation.fallback)) + ")\n"
+           "  --aggregation ART     mehrere Werte je Zeitpunkt und Kategorie: " +
+           aggregation_tokens(", ", " oder ") +
+           "\n"
+           "                        (Standard: " +
+           std::string(
+               workbench::token_for_label(workbench::keys::aggregation.tokens, workbench::keys::aggregation.fallback)) +
+           ")\n"
            "  --accumulate          laufende Summen über die Zeit bilden (Standard)\n"
            "  --no-accumulate       Werte je Zeitpunkt unverändert lassen\n"
            "  --out ORDNER          Zielordner (Standard: brivano_exports im Arbeitsordner)\n"
@@ -145,7 +158,8 @@ std::string video_help() {
     return std::string(VIDEO_USAGE) +
            "\n"
            "Erzeugt ein Video der Auswahl wie die Schaltflächen \"Video Histogramm\" und \"Video Torte\". Ohne\n"
-           "Angabe gelten die Einstellungen der Oberfläche (mit --from-settings die gespeicherten, sonst die Standards).\n"
+           "Angabe gelten die Einstellungen der Oberfläche (mit --from-settings die gespeicherten, sonst die "
+           "Standards).\n"
            "\n"
            "Argumente:\n"
            "  DATEI                 die zu lesende Datei\n"
@@ -157,10 +171,18 @@ std::string video_help() {
            "  --chart hist|pie      Balkendiagramm (Standard) oder Tortendiagramm\n"
            "  --out DATEI           Videodatei (Standard: videos im Exportordner, Name aus den Einstellungen);\n"
            "                        eine vorhandene Datei wird nie überschrieben\n"
-           "  --size BxH            Bildgröße, z. B. 1280x720 (" + size_range() + ")\n"
-           "  --fps N               Bilder je Sekunde (" + range_text(workbench::keys::video_fps.range) + ")\n"
-           "  --duration S          Dauer in Sekunden (" + range_text(workbench::keys::video_duration_seconds.range) + ")\n"
-           "  --mode " + render_modes("|") + "          flache oder plastische Balken\n"
+           "  --size BxH            Bildgröße, z. B. 1280x720 (" +
+           size_range() +
+           ")\n"
+           "  --fps N               Bilder je Sekunde (" +
+           range_text(workbench::keys::video_fps.range) +
+           ")\n"
+           "  --duration S          Dauer in Sekunden (" +
+           range_text(workbench::keys::video_duration_seconds.range) +
+           ")\n"
+           "  --mode " +
+           render_modes("|") +
+           "          flache oder plastische Balken\n"
            "  --background DATEI    Hintergrundbild oder -video\n"
            "  --format mp4|gif      mp4 braucht FFmpeg; ohne Angabe mp4, wenn FFmpeg da ist, sonst gif\n"
            "  --frame N --png DATEI nur Bild N (ab 0) als PNG schreiben\n"
@@ -202,7 +224,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
                 arg = arg.substr(0, eq);
             }
         }
-        auto value_option = [&](const std::string& name, std::optional<std::string>& target) -> std::optional<ParsedCommandLine> {
+        auto value_option = [&](const std::string& name,
+                                std::optional<std::string>& target) -> std::optional<ParsedCommandLine> {
             if (inline_value) {
                 target = *inline_value;
                 return std::nullopt;
@@ -268,9 +291,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             if (auto e = choice(arg, {"2D", "3D", "2d", "3d"}, mode)) return *e;
             // Either case is taken; the setting holds the offered spelling.
             for (std::string_view offered : workbench::keys::render_mode.options)
-                if (mode.size() == offered.size() && std::equal(mode.begin(), mode.end(), offered.begin(), [](char a, char b) {
-                        return std::toupper(static_cast<unsigned char>(a)) == b;
-                    }))
+                if (mode.size() == offered.size() &&
+                    std::equal(mode.begin(), mode.end(), offered.begin(),
+                               [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; }))
                     options.mode = std::string(offered);
         } else if (is_video && arg == "--format") {
             std::string format;
@@ -289,7 +312,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
         } else if (is_video && arg == "--fps") {
             std::int64_t fps = 0;
             const auto& range = workbench::keys::video_fps.range;
-            if (auto e = whole_number(arg, static_cast<std::int64_t>(range.low), static_cast<std::int64_t>(range.high), fps))
+            if (auto e =
+                    whole_number(arg, static_cast<std::int64_t>(range.low), static_cast<std::int64_t>(range.high), fps))
                 return *e;
             options.fps = static_cast<int>(fps);
         } else if (is_video && arg == "--duration") {
@@ -313,8 +337,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
                 auto [w_end, w_error] = std::from_chars(text->data(), text->data() + x, width);
                 auto [h_end, h_error] = std::from_chars(text->data() + x + 1, text->data() + text->size(), height);
                 const auto& wide = workbench::keys::video_width.range;
-            const auto& high = workbench::keys::video_height.range;
-            ok = w_error == std::errc() && h_error == std::errc() && w_end == text->data() + x &&
+                const auto& high = workbench::keys::video_height.range;
+                ok = w_error == std::errc() && h_error == std::errc() && w_end == text->data() + x &&
                      h_end == text->data() + text->size() && width >= wide.low && width <= wide.high &&
                      height >= high.low && height <= high.high;
             }
@@ -325,8 +349,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             if (auto e = value_option(arg, token)) return *e;
             const auto& tokens = workbench::keys::aggregation.tokens;
             if (std::none_of(tokens.begin(), tokens.end(), [&](const auto& t) { return t.token == *token; }))
-                return usage_error(usage, "ungültige Zusammenführung: " + *token + " (erlaubt: " +
-                                              aggregation_tokens(", ", ", ") + ")");
+                return usage_error(usage, "ungültige Zusammenführung: " + *token +
+                                              " (erlaubt: " + aggregation_tokens(", ", ", ") + ")");
             options.aggregation = *token;
         } else if (is_csv && (arg == "--accumulate" || arg == "--no-accumulate") && !inline_value) {
             bool wanted = arg == "--accumulate";
@@ -355,8 +379,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
     if (options.licence && !options.audio) return usage_error(usage, "--licence nur zusammen mit --audio angeben");
     if (options.audio && options.music_db) return usage_error(usage, "--audio und --music-db schließen sich aus");
     int given = (options.time_field ? 1 : 0) + (options.category_field ? 1 : 0) + (options.value_field ? 1 : 0);
-    if (given != 0 && given != 3)
-        return usage_error(usage, "--time, --category und --value nur zusammen angeben");
+    if (given != 0 && given != 3) return usage_error(usage, "--time, --category und --value nur zusammen angeben");
     ParsedCommandLine parsed;
     parsed.options = options;
     return parsed;

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brivano::cli {
@@ -22,15 +22,15 @@ struct CliOptions {
     bool from_settings = false;
 
     // video: what and how; missing values come from the settings (remembered or default).
-    std::string chart = "hist";              // "hist" or "pie"
-    std::optional<std::string> out_file;     // the video file; else the videos folder
+    std::string chart = "hist";               // "hist" or "pie"
+    std::optional<std::string> out_file;      // the video file; else the videos folder
     std::optional<std::pair<int, int>> size;  // width, height
     std::optional<int> fps;
-    std::optional<int> duration;             // seconds
-    std::optional<std::string> mode;         // "2D" or "3D"
-    std::optional<std::string> background;   // picture or video file
-    std::optional<std::string> format;       // "mp4" or "gif"
-    std::optional<std::int64_t> frame;       // with png: write this one frame
+    std::optional<int> duration;            // seconds
+    std::optional<std::string> mode;        // "2D" or "3D"
+    std::optional<std::string> background;  // picture or video file
+    std::optional<std::string> format;      // "mp4" or "gif"
+    std::optional<std::int64_t> frame;      // with png: write this one frame
     std::optional<std::string> png;
     // Music: an audio file (with the visible licence text), or the best track of a music library.
     std::optional<std::string> audio;

@@ -40,7 +40,9 @@ using core::Json;
 std::string score_text(double score) { return core::fixed_text(score, 1); }
 
 // The suggestion as the workbench lists it.
-std::string suggestion_line(const core::FieldSuggestion& s) { return s.reason + "  (Score " + score_text(s.score) + ")"; }
+std::string suggestion_line(const core::FieldSuggestion& s) {
+    return s.reason + "  (Score " + score_text(s.score) + ")";
+}
 
 std::string join(const std::vector<std::string>& items, const char* separator) {
     std::string out;
@@ -73,7 +75,8 @@ const char* NO_SUGGESTION = "Keine geeignete Feldkombination gefunden.";
 
 // What a user can do when the detection finds nothing: name the fields.
 std::string no_suggestion_hint(const core::DataSource& source) {
-    return "Felder selbst angeben mit brivano_export csv --time FELD --category FELD --value FELD; vorhandene Spalten: " +
+    return "Felder selbst angeben mit brivano_export csv --time FELD --category FELD --value FELD; vorhandene "
+           "Spalten: " +
            (source.fields().empty() ? std::string("(keine)") : listed_names(source.fields()));
 }
 
@@ -108,7 +111,6 @@ core::DataSource load(const CliOptions& options, std::ostream& err, ProgressPrin
 
 void print_json(std::ostream& out, const Json& value) { out << core::dump_json(value) << "\n"; }
 
-
 std::optional<std::string> text_member(const Json& object, const char* key) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
@@ -122,8 +124,8 @@ Remembered remembered_source() {
         throw core::Error("Die Einstellungsdatei lässt sich nicht lesen: " + file.string());
     auto last = workbench::last_source(loaded.document);
     if (!last) throw core::Error("Es ist noch keine Datei gespeichert. (" + file.string() + ")");
-    Remembered remembered{last->path, last->dataset, std::nullopt, std::nullopt, false, loaded.document,
-                          Json::object()};
+    Remembered remembered{last->path, last->dataset,   std::nullopt,  std::nullopt,
+                          false,      loaded.document, Json::object()};
     if (!last->pending) return remembered;
     const Json& selection = last->pending->selection;
     remembered.selection = selection;
@@ -163,7 +165,6 @@ bool has_field(const core::DataSource& source, const std::string& field) {
     return std::find(fields.begin(), fields.end(), field) != fields.end();
 }
 
-
 int run_inspect(const CliOptions& given, std::ostream& out, std::ostream& err, ProgressPrinter& progress) {
     std::optional<Remembered> remembered;
     if (given.from_settings) remembered = remembered_source();
@@ -179,8 +180,11 @@ int run_inspect(const CliOptions& given, std::ostream& out, std::ostream& err, P
         result["row_count"] = source.row_count();
         Json list = Json::array();
         for (const auto& s : suggestions) {
-            Json item{{"time", s.time_field}, {"category", s.category_field}, {"value", s.value_field},
-                      {"score", s.score}, {"line", suggestion_line(s)}};
+            Json item{{"time", s.time_field},
+                      {"category", s.category_field},
+                      {"value", s.value_field},
+                      {"score", s.score},
+                      {"line", suggestion_line(s)}};
             if (s.is_wide()) item["wide"] = std::string(core::wide_shape_token(s.wide.shape));
             list.push_back(std::move(item));
         }
@@ -191,7 +195,8 @@ int run_inspect(const CliOptions& given, std::ostream& out, std::ostream& err, P
                 result["selection"] = Json{{"time", remembered->fields->time_field},
                                            {"category", remembered->fields->category_field},
                                            {"value", remembered->fields->value_field}};
-            else result["selection"] = nullptr;
+            else
+                result["selection"] = nullptr;
         }
         print_json(out, result);
         return 0;
@@ -230,7 +235,8 @@ public:
                                             const std::string& value) {
         if (has_field(source_, time) && has_field(source_, category) && has_field(source_, value)) return nullptr;
         for (const core::FieldSuggestion& s : suggestions())
-            if (s.is_wide() && s.time_field == time && s.category_field == category && s.value_field == value) return &s;
+            if (s.is_wide() && s.time_field == time && s.category_field == category && s.value_field == value)
+                return &s;
         return nullptr;
     }
 
@@ -306,7 +312,8 @@ workbench::Settings selection_settings(const core::DataSourcePtr& source, const 
     const Json empty = Json::object();
     workbench::Settings settings = workbench::read_settings(ui ? *ui : empty, families);
     std::optional<workbench::RestoredSelection> restored;
-    if (remembered) restored = workbench::restore_selection(settings, remembered->selection, source->fields(), families);
+    if (remembered)
+        restored = workbench::restore_selection(settings, remembered->selection, source->fields(), families);
     settings.time_field = selection.time;
     settings.category_field = selection.category;
     settings.value_field = selection.value;
@@ -315,16 +322,19 @@ workbench::Settings selection_settings(const core::DataSourcePtr& source, const 
     if (!remembered) return settings;
     if (restored->filter_values) {
         settings.filter_values = workbench::chosen_filter_values(
-            *restored->filter_values, workbench::filter_value_options(source, workbench::filter_state(settings), columns));
+            *restored->filter_values,
+            workbench::filter_value_options(source, workbench::filter_state(settings), columns));
         settings.filter_value = workbench::filter_value_display(settings.filter_values);
     }
     const std::string key = workbench::source_key(source->path, source->dataset);
     if (auto k = workbench::exclusion_key(key, selection.category))
         settings.excluded_values =
-            workbench::load_exclusions(remembered->document, *k, std::span<const std::string>(settings.excluded_values)).values;
+            workbench::load_exclusions(remembered->document, *k, std::span<const std::string>(settings.excluded_values))
+                .values;
     if (auto k = workbench::period_exclusion_key(key, selection.time))
         settings.excluded_periods =
-            workbench::load_period_exclusions(remembered->document, *k, std::span<const std::string>(settings.excluded_periods))
+            workbench::load_period_exclusions(remembered->document, *k,
+                                              std::span<const std::string>(settings.excluded_periods))
                 .values;
     return settings;
 }

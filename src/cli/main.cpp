@@ -2,9 +2,9 @@
 #include "cli/commands.h"
 #include "cli/progress_printer.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <iostream>
-#include <unistd.h>
 
 // The headless front door: inspect a file, or write its Brivano-CSV.
 int main(int argc, char** argv) {

@@ -16,7 +16,8 @@ double steady_seconds() {
 
 }  // namespace
 
-ProgressPrinter::ProgressPrinter(std::FILE* stream, bool enabled) : clock(steady_seconds), stream_(stream), enabled_(enabled) {
+ProgressPrinter::ProgressPrinter(std::FILE* stream, bool enabled)
+    : clock(steady_seconds), stream_(stream), enabled_(enabled) {
     started_at_ = clock();
 }
 
@@ -28,8 +29,9 @@ std::string ProgressPrinter::render(const std::string& action, std::optional<int
     if (total && *total > 0 && current) {
         int64_t done = std::clamp<int64_t>(*current, 0, *total);
         int filled = static_cast<int>(done * width / *total);
-        line += " [" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(width - filled), '.') +
-                "] " + std::to_string(done * 100 / *total) + "% " + workbench::estimate_remaining_text(done, *total, elapsed_seconds);
+        line += " [" + std::string(static_cast<size_t>(filled), '#') +
+                std::string(static_cast<size_t>(width - filled), '.') + "] " + std::to_string(done * 100 / *total) +
+                "% " + workbench::estimate_remaining_text(done, *total, elapsed_seconds);
     } else {
         line += " ... " + std::to_string(static_cast<long long>(std::max(0.0, elapsed_seconds))) + "s";
     }

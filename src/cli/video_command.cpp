@@ -21,9 +21,9 @@
 #include <QString>
 
 #include <atomic>
-#include <cstdio>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -140,8 +140,8 @@ int run_video_job_command(const CliOptions& given, std::ostream& out, std::ostre
     Selection selection = choose_selection(given, err, progress);
     const CliOptions& options = selection.options;
     workbench::ColumnIndexCache columns;
-    workbench::Settings settings =
-        selection_settings(selection.source, selection.remembered ? &*selection.remembered : nullptr, selection, columns);
+    workbench::Settings settings = selection_settings(
+        selection.source, selection.remembered ? &*selection.remembered : nullptr, selection, columns);
     apply_video_options(settings, options);
 
     const workbench::ExportRequest request = workbench::export_request(selection.source, settings);
@@ -188,9 +188,10 @@ int run_video_job_command(const CliOptions& given, std::ostream& out, std::ostre
     video::VideoJobResult result;
     {
         InterruptWatch watch(control);
-        result = video::run_video_job(job, control, [&](std::string_view action, std::int64_t done, std::int64_t total) {
-            progress.report(std::string(action), done, total);
-        });
+        result =
+            video::run_video_job(job, control, [&](std::string_view action, std::int64_t done, std::int64_t total) {
+                progress.report(std::string(action), done, total);
+            });
     }
     progress.finish();
     for (const std::string& note : result.notes) err << "brivano_export: Hinweis: " << note << "\n";

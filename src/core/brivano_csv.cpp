@@ -106,9 +106,9 @@ ExportResult export_brivano_csv(const DataSource& source, std::string_view time_
                                             resolve_aggregation(aggregation, value_field));
     fs::path folder = output_dir ? *output_dir : paths().EXPORT_DIR;
     std::string stem = _safe_stem(export_stem_text(source, time_field, category_field));
-    Json metadata = brivano_metadata(source, time_field, category_field, value_field, accumulate, aggregation_token(data.aggregation()),
-                                     static_cast<int64_t>(data.categories().size()),
-                                     static_cast<int64_t>(data.periods().size()));
+    Json metadata = brivano_metadata(
+        source, time_field, category_field, value_field, accumulate, aggregation_token(data.aggregation()),
+        static_cast<int64_t>(data.categories().size()), static_cast<int64_t>(data.periods().size()));
     return write_export_files(folder, stem, brivano_csv_text(data, data.periods()), metadata, data);
 }
 

@@ -159,8 +159,9 @@ struct RoleOrder {
                          [](const RoleCandidate& a, const RoleCandidate& b) { return a.score > b.score; });
         group_end.resize(ranked.size());
         for (size_t i = ranked.size(); i-- > 0;)
-            group_end[i] = i + 1 < ranked.size() && ranked[i + 1].score == ranked[i].score ? group_end[i + 1]
-                                                                                          : static_cast<uint32_t>(i + 1);
+            group_end[i] = i + 1 < ranked.size() && ranked[i + 1].score == ranked[i].score
+                               ? group_end[i + 1]
+                               : static_cast<uint32_t>(i + 1);
     }
     bool empty() const { return ranked.empty(); }
     double best() const { return ranked.front().score; }
@@ -288,9 +289,10 @@ std::vector<FieldSuggestion> inspect_source(const DataSource& source, ProgressCa
         auto field = static_cast<uint32_t>(i);
         // The time and category scores read the same labels.
         std::vector<std::string> labels = labels_of(values);
-        ColumnProfile profile{columns[i], labels.size(), distinct_count(labels), year_count(labels),
-                              number_count(labels), 0.0};
-        if (double s = time_score_of(name, labels, profile.distinct, profile.years); s > 0.0) times.push_back({field, s});
+        ColumnProfile profile{columns[i],         labels.size(),        distinct_count(labels),
+                              year_count(labels), number_count(labels), 0.0};
+        if (double s = time_score_of(name, labels, profile.distinct, profile.years); s > 0.0)
+            times.push_back({field, s});
         if (double s = category_score_of(name, labels, profile.distinct, profile.numbers); s > 0.0)
             categories.push_back({field, s});
         profile.value_score = _value_score(name, values);
@@ -316,7 +318,8 @@ std::vector<FieldSuggestion> inspect_source(const DataSource& source, ProgressCa
         }
         int64_t counted = (t * c - both) * v;
         if (counted >= 1) _report(progress, "Kombinationen bewerten", 1, total);
-        for (int64_t count = 50; count <= counted; count += 50) _report(progress, "Kombinationen bewerten", count, total);
+        for (int64_t count = 50; count <= counted; count += 50)
+            _report(progress, "Kombinationen bewerten", count, total);
     }
     std::vector<ScoredTriple> triples = _best_triples(times, categories, value_fields, MAX_SUGGESTIONS);
 
@@ -325,8 +328,12 @@ std::vector<FieldSuggestion> inspect_source(const DataSource& source, ProgressCa
     std::vector<FieldSuggestion> suggestions;
     suggestions.reserve(triples.size());
     for (const ScoredTriple& triple : triples)
-        suggestions.push_back({field(triple.time), field(triple.category), field(triple.value), triple.score,
-                               _reason_for(field(triple.time), field(triple.category), field(triple.value)), {}});
+        suggestions.push_back({field(triple.time),
+                               field(triple.category),
+                               field(triple.value),
+                               triple.score,
+                               _reason_for(field(triple.time), field(triple.category), field(triple.value)),
+                               {}});
     suggestions = _with_wide_suggestions(std::move(suggestions), _wide_suggestions(table, profiles, sample));
     _report(progress, "Auswertung abgeschlossen", total, total);
     return suggestions;

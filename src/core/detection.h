@@ -41,8 +41,8 @@ struct FieldSuggestion {
 inline constexpr size_t DETECTION_SAMPLE_ROWS = 2000;
 inline constexpr size_t MAX_SUGGESTIONS = 20;
 
-inline constexpr std::array<std::string_view, 10> TIME_HINTS = {
-    "date", "datum", "year", "jahr", "time", "timestamp", "month", "monat", "period", "periode"};
+inline constexpr std::array<std::string_view, 10> TIME_HINTS = {"date",      "datum", "year",  "jahr",   "time",
+                                                                "timestamp", "month", "monat", "period", "periode"};
 inline constexpr std::array<std::string_view, 10> CATEGORY_HINTS = {
     "party", "partei", "name", "category", "kategorie", "label", "group", "gruppe", "coalition", "koalition"};
 

@@ -8,14 +8,14 @@ namespace brivano::core {
 // What went wrong, for callers that react differently (a cancelled read is not shown as an error,
 // a refused size may suggest a smaller file). The message is always the user's German text.
 enum class ErrorKind {
-    Input,        // the data cannot be read as what it claims to be (malformed, unsupported)
-    NotFound,     // a file, folder, sheet or dataset that is not there
-    Io,           // the operating system refused a read or write
-    NoSpace,      // the disk or quota is full
-    Permission,   // access denied
-    TooLarge,     // the work would pass the memory or time budget
-    Cancelled,    // the user or a newer request stopped the work
-    Internal,     // a fault of the program itself
+    Input,       // the data cannot be read as what it claims to be (malformed, unsupported)
+    NotFound,    // a file, folder, sheet or dataset that is not there
+    Io,          // the operating system refused a read or write
+    NoSpace,     // the disk or quota is full
+    Permission,  // access denied
+    TooLarge,    // the work would pass the memory or time budget
+    Cancelled,   // the user or a newer request stopped the work
+    Internal,    // a fault of the program itself
 };
 
 // A failure whose message is meant for the user (German, shown as it stands).

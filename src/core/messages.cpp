@@ -18,16 +18,16 @@ int errno_of(const std::error_code& code) {
 
 ErrorKind error_kind_for(int errnum) {
     switch (errnum) {
-    case ENOSPC:
+        case ENOSPC:
 #ifdef EDQUOT
-    case EDQUOT:
+        case EDQUOT:
 #endif
-        return ErrorKind::NoSpace;
-    case EACCES:
-    case EPERM:
-    case EROFS: return ErrorKind::Permission;
-    case ENOENT: return ErrorKind::NotFound;
-    default: return ErrorKind::Io;
+            return ErrorKind::NoSpace;
+        case EACCES:
+        case EPERM:
+        case EROFS: return ErrorKind::Permission;
+        case ENOENT: return ErrorKind::NotFound;
+        default: return ErrorKind::Io;
     }
 }
 

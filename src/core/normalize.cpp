@@ -251,7 +251,8 @@ std::optional<double> parse_decimal(std::basic_string_view<C> t, bool words) {
             if (exp_negative) exponent = -exponent;
         }
         bool overflow = magnitude + exponent > 0;
-        if (overflow) return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        if (overflow)
+            return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
         return negative ? -0.0 : 0.0;
     }
     if (ec != std::errc() || ptr != out + n) return std::nullopt;
@@ -275,8 +276,7 @@ std::optional<double> number_of(std::basic_string_view<C> t) {
     size_t begin = first;
     if (first > 0 && (t[first - 1] == C('+') || t[first - 1] == C('-'))) begin = first - 1;
     size_t end = first + 1;
-    while (end < t.size() && (is_digit(t[end]) || is_space(t[end]) || t[end] == C('.') || t[end] == C(',')))
-        ++end;
+    while (end < t.size() && (is_digit(t[end]) || is_space(t[end]) || t[end] == C('.') || t[end] == C(','))) ++end;
     if (end < t.size() && (t[end] == C('e') || t[end] == C('E'))) {
         size_t k = end + 1;
         if (k < t.size() && (t[k] == C('+') || t[k] == C('-'))) ++k;
@@ -336,15 +336,13 @@ std::string normalize_label(std::string_view text) {
 
 std::string normalize_label(const Cell& value) {
     switch (value.type) {
-    case CellType::Null:
-        return {};
-    case CellType::Text:
-    case CellType::Blob:
-        return normalize_label(value.text());
-    default: {
-        char buffer[40];
-        return std::string(buffer, number_text(value, buffer));
-    }
+        case CellType::Null: return {};
+        case CellType::Text:
+        case CellType::Blob: return normalize_label(value.text());
+        default: {
+            char buffer[40];
+            return std::string(buffer, number_text(value, buffer));
+        }
     }
 }
 
@@ -353,7 +351,8 @@ std::string normalize_period(std::string_view text) { return period_of_label(nor
 std::string normalize_period(const Cell& value) { return period_of_label(normalize_label(value)); }
 
 std::optional<double> _simple_number(std::string_view text) {
-    static constexpr double POWERS[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr double POWERS[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     size_t i = 0, n = text.size();
     bool negative = false;
     if (i < n && (text[i] == '-' || text[i] == '+')) {
@@ -387,15 +386,12 @@ std::optional<double> to_number(std::string_view text) {
 
 std::optional<double> to_number(const Cell& value) {
     switch (value.type) {
-    case CellType::Null:
-        return std::nullopt;
-    case CellType::Integer:
-        return static_cast<double>(value.integer);
-    case CellType::Real:
-        if (!std::isfinite(value.real)) return std::nullopt;
-        return value.real;
-    default:
-        return to_number(value.text());
+        case CellType::Null: return std::nullopt;
+        case CellType::Integer: return static_cast<double>(value.integer);
+        case CellType::Real:
+            if (!std::isfinite(value.real)) return std::nullopt;
+            return value.real;
+        default: return to_number(value.text());
     }
 }
 

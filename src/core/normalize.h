@@ -13,7 +13,6 @@
 // the exported CSV and safe file name stems. Pure functions, safe on any thread.
 namespace brivano::core {
 
-
 // Trimmed text form with every inner run of white space turned into one blank; no value gives
 // empty text. Invalid UTF-8 comes out with U+FFFD in place of each bad sequence.
 std::string normalize_label(std::string_view text);

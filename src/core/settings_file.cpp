@@ -5,12 +5,12 @@
 #include "runtime/atomic_file.h"
 #include "runtime/local_time.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <map>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <map>
+#include <mutex>
 
 namespace brivano::core {
 
@@ -26,9 +26,12 @@ bool nests_deeper_than(std::string_view text, int limit) {
     bool in_string = false, escaped = false;
     for (char c : text) {
         if (in_string) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') in_string = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
         } else if (c == '"') {
             in_string = true;
         } else if (c == '[' || c == '{') {
@@ -53,9 +56,12 @@ RawSettings read_raw(const fs::path& file) {
     if (fd < 0) {
         int err = errno;
         struct stat st {};
-        if (err == ENOENT || err == ENOTDIR) raw.state = SettingsFileState::Missing;
-        else if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) raw.state = SettingsFileState::Broken;
-        else raw.state = SettingsFileState::NotAFile;
+        if (err == ENOENT || err == ENOTDIR)
+            raw.state = SettingsFileState::Missing;
+        else if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            raw.state = SettingsFileState::Broken;
+        else
+            raw.state = SettingsFileState::NotAFile;
         return raw;
     }
     struct stat st {};
@@ -113,8 +119,10 @@ bool unchanged_since_our_save(const fs::path& file) {
 void remember_our_save(const fs::path& file) {
     auto now = stamp_of(file);
     std::lock_guard lock(written_guard);
-    if (now) written_by_us[file.string()] = *now;
-    else written_by_us.erase(file.string());
+    if (now)
+        written_by_us[file.string()] = *now;
+    else
+        written_by_us.erase(file.string());
 }
 
 // Keeps the unreadable file under "{name}.broken-{date-time}" beside it. A hard link needs no

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 namespace brivano::core {
 
@@ -25,10 +25,10 @@ std::string dump_json(const Json& value);
 std::optional<Json> parse_json(std::string_view text);
 
 enum class SettingsFileState {
-    Missing,     // no file: an empty document, nothing to keep
-    Read,        // the document was read
-    Broken,      // a file that cannot be read as a settings object; the next save keeps a copy first
-    NotAFile,    // a folder, pipe or device stands at the path; it is neither read nor copied
+    Missing,   // no file: an empty document, nothing to keep
+    Read,      // the document was read
+    Broken,    // a file that cannot be read as a settings object; the next save keeps a copy first
+    NotAFile,  // a folder, pipe or device stands at the path; it is neither read nor copied
 };
 
 struct SettingsLoad {

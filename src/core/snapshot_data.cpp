@@ -48,7 +48,7 @@ void NameIndex::build(const std::vector<std::string>& names) {
 std::optional<size_t> NameIndex::find(std::string_view name, const std::vector<std::string>& names) const {
     if (slots_.empty()) return std::nullopt;
     size_t mask = slots_.size() - 1;
-    size_t slot = std::hash<std::string_view>{}(name) & mask;
+    size_t slot = std::hash<std::string_view>{}(name)&mask;
     while (slots_[slot] != 0) {
         if (names[slots_[slot] - 1] == name) return slots_[slot] - 1;
         slot = (slot + 1) & mask;
@@ -58,10 +58,10 @@ std::optional<size_t> NameIndex::find(std::string_view name, const std::vector<s
 
 std::string_view aggregation_token(Aggregation aggregation) {
     switch (aggregation) {
-    case Aggregation::Sum: return "sum";
-    case Aggregation::Average: return "average";
-    case Aggregation::Latest: return "latest";
-    case Aggregation::None: break;
+        case Aggregation::Sum: return "sum";
+        case Aggregation::Average: return "average";
+        case Aggregation::Latest: return "latest";
+        case Aggregation::None: break;
     }
     return "none";
 }

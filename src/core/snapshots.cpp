@@ -24,15 +24,10 @@ constexpr uint32_t NO_ID = std::numeric_limits<uint32_t>::max();
 // `buffer`. Null cells have none.
 inline bool source_text(const Cell& cell, char* buffer, std::string_view& text) {
     switch (cell.type) {
-    case CellType::Null:
-        return false;
-    case CellType::Text:
-    case CellType::Blob:
-        text = cell.text();
-        return true;
-    default:
-        text = std::string_view(buffer, number_text(cell, buffer));
-        return true;
+        case CellType::Null: return false;
+        case CellType::Text:
+        case CellType::Blob: text = cell.text(); return true;
+        default: text = std::string_view(buffer, number_text(cell, buffer)); return true;
     }
 }
 
@@ -97,18 +92,17 @@ class NumberColumn {
 public:
     double operator()(const Cell& cell) {
         switch (cell.type) {
-        case CellType::Null:
-            return NOTHING;
-        case CellType::Integer:
-        case CellType::Real: {
-            auto number = to_number(cell);
-            return number ? *number : NOTHING;
-        }
-        default:
-            break;
+            case CellType::Null: return NOTHING;
+            case CellType::Integer:
+            case CellType::Real: {
+                auto number = to_number(cell);
+                return number ? *number : NOTHING;
+            }
+            default: break;
         }
         std::string_view text = cell.text();
-        if (last_data_ && text.size() == last_size_ && TextCache<double>::same_bytes(text.data(), last_data_, last_size_))
+        if (last_data_ && text.size() == last_size_ &&
+            TextCache<double>::same_bytes(text.data(), last_data_, last_size_))
             return last_value_;
         // Plain numbers such as "23,4" are read directly; that is cheaper than looking them up.
         if (auto simple = _simple_number(text)) return *simple;
@@ -146,8 +140,8 @@ struct ReadResult {
 };
 
 template <Method M, bool Adjusted>
-void read_rows(const RowSet& rows, const Cell* columns[3], size_t offsets[3], ReadResult& out, const std::string& action,
-               const ProgressCallback& progress, const SnapshotReading& reading) {
+void read_rows(const RowSet& rows, const Cell* columns[3], size_t offsets[3], ReadResult& out,
+               const std::string& action, const ProgressCallback& progress, const SnapshotReading& reading) {
     const Table& table = rows.table();
     KeyColumn periods(&period_from_text);
     KeyColumn labels(&label_from_text);
@@ -234,14 +228,18 @@ template <bool Adjusted>
 void read_by_method(const RowSet& rows, const Cell* columns[3], size_t offsets[3], ReadResult& result, Method method,
                     const std::string& action, const ProgressCallback& progress, const SnapshotReading& reading) {
     switch (method) {
-    case Method::None: read_rows<Method::None, Adjusted>(rows, columns, offsets, result, action, progress, reading); break;
-    case Method::Sum: read_rows<Method::Sum, Adjusted>(rows, columns, offsets, result, action, progress, reading); break;
-    case Method::Average:
-        read_rows<Method::Average, Adjusted>(rows, columns, offsets, result, action, progress, reading);
-        break;
-    case Method::Latest:
-        read_rows<Method::Latest, Adjusted>(rows, columns, offsets, result, action, progress, reading);
-        break;
+        case Method::None:
+            read_rows<Method::None, Adjusted>(rows, columns, offsets, result, action, progress, reading);
+            break;
+        case Method::Sum:
+            read_rows<Method::Sum, Adjusted>(rows, columns, offsets, result, action, progress, reading);
+            break;
+        case Method::Average:
+            read_rows<Method::Average, Adjusted>(rows, columns, offsets, result, action, progress, reading);
+            break;
+        case Method::Latest:
+            read_rows<Method::Latest, Adjusted>(rows, columns, offsets, result, action, progress, reading);
+            break;
     }
 }
 

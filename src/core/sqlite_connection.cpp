@@ -16,32 +16,25 @@ void SqliteStatementFinalizer::operator()(sqlite3_stmt* statement) const { sqlit
 
 std::pair<std::string, ErrorKind> sqlite_reason_of(int code) {
     switch (code & 0xff) {
-    case SQLITE_NOTADB:
-        return {"keine SQLite-Datenbank", ErrorKind::Input};
-    case SQLITE_CORRUPT:
-        return {"die Datenbank ist beschädigt", ErrorKind::Input};
-    case SQLITE_CANTOPEN:
-        return {"die Datei lässt sich nicht öffnen", ErrorKind::NotFound};
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-        return {"der Zugriff wurde verweigert", ErrorKind::Permission};
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return {"die Datenbank ist gesperrt", ErrorKind::Io};
-    case SQLITE_IOERR:
-        return {"Lesefehler", ErrorKind::Io};
-    case SQLITE_NOMEM:
-        return {"kein Speicher", ErrorKind::TooLarge};
-    case SQLITE_TOOBIG:
-        return {"ein Wert ist zu groß", ErrorKind::TooLarge};
-    case SQLITE_ERROR:
-        return {"die Abfrage ist ungültig (fehlende Tabelle oder Spalte, fehlerhafte Definition)", ErrorKind::Input};
-    default:
-        return {"Fehlercode " + std::to_string(code & 0xff), ErrorKind::Input};
+        case SQLITE_NOTADB: return {"keine SQLite-Datenbank", ErrorKind::Input};
+        case SQLITE_CORRUPT: return {"die Datenbank ist beschädigt", ErrorKind::Input};
+        case SQLITE_CANTOPEN: return {"die Datei lässt sich nicht öffnen", ErrorKind::NotFound};
+        case SQLITE_PERM:
+        case SQLITE_AUTH: return {"der Zugriff wurde verweigert", ErrorKind::Permission};
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return {"die Datenbank ist gesperrt", ErrorKind::Io};
+        case SQLITE_IOERR: return {"Lesefehler", ErrorKind::Io};
+        case SQLITE_NOMEM: return {"kein Speicher", ErrorKind::TooLarge};
+        case SQLITE_TOOBIG: return {"ein Wert ist zu groß", ErrorKind::TooLarge};
+        case SQLITE_ERROR:
+            return {"die Abfrage ist ungültig (fehlende Tabelle oder Spalte, fehlerhafte Definition)",
+                    ErrorKind::Input};
+        default: return {"Fehlercode " + std::to_string(code & 0xff), ErrorKind::Input};
     }
 }
 
-SqliteConnection::SqliteConnection(const std::string& path, std::stop_token stop) : path_(path), stop_(std::move(stop)) {
+SqliteConnection::SqliteConnection(const std::string& path, std::stop_token stop)
+    : path_(path), stop_(std::move(stop)) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     db_.reset(db);
@@ -70,7 +63,8 @@ bool SqliteConnection::step(sqlite3_stmt* statement) {
 
 int SqliteConnection::keep_going(void* self) {
     auto* connection = static_cast<SqliteConnection*>(self);
-    if (connection->stop_.stop_requested()) connection->stopped_ = Stop::Requested;
+    if (connection->stop_.stop_requested())
+        connection->stopped_ = Stop::Requested;
     else if (connection->deadline_ && std::chrono::steady_clock::now() > *connection->deadline_)
         connection->stopped_ = Stop::Deadline;
     return connection->stopped_ == Stop::None ? 0 : 1;
@@ -98,11 +92,11 @@ std::string column_name(sqlite3_stmt* statement, int column) {
 
 SqliteType column_type(sqlite3_stmt* statement, int column) {
     switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER: return SqliteType::integer;
-    case SQLITE_FLOAT: return SqliteType::real;
-    case SQLITE_TEXT: return SqliteType::text;
-    case SQLITE_BLOB: return SqliteType::blob;
-    default: return SqliteType::null;
+        case SQLITE_INTEGER: return SqliteType::integer;
+        case SQLITE_FLOAT: return SqliteType::real;
+        case SQLITE_TEXT: return SqliteType::text;
+        case SQLITE_BLOB: return SqliteType::blob;
+        default: return SqliteType::null;
     }
 }
 

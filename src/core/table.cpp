@@ -96,10 +96,10 @@ void _report(const ProgressCallback& progress, const std::string& action, std::o
 
 std::string_view source_kind_label(SourceKind kind) {
     switch (kind) {
-    case SourceKind::SQLite: return "SQLite";
-    case SourceKind::CSV: return "CSV";
-    case SourceKind::Excel: return "Excel";
-    case SourceKind::ODS: return "ODS";
+        case SourceKind::SQLite: return "SQLite";
+        case SourceKind::CSV: return "CSV";
+        case SourceKind::Excel: return "Excel";
+        case SourceKind::ODS: return "ODS";
     }
     return "";
 }

@@ -31,19 +31,39 @@ struct Cell {
 
     Cell() : integer(0) {}
     static Cell null() { return Cell(); }
-    static Cell from_integer(int64_t v) { Cell c; c.type = CellType::Integer; c.integer = v; return c; }
-    static Cell from_real(double v) { Cell c; c.type = CellType::Real; c.real = v; return c; }
+    static Cell from_integer(int64_t v) {
+        Cell c;
+        c.type = CellType::Integer;
+        c.integer = v;
+        return c;
+    }
+    static Cell from_real(double v) {
+        Cell c;
+        c.type = CellType::Real;
+        c.real = v;
+        return c;
+    }
     // `text` must live as long as the table the cell is put into (see Table::store).
     static Cell from_text(std::string_view text) {
-        Cell c; c.type = CellType::Text; c.size = static_cast<uint32_t>(text.size()); c.data = text.data(); return c;
+        Cell c;
+        c.type = CellType::Text;
+        c.size = static_cast<uint32_t>(text.size());
+        c.data = text.data();
+        return c;
     }
     static Cell from_blob(std::string_view bytes) {
-        Cell c; c.type = CellType::Blob; c.size = static_cast<uint32_t>(bytes.size()); c.data = bytes.data(); return c;
+        Cell c;
+        c.type = CellType::Blob;
+        c.size = static_cast<uint32_t>(bytes.size());
+        c.data = bytes.data();
+        return c;
     }
 
     bool is_null() const { return type == CellType::Null; }
     bool is_text() const { return type == CellType::Text; }
-    std::string_view text() const { return (type == CellType::Text || type == CellType::Blob) ? std::string_view(data, size) : std::string_view(); }
+    std::string_view text() const {
+        return (type == CellType::Text || type == CellType::Blob) ? std::string_view(data, size) : std::string_view();
+    }
 };
 static_assert(sizeof(Cell) == 16);
 

@@ -36,7 +36,8 @@ public:
         for (;;) {
             const Slot& s = slots_[slot];
             if (s.length == EMPTY) return nullptr;
-            if (s.hash == hash && s.length == text.size() && same_bytes(keys_.data() + s.offset, text.data(), text.size())) {
+            if (s.hash == hash && s.length == text.size() &&
+                same_bytes(keys_.data() + s.offset, text.data(), text.size())) {
                 remember(front, s);
                 return &s.value;
             }
@@ -72,8 +73,8 @@ public:
     // overlapping word loads cover 4..32 bytes and never read past either text.
     static bool same_bytes(const char* a, const char* b, size_t n) {
         if (n > 16 && n <= 32)
-            return ((load64(a) ^ load64(b)) | (load64(a + 8) ^ load64(b + 8)) | (load64(a + n - 16) ^ load64(b + n - 16)) |
-                    (load64(a + n - 8) ^ load64(b + n - 8))) == 0;
+            return ((load64(a) ^ load64(b)) | (load64(a + 8) ^ load64(b + 8)) |
+                    (load64(a + n - 16) ^ load64(b + n - 16)) | (load64(a + n - 8) ^ load64(b + n - 8))) == 0;
         if (n >= 8 && n <= 16) return ((load64(a) ^ load64(b)) | (load64(a + n - 8) ^ load64(b + n - 8))) == 0;
         if (n >= 4 && n < 8) return ((load32(a) ^ load32(b)) | (load32(a + n - 4) ^ load32(b + n - 4))) == 0;
         if (n < 4) {
@@ -129,7 +130,8 @@ private:
     }
     static size_t front_index(std::string_view text) {
         auto [first, last] = edges(text);
-        uint64_t h = (first * 0x9E3779B97F4A7C15ull) ^ (last * 0xC2B2AE3D27D4EB4Full) ^ (text.size() * 0xFF51AFD7ED558CCDull);
+        uint64_t h =
+            (first * 0x9E3779B97F4A7C15ull) ^ (last * 0xC2B2AE3D27D4EB4Full) ^ (text.size() * 0xFF51AFD7ED558CCDull);
         return static_cast<size_t>(h >> (64 - FRONT_BITS));
     }
     static uint64_t step(uint64_t h, uint64_t word) {

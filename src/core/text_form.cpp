@@ -77,26 +77,22 @@ std::string float_text(double value) {
 
 size_t number_text(const Cell& cell, char* buffer) {
     switch (cell.type) {
-    case CellType::Integer:
-        return static_cast<size_t>(std::to_chars(buffer, buffer + 32, cell.integer).ptr - buffer);
-    case CellType::Real:
-        return write_float(cell.real, buffer);
-    default:
-        return 0;
+        case CellType::Integer:
+            return static_cast<size_t>(std::to_chars(buffer, buffer + 32, cell.integer).ptr - buffer);
+        case CellType::Real: return write_float(cell.real, buffer);
+        default: return 0;
     }
 }
 
 std::string cell_text(const Cell& cell) {
     switch (cell.type) {
-    case CellType::Null:
-        return {};
-    case CellType::Text:
-    case CellType::Blob:
-        return std::string(cell.text());
-    default: {
-        char buffer[40];
-        return std::string(buffer, number_text(cell, buffer));
-    }
+        case CellType::Null: return {};
+        case CellType::Text:
+        case CellType::Blob: return std::string(cell.text());
+        default: {
+            char buffer[40];
+            return std::string(buffer, number_text(cell, buffer));
+        }
     }
 }
 

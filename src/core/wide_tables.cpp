@@ -13,9 +13,9 @@ namespace brivano::core {
 
 std::string_view wide_shape_text(WideShape shape) {
     switch (shape) {
-    case WideShape::PeriodsInRows: return "breite Tabelle: Zeiträume in Zeilen";
-    case WideShape::PeriodsInColumns: return "breite Tabelle: Zeiträume in Spalten";
-    case WideShape::None: break;
+        case WideShape::PeriodsInRows: return "breite Tabelle: Zeiträume in Zeilen";
+        case WideShape::PeriodsInColumns: return "breite Tabelle: Zeiträume in Spalten";
+        case WideShape::None: break;
     }
     return {};
 }
@@ -111,7 +111,8 @@ FieldSuggestion scored_reading(const Table& table, WideReading reading, std::str
     // for it in a long table, yet they are a fine race.
     if (time_score <= 0.0 || value_score <= 0.0) return suggestion;  // not a reading
     suggestion.score = (time_score + category_score) + value_score;
-    suggestion.reason = _reason_for(time_field, category_field, value_field) + "; " + std::string(wide_shape_text(reading.shape));
+    suggestion.reason =
+        _reason_for(time_field, category_field, value_field) + "; " + std::string(wide_shape_text(reading.shape));
     suggestion.time_field = std::move(time_field);
     suggestion.category_field = std::move(category_field);
     suggestion.value_field = std::move(value_field);
@@ -158,9 +159,9 @@ std::vector<FieldSuggestion> _wide_suggestions(const Table& table, std::span<con
                 continue;
             if (++tried > WIDE_READINGS_PER_SHAPE) break;
             const std::string& name = fields[label.column];
-            add(scored_reading(table, WideReading{WideShape::PeriodsInColumns, static_cast<uint32_t>(label.column),
-                                                  period_columns},
-                               "", name, free_name(WIDE_PERIOD_FIELD, name), name, free_name(WIDE_VALUE_FIELD, name)));
+            add(scored_reading(
+                table, WideReading{WideShape::PeriodsInColumns, static_cast<uint32_t>(label.column), period_columns},
+                "", name, free_name(WIDE_PERIOD_FIELD, name), name, free_name(WIDE_VALUE_FIELD, name)));
         }
     }
     std::stable_sort(found.begin(), found.end(),
@@ -231,9 +232,9 @@ DataSourcePtr source_for_suggestion(const DataSourcePtr& source, const FieldSugg
 
 std::string_view wide_shape_token(WideShape shape) {
     switch (shape) {
-    case WideShape::PeriodsInRows: return "periods_in_rows";
-    case WideShape::PeriodsInColumns: return "periods_in_columns";
-    case WideShape::None: break;
+        case WideShape::PeriodsInRows: return "periods_in_rows";
+        case WideShape::PeriodsInColumns: return "periods_in_columns";
+        case WideShape::None: break;
     }
     return {};
 }

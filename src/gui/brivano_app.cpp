@@ -4,37 +4,37 @@
 #include "gui/args.h"
 #include "gui/charts/chart_surface.h"
 #include "gui/charts/preview_controller.h"
+#include "gui/common/input_states.h"
+#include "gui/common/messages.h"
 #include "gui/resources.h"
-#include "video/fonts.h"
-#include "gui/settings/settings_controller.h"
 #include "gui/settings/setting_binding.h"
+#include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/settings/window/settings_window.h"
 #include "gui/task_runner.h"
 #include "gui/texts.h"
 #include "gui/video/music_controller.h"
 #include "gui/video/video_controller.h"
-#include "gui/workbench/filter_controller.h"
 #include "gui/workbench/export_action.h"
+#include "gui/workbench/filter_controller.h"
 #include "gui/workbench/help_actions.h"
-#include "gui/common/input_states.h"
 #include "gui/workbench/main_window.h"
-#include "gui/common/messages.h"
 #include "gui/workbench/order_editor_window.h"
-#include "gui/workbench/table_window.h"
 #include "gui/workbench/source_controller.h"
+#include "gui/workbench/table_window.h"
+#include "video/fonts.h"
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QSlider>
 #include <QFileInfo>
 #include <QIcon>
+#include <QSlider>
 #include <QTimer>
 
 #include <algorithm>
 #include <functional>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace brivano::gui {
@@ -110,16 +110,16 @@ void BrivanoApp::create_controllers(std::filesystem::path settings_path) {
     settings_->set_source_provider([sources = sources_] { return sources->current_source(); });
     // The filter asks for the shown period only when the user deletes a frame, long after the
     // preview below exists.
-    filters_ = new FilterController(*settings_, *sources_, status_, *tasks_, *messages_,
-                                    [this] { return preview_->current_period(); }, &window, this);
+    filters_ = new FilterController(
+        *settings_, *sources_, status_, *tasks_, *messages_, [this] { return preview_->current_period(); }, &window,
+        this);
     preview_ = new PreviewController(
         window.charts(), *settings_, *tasks_, status_,
-        PreviewController::Inputs{.source = [sources = sources_] { return sources->source(); },
-                                  .source_key = [sources = sources_] { return sources->source_key(); },
-                                  .columns = filters_->column_cache(),
-                                  .before_refresh = [filters = filters_] {
-                                      filters->load_period_exclusions_for_current_source();
-                                  }},
+        PreviewController::Inputs{
+            .source = [sources = sources_] { return sources->source(); },
+            .source_key = [sources = sources_] { return sources->source_key(); },
+            .columns = filters_->column_cache(),
+            .before_refresh = [filters = filters_] { filters->load_period_exclusions_for_current_source(); }},
         this);
     connect(sources_, &SourceController::clear_charts_requested, preview_, &PreviewController::clear_charts);
     connect(sources_, &SourceController::preview_cache_clear_requested, preview_, &PreviewController::source_changed);
@@ -139,10 +139,11 @@ void BrivanoApp::create_controllers(std::filesystem::path settings_path) {
 
     export_ = new ExportAction(*settings_, *sources_, status_, *tasks_, *messages_, filters_->column_cache(), this);
 
-    tables_ = new TableController(*settings_, *sources_, status_, *tasks_, *messages_, filters_->column_cache(), &window,
-                                  this);
-    order_editor_ = new OrderEditorController(*settings_, *preview_, status_, *messages_,
-                                              [sources = sources_] { return sources->source_key(); }, &window, this);
+    tables_ = new TableController(*settings_, *sources_, status_, *tasks_, *messages_, filters_->column_cache(),
+                                  &window, this);
+    order_editor_ = new OrderEditorController(
+        *settings_, *preview_, status_, *messages_, [sources = sources_] { return sources->source_key(); }, &window,
+        this);
     connect(tables_, &TableController::window_opened, this, &BrivanoApp::register_window);
     connect(order_editor_, &OrderEditorController::window_opened, this, &BrivanoApp::register_window);
 
@@ -181,9 +182,10 @@ void BrivanoApp::wire_actions() {
     };
     // A control of the main window, reached by its object name.
     auto control = [this, &surface](const char* object_name, const QString& text) {
-        actions_.push_back({QStringLiteral("Hauptfenster: ") + text, [&surface, name = QString::fromLatin1(object_name)] {
-                                if (auto* button = surface.findChild<QAbstractButton*>(name)) button->click();
-                            }});
+        actions_.push_back(
+            {QStringLiteral("Hauptfenster: ") + text, [&surface, name = QString::fromLatin1(object_name)] {
+                 if (auto* button = surface.findChild<QAbstractButton*>(name)) button->click();
+             }});
     };
 
     // --- menus ---
@@ -231,13 +233,16 @@ void BrivanoApp::wire_actions() {
     });
     section("Werte...", &A::open_filter_value_window, [f = filters_] { f->open_filter_value_window(); });
     section("Ausschlüsse...", &A::open_exclusion_window, [f = filters_] { f->open_exclusion_window(); });
-    section("Zeit-Ausschlüsse...", &A::open_period_exclusion_window, [f = filters_] { f->open_period_exclusion_window(); });
+    section("Zeit-Ausschlüsse...", &A::open_period_exclusion_window,
+            [f = filters_] { f->open_period_exclusion_window(); });
     section("Brivano-CSV exportieren", &A::export_current, [e = export_] { e->export_current(); });
     section("Formel:", &A::apply_conversion_formula, [w = settings_window_] { w->apply_conversion_formula(); });
-    section("Ausgabegröße:", &A::on_video_size_preset_changed, [w = settings_window_] { w->on_video_size_preset_changed(); });
+    section("Ausgabegröße:", &A::on_video_size_preset_changed,
+            [w = settings_window_] { w->on_video_size_preset_changed(); });
     section("Balkenstil:", &A::on_render_mode_changed, [p = preview_] { p->on_render_mode_changed(); });
     section("Finden", &A::autodetect_music_library_path, [m = music_] { m->autodetect_music_library_path(); });
-    section("Wählen... (Musikdatenbank)", &A::choose_music_library_path, [m = music_] { m->choose_music_library_path(); });
+    section("Wählen... (Musikdatenbank)", &A::choose_music_library_path,
+            [m = music_] { m->choose_music_library_path(); });
     section("Vorschlag/Lizenz", &A::show_music_suggestion, [m = music_] { m->show_music_suggestion(); });
     section("Player...", &A::open_music_player_window, [m = music_] { m->open_music_player_window(); });
     section("Ausgewählte Tabelle ansehen", &A::open_filtered_table, [t = tables_] { t->open_table_window(true); });
@@ -246,7 +251,9 @@ void BrivanoApp::wire_actions() {
             [t = tables_] { t->open_filtered_table_external(); });
 
     // --- the main window's controls ---
-    auto kind_of = [](const QString& chart) { return chart == QLatin1String("pie") ? video::ChartKind::pie : video::ChartKind::hist; };
+    auto kind_of = [](const QString& chart) {
+        return chart == QLatin1String("pie") ? video::ChartKind::pie : video::ChartKind::hist;
+    };
     connect(&surface, &ChartSurface::video_requested, video_,
             [v = video_, kind_of](const QString& chart) { v->generate_video(kind_of(chart)); });
     connect(&surface, &ChartSurface::view_video_requested, video_,
@@ -282,7 +289,9 @@ void BrivanoApp::wire_menu_checks() {
     using namespace workbench;
     SettingsModel& model = settings_->model();
     QAction* hide_aggregates = window_->command(Command::HideAggregates);
-    auto show_hide_aggregates = [hide_aggregates, &model] { hide_aggregates->setChecked(model.get(keys::exclude_aggregates)); };
+    auto show_hide_aggregates = [hide_aggregates, &model] {
+        hide_aggregates->setChecked(model.get(keys::exclude_aggregates));
+    };
     show_hide_aggregates();
     observe(model, keys::exclude_aggregates, hide_aggregates, show_hide_aggregates);
     QAction* detected = window_->command(Command::DetectedAggregates);
@@ -298,7 +307,8 @@ void BrivanoApp::check_wiring() const {
     for (size_t c = 0; c < static_cast<size_t>(MainWindow::Command::Count); ++c) {
         QAction* action = window_->command(static_cast<MainWindow::Command>(c));
         const QString name = QStringLiteral("Menü: ") + action->text();
-        const bool wired = std::any_of(actions_.begin(), actions_.end(), [&](const WiredAction& row) { return row.name == name; });
+        const bool wired =
+            std::any_of(actions_.begin(), actions_.end(), [&](const WiredAction& row) { return row.name == name; });
         if (!wired) missing.push_back(name.toStdString());
     }
     if (missing.empty()) return;

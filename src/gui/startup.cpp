@@ -45,9 +45,8 @@ void schedule_temp_warning(QWidget* root) {
     auto failing = runtime::failing_temp_directories();
     if (failing.empty()) return;
     QString text = QString::fromStdString(runtime::temp_failure_message(failing));
-    QTimer::singleShot(0, root, [root, text] {
-        QMessageBox::warning(root, QString::fromUtf8(runtime::TEMP_WARNING_TITLE), text);
-    });
+    QTimer::singleShot(
+        0, root, [root, text] { QMessageBox::warning(root, QString::fromUtf8(runtime::TEMP_WARNING_TITLE), text); });
 }
 
 }  // namespace brivano::gui

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <unistd.h>
 #include <charconv>
 #include <cstdlib>
 #include <ctime>
@@ -18,7 +19,6 @@
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 namespace brivano::gui {
 
@@ -64,8 +64,7 @@ public:
             static_cast<QWidget*>(watched)->window() == window_) {
             seen_ = true;
             QTimer::singleShot(0, this, [] {
-                std::cerr << ("startup_ms=" + std::to_string(milliseconds_since_process_start()) + "\n")
-                          << std::flush;
+                std::cerr << ("startup_ms=" + std::to_string(milliseconds_since_process_start()) + "\n") << std::flush;
                 QTimer::singleShot(0, qApp, &QCoreApplication::quit);
             });
         }

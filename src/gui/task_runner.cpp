@@ -85,44 +85,44 @@ uint64_t TaskRunner::run(const std::string& kind, Work work, Options options) {
     const uint64_t request = options.supersede ? id : 0;
 
     auto mailbox = mailbox_;
-    threads_.emplace(id, Running{kind, std::jthread([mailbox, kind, request, id, work = std::move(work),
-                                       options = std::move(options)](std::stop_token stop) {
-        TaskContext context(mailbox, kind, request, stop);
-        std::function<void()> apply;
-        QString failure;
-        bool failed = false;
-        bool cancelled = false;
-        try {
-            apply = work(context);
-        } catch (const core::Cancelled&) {
-            cancelled = true;
-        } catch (const std::exception& e) {
-            if (stop.stop_requested() || (options.is_cancellation && options.is_cancellation(e))) cancelled = true;
-            else {
-                failed = true;
-                failure = QString::fromStdString(core::describe_exception(e));
-            }
-        } catch (...) {
-            failed = true;
-            failure = QString::fromUtf8(texts::UNKNOWN_ERROR);
-        }
-        if (stop.stop_requested() && !failed) cancelled = true;
-        RunnerMailbox::post(mailbox, [=, apply = std::move(apply), on_cancelled = options.on_cancelled,
-                                     on_failed = options.on_failed](
-                                         TaskRunner& runner) {
-            runner.reap(id);
-            if (!runner.is_current(kind, request)) return;
-            if (failed) {
-                if (on_failed) on_failed();
-                emit runner.failed(failure);
-            }
-            else if (cancelled) {
-                if (on_cancelled) on_cancelled();
-            } else if (apply) {
-                apply();
-            }
-        });
-    })});
+    threads_.emplace(
+        id, Running{kind, std::jthread([mailbox, kind, request, id, work = std::move(work),
+                                        options = std::move(options)](std::stop_token stop) {
+                        TaskContext context(mailbox, kind, request, stop);
+                        std::function<void()> apply;
+                        QString failure;
+                        bool failed = false;
+                        bool cancelled = false;
+                        try {
+                            apply = work(context);
+                        } catch (const core::Cancelled&) {
+                            cancelled = true;
+                        } catch (const std::exception& e) {
+                            if (stop.stop_requested() || (options.is_cancellation && options.is_cancellation(e)))
+                                cancelled = true;
+                            else {
+                                failed = true;
+                                failure = QString::fromStdString(core::describe_exception(e));
+                            }
+                        } catch (...) {
+                            failed = true;
+                            failure = QString::fromUtf8(texts::UNKNOWN_ERROR);
+                        }
+                        if (stop.stop_requested() && !failed) cancelled = true;
+                        RunnerMailbox::post(mailbox, [=, apply = std::move(apply), on_cancelled = options.on_cancelled,
+                                                      on_failed = options.on_failed](TaskRunner& runner) {
+                            runner.reap(id);
+                            if (!runner.is_current(kind, request)) return;
+                            if (failed) {
+                                if (on_failed) on_failed();
+                                emit runner.failed(failure);
+                            } else if (cancelled) {
+                                if (on_cancelled) on_cancelled();
+                            } else if (apply) {
+                                apply();
+                            }
+                        });
+                    })});
     return id;
 }
 

@@ -26,14 +26,17 @@ inline constexpr const char* CANCEL_VIDEO = "Video abbrechen";
 inline constexpr const char* SPEED = "Tempo:";
 inline constexpr const char* DURATION = "Dauer s:";
 
-inline constexpr const char* HINT_VIDEO_PIE = "Video aus der berechneten Tortendiagramm-Zeitreihe erzeugen. Zielordner: ";
+inline constexpr const char* HINT_VIDEO_PIE =
+    "Video aus der berechneten Tortendiagramm-Zeitreihe erzeugen. Zielordner: ";
 inline constexpr const char* HINT_VIDEO_HIST = "Video aus der berechneten Histogramm-Zeitreihe erzeugen. Zielordner: ";
 inline constexpr const char* HINT_PIE_CANVAS =
     "Tortendiagramm der aktuellen Einzelkategorien am gewählten Slider-Zeitpunkt.";
-inline constexpr const char* HINT_HIST_CANVAS = "Histogramm der aktuellen Einzelkategorien am gewählten Slider-Zeitpunkt.";
+inline constexpr const char* HINT_HIST_CANVAS =
+    "Histogramm der aktuellen Einzelkategorien am gewählten Slider-Zeitpunkt.";
 inline constexpr const char* HINT_VIEW_PIE =
     "Zuletzt erzeugtes Tortendiagramm-Video in der zugeordneten Windows-App öffnen.";
-inline constexpr const char* HINT_VIEW_HIST = "Zuletzt erzeugtes Histogramm-Video in der zugeordneten Windows-App öffnen.";
+inline constexpr const char* HINT_VIEW_HIST =
+    "Zuletzt erzeugtes Histogramm-Video in der zugeordneten Windows-App öffnen.";
 inline constexpr const char* HINT_SLIDER =
     "Zeitpunkt auswählen: der markierte Bereich darunter zeigt echte Perioden, keine Zwischenwerte.";
 inline constexpr const char* HINT_ANIMATE =

@@ -2,16 +2,16 @@
 
 #include "runtime/identity.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <charconv>
-#include <signal.h>
 #include <ctime>
-#include <fcntl.h>
 #include <mutex>
 #include <set>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace brivano::runtime {
@@ -223,8 +223,10 @@ void replace_files_atomically(std::span<const FileReplacement> files, std::strin
         int err = errno;
         for (size_t j = k; j-- > 0;) {
             Pending& done = pending[j];
-            if (done.backup && ::rename(done.backup->c_str(), done.final.c_str()) == 0) done.backup.reset();
-            else if (!done.backup) ::unlink(done.final.c_str());
+            if (done.backup && ::rename(done.backup->c_str(), done.final.c_str()) == 0)
+                done.backup.reset();
+            else if (!done.backup)
+                ::unlink(done.final.c_str());
         }
         discard(0);
         fail(REPLACE_FAILED, pending[k].shown, err);

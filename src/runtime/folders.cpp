@@ -1,11 +1,11 @@
 #include "runtime/folders.h"
 
+#include <pwd.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
-#include <pwd.h>
 #include <sstream>
 #include <system_error>
-#include <unistd.h>
 
 #ifdef _WIN32
 #include <shlobj.h>
@@ -29,11 +29,21 @@ bool valid_utf8(std::string_view s) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         size_t n;
         uint32_t cp;
-        if (c < 0x80) { ++i; continue; }
-        if ((c & 0xE0) == 0xC0) { n = 1; cp = c & 0x1F; }
-        else if ((c & 0xF0) == 0xE0) { n = 2; cp = c & 0x0F; }
-        else if ((c & 0xF8) == 0xF0) { n = 3; cp = c & 0x07; }
-        else return false;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if ((c & 0xE0) == 0xC0) {
+            n = 1;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            n = 2;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            n = 3;
+            cp = c & 0x07;
+        } else
+            return false;
         for (size_t k = 1; k <= n; ++k) {
             if (i + k >= s.size()) return false;
             unsigned char d = static_cast<unsigned char>(s[i + k]);
@@ -52,10 +62,19 @@ bool valid_utf8(std::string_view s) {
 std::string trim_text(const std::string& s) {
     auto is_space_at = [&](size_t pos, size_t& len) {
         unsigned char c = static_cast<unsigned char>(s[pos]);
-        if (c == ' ' || (c >= 0x09 && c <= 0x0D)) { len = 1; return true; }
-        if (c == 0xC2 && pos + 1 < s.size() && (static_cast<unsigned char>(s[pos + 1]) == 0xA0 ||
-                                               static_cast<unsigned char>(s[pos + 1]) == 0x85)) { len = 2; return true; }
-        if (c == 0xE3 && s.compare(pos, 3, "\xE3\x80\x80") == 0) { len = 3; return true; }
+        if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
+            len = 1;
+            return true;
+        }
+        if (c == 0xC2 && pos + 1 < s.size() &&
+            (static_cast<unsigned char>(s[pos + 1]) == 0xA0 || static_cast<unsigned char>(s[pos + 1]) == 0x85)) {
+            len = 2;
+            return true;
+        }
+        if (c == 0xE3 && s.compare(pos, 3, "\xE3\x80\x80") == 0) {
+            len = 3;
+            return true;
+        }
         if (c == 0xE2 && pos + 2 < s.size()) {
             unsigned char b1 = static_cast<unsigned char>(s[pos + 1]);
             unsigned char b2 = static_cast<unsigned char>(s[pos + 2]);
@@ -73,8 +92,10 @@ std::string trim_text(const std::string& s) {
         // walk back to the start of the last code point
         size_t start = end - 1;
         while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-        if (is_space_at(start, len) && start + len == end) end = start;
-        else break;
+        if (is_space_at(start, len) && start + len == end)
+            end = start;
+        else
+            break;
     }
     return s.substr(begin, end - begin);
 }

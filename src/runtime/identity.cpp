@@ -37,10 +37,14 @@ std::optional<ParsedUuid> parse_uuid(std::string_view text) {
     std::string digits;
     for (char c : text) {
         if (c == '-') continue;
-        if (c >= '0' && c <= '9') digits.push_back(c);
-        else if (c >= 'a' && c <= 'f') digits.push_back(c);
-        else if (c >= 'A' && c <= 'F') digits.push_back(static_cast<char>(c - 'A' + 'a'));
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            digits.push_back(c);
+        else if (c >= 'a' && c <= 'f')
+            digits.push_back(c);
+        else if (c >= 'A' && c <= 'F')
+            digits.push_back(static_cast<char>(c - 'A' + 'a'));
+        else
+            return std::nullopt;
     }
     if (digits.size() != 32) return std::nullopt;
     // Only the canonical 8-4-4-4-12 grouping or no hyphens at all count as a UUID.

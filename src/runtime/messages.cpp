@@ -19,33 +19,33 @@ std::string temp_failure_message(const std::vector<std::filesystem::path>& folde
 std::string os_reason(int errnum) {
     // strerror would answer in English (or in whatever the C locale says); the user reads German.
     switch (errnum) {
-    case ENOSPC: return "Kein Platz auf dem Datenträger";
+        case ENOSPC: return "Kein Platz auf dem Datenträger";
 #ifdef EDQUOT
-    case EDQUOT: return "Speicherkontingent auf dem Datenträger erschöpft";
+        case EDQUOT: return "Speicherkontingent auf dem Datenträger erschöpft";
 #endif
-    case EACCES:
-    case EPERM: return "Zugriff verweigert";
-    case EROFS: return "Schreibgeschützt";
-    case ENOENT: return "Datei oder Ordner nicht gefunden";
-    case ENOTDIR: return "Ist kein Ordner";
-    case EISDIR: return "Ist ein Ordner";
-    case EEXIST: return "Datei oder Ordner existiert bereits";
-    case ENOTEMPTY: return "Ordner ist nicht leer";
-    case ENAMETOOLONG: return "Name zu lang";
-    case EFBIG: return "Datei zu groß";
-    case EMFILE:
-    case ENFILE: return "Zu viele offene Dateien";
-    case EIO: return "Ein-/Ausgabefehler des Datenträgers";
-    case EBUSY:
-    case ETXTBSY: return "Datei oder Gerät wird gerade verwendet";
-    case ELOOP: return "Zu viele Verknüpfungsebenen";
-    case EXDEV: return "Ziel liegt auf einem anderen Datenträger";
-    case ENOMEM: return "Nicht genug Arbeitsspeicher";
-    case EAGAIN: return "Vorübergehend nicht verfügbar";
-    case ENXIO:
-    case ENODEV: return "Gerät nicht vorhanden";
-    case EINVAL: return "Ungültiger Aufruf des Betriebssystems";
-    default: break;
+        case EACCES:
+        case EPERM: return "Zugriff verweigert";
+        case EROFS: return "Schreibgeschützt";
+        case ENOENT: return "Datei oder Ordner nicht gefunden";
+        case ENOTDIR: return "Ist kein Ordner";
+        case EISDIR: return "Ist ein Ordner";
+        case EEXIST: return "Datei oder Ordner existiert bereits";
+        case ENOTEMPTY: return "Ordner ist nicht leer";
+        case ENAMETOOLONG: return "Name zu lang";
+        case EFBIG: return "Datei zu groß";
+        case EMFILE:
+        case ENFILE: return "Zu viele offene Dateien";
+        case EIO: return "Ein-/Ausgabefehler des Datenträgers";
+        case EBUSY:
+        case ETXTBSY: return "Datei oder Gerät wird gerade verwendet";
+        case ELOOP: return "Zu viele Verknüpfungsebenen";
+        case EXDEV: return "Ziel liegt auf einem anderen Datenträger";
+        case ENOMEM: return "Nicht genug Arbeitsspeicher";
+        case EAGAIN: return "Vorübergehend nicht verfügbar";
+        case ENXIO:
+        case ENODEV: return "Gerät nicht vorhanden";
+        case EINVAL: return "Ungültiger Aufruf des Betriebssystems";
+        default: break;
     }
     char digits[16];
     auto [end, ec] = std::to_chars(digits, digits + sizeof digits, errnum);
@@ -57,7 +57,8 @@ std::string os_failure_text(int errnum, const std::filesystem::path& path) {
 }
 
 std::string lock_failure_message(const std::filesystem::path& lock_file, int errnum) {
-    return "Die Sperrdatei für den Einzelstart kann nicht angelegt werden (" + os_failure_text(errnum, lock_file) + ").";
+    return "Die Sperrdatei für den Einzelstart kann nicht angelegt werden (" + os_failure_text(errnum, lock_file) +
+           ").";
 }
 
 std::string no_lock_folder_message(const std::filesystem::path& folder) {

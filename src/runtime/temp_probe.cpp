@@ -2,12 +2,12 @@
 
 #include "runtime/atomic_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace brivano::runtime {
 
@@ -42,7 +42,8 @@ std::vector<fs::path> temp_directories() {
         const char* value = std::getenv(name);
         if (!value || !*value) continue;
         fs::path folder(value);
-        bool seen = std::any_of(folders.begin(), folders.end(), [&](const fs::path& f) { return same_folder(f, folder); });
+        bool seen =
+            std::any_of(folders.begin(), folders.end(), [&](const fs::path& f) { return same_folder(f, folder); });
         if (!seen) folders.push_back(folder);
     }
     return folders;

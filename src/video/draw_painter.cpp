@@ -62,7 +62,9 @@ std::pair<int, int> arc_sixteenths(double start_degrees, double extent_degrees) 
 
 ChartFontSource chart_fonts_from_settings(const workbench::Settings& settings) {
     auto copy = std::make_shared<const workbench::Settings>(settings);
-    return [copy](charts::FontRole role, int offset) { return workbench::chart_tk_font(*copy, font_group_key(role), offset); };
+    return [copy](charts::FontRole role, int offset) {
+        return workbench::chart_tk_font(*copy, font_group_key(role), offset);
+    };
 }
 
 DrawPainter::DrawPainter(ChartFontSource fonts, FontUnits units) : source_(std::move(fonts)), units_(units) {}
@@ -84,7 +86,8 @@ const DrawPainter::Resolved& DrawPainter::resolved(charts::FontRef font) const {
 const QFont& DrawPainter::font(charts::FontRef font) const { return resolved(font).font; }
 
 double DrawPainter::text_width(std::string_view text, charts::FontRef font) const {
-    return resolved(font).metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    return resolved(font).metrics.horizontalAdvance(
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 double DrawPainter::line_height(charts::FontRef font) const {
@@ -154,9 +157,9 @@ void DrawPainter::paint(QPainter& painter, const charts::DrawOp& op) const {
             x -= font.metrics.horizontalAdvance(content) / 2;
         }
         const bool from_top = anchor == charts::Anchor::top_left || anchor == charts::Anchor::top_right;
-        const double baseline = from_top ? text->y + font.metrics.ascent()
-                                         : text->y - (font.metrics.ascent() + font.metrics.descent()) / 2 +
-                                               font.metrics.ascent();
+        const double baseline =
+            from_top ? text->y + font.metrics.ascent()
+                     : text->y - (font.metrics.ascent() + font.metrics.descent()) / 2 + font.metrics.ascent();
         painter.setFont(font.font);
         painter.setPen(to_qcolor(text->colour));
         painter.drawText(QPointF(x, baseline), content);

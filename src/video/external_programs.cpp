@@ -31,9 +31,26 @@ std::string three_decimals(double value) {
 
 CommandLine ffmpeg_encode_command(int width, int height, int fps, const std::string& crf, const fs::path& output) {
     return {"ffmpeg",
-            {"-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", std::to_string(width) + "x" + std::to_string(height),
-             "-r", std::to_string(fps), "-i", "pipe:0", "-vf", "format=yuv420p", "-c:v", "libx264", "-preset",
-             "veryfast", "-crf", crf.empty() ? "23" : crf, output_path_argument(output)}};
+            {"-y",
+             "-f",
+             "rawvideo",
+             "-pix_fmt",
+             "rgb24",
+             "-s",
+             std::to_string(width) + "x" + std::to_string(height),
+             "-r",
+             std::to_string(fps),
+             "-i",
+             "pipe:0",
+             "-vf",
+             "format=yuv420p",
+             "-c:v",
+             "libx264",
+             "-preset",
+             "veryfast",
+             "-crf",
+             crf.empty() ? "23" : crf,
+             output_path_argument(output)}};
 }
 
 CommandLine ffmpeg_background_frames_command(const fs::path& video, int width, int height, int fps, int frames,
@@ -55,13 +72,31 @@ CommandLine ffmpeg_background_stream_command(const fs::path& video, int width, i
              "pipe:1"}};
 }
 
-CommandLine ffmpeg_mix_music_command(const fs::path& silent_video, const fs::path& audio, double seconds,
-                                     double volume, const std::string& licence_text, const fs::path& output) {
+CommandLine ffmpeg_mix_music_command(const fs::path& silent_video, const fs::path& audio, double seconds, double volume,
+                                     const std::string& licence_text, const fs::path& output) {
     CommandLine command{"ffmpeg",
-                        {"-y", "-i", output_path_argument(silent_video), "-stream_loop", "-1", "-i",
-                         input_path_argument(audio), "-t", three_decimals(seconds), "-map", "0:v:0", "-map", "1:a:0",
-                         "-c:v", "copy", "-c:a", "aac", "-b:a", "160k", "-filter:a",
-                         "volume=" + three_decimals(volume), "-shortest"}};
+                        {"-y",
+                         "-i",
+                         output_path_argument(silent_video),
+                         "-stream_loop",
+                         "-1",
+                         "-i",
+                         input_path_argument(audio),
+                         "-t",
+                         three_decimals(seconds),
+                         "-map",
+                         "0:v:0",
+                         "-map",
+                         "1:a:0",
+                         "-c:v",
+                         "copy",
+                         "-c:a",
+                         "aac",
+                         "-b:a",
+                         "160k",
+                         "-filter:a",
+                         "volume=" + three_decimals(volume),
+                         "-shortest"}};
     if (!licence_text.empty()) {
         command.args.push_back("-metadata");
         command.args.push_back("comment=" + licence_text);

@@ -9,8 +9,8 @@
 #include <QTransform>
 
 extern "C" {
-#include <libswscale/swscale.h>
 #include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -155,8 +155,8 @@ QImage watermark_block(const std::string& text, const DrawPainter& fonts) {
     while (start <= text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        painter.drawText(QPointF(16, y + metrics.ascent()), QString::fromUtf8(text.data() + start,
-                                                                              static_cast<qsizetype>(end - start)));
+        painter.drawText(QPointF(16, y + metrics.ascent()),
+                         QString::fromUtf8(text.data() + start, static_cast<qsizetype>(end - start)));
         y += metrics.ascent() + metrics.descent() + 8;
         start = end + 1;
     }
@@ -195,8 +195,9 @@ std::shared_ptr<const JobLayers> prepare_job_layers(ChartKind kind, std::shared_
     }
     if (!format->background_path.empty() && is_video_file(format->background_path)) {
         if (format->background_mode == "Inset") {
-            layers->background_frame_size = QSize(static_cast<int>(std::max<std::int64_t>(1, format->background_inset.width)),
-                                                  static_cast<int>(std::max<std::int64_t>(1, format->background_inset.height)));
+            layers->background_frame_size =
+                QSize(static_cast<int>(std::max<std::int64_t>(1, format->background_inset.width)),
+                      static_cast<int>(std::max<std::int64_t>(1, format->background_inset.height)));
         } else {
             layers->background_frame_size = QSize(VIDEO_WIDTH, VIDEO_HEIGHT);
         }
@@ -251,7 +252,8 @@ const QImage& FrameRenderer::background_from_yuv420(const std::uint8_t* frame) {
     }
     const int chroma_width = (size.width() + 1) / 2;
     const std::size_t luma = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height());
-    const std::size_t chroma = static_cast<std::size_t>(chroma_width) * static_cast<std::size_t>((size.height() + 1) / 2);
+    const std::size_t chroma =
+        static_cast<std::size_t>(chroma_width) * static_cast<std::size_t>((size.height() + 1) / 2);
     const std::uint8_t* planes[3] = {frame, frame + luma, frame + luma + chroma};
     const int strides[3] = {size.width(), chroma_width, chroma_width};
     std::uint8_t* out[1] = {background_.bits()};
@@ -273,22 +275,22 @@ const QImage& FrameRenderer::draw(const FrameScene& scene, const WatermarkState&
         QPainter painter(&canvas_);
         if (format.background_mode == "Inset") {
             const QSize shown = layers_->background_frame_size.value_or(background_frame->size());
-            painter.drawImage(QPoint(static_cast<int>(format.background_inset.x),
-                                     static_cast<int>(format.background_inset.y)),
-                              *background_frame, QRect(QPoint(0, 0), shown));
+            painter.drawImage(
+                QPoint(static_cast<int>(format.background_inset.x), static_cast<int>(format.background_inset.y)),
+                *background_frame, QRect(QPoint(0, 0), shown));
         } else {
             painter.setOpacity(std::clamp(format.background_strength, 0.0, 1.0));
             painter.drawImage(QPoint(0, 0), *background_frame);
         }
     } else {
-        std::memcpy(canvas_.bits(), layers_->background.constBits(),
-                    static_cast<std::size_t>(canvas_.sizeInBytes()));
+        std::memcpy(canvas_.bits(), layers_->background.constBits(), static_cast<std::size_t>(canvas_.sizeInBytes()));
     }
 
     QPainter painter(&canvas_);
     painter_.paint(painter, layout_video_frame(layers_->kind, format, scene, layers_->colours, painter_));
     if (!layers_->footer.isNull()) painter.drawImage(layers_->footer_origin, layers_->footer);
-    if (format.music_track) painter_.paint(painter, layout_music_credit(format, scene.frame, scene.frame_count, painter_));
+    if (format.music_track)
+        painter_.paint(painter, layout_music_credit(format, scene.frame, scene.frame_count, painter_));
 
     if (layers_->watermark) {
         const QImage& block = layers_->watermark_blocks[watermark_message_index(scene.frame, scene.frame_count)];

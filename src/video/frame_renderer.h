@@ -87,9 +87,9 @@ private:
     int width_;
     int height_;
     std::optional<LanczosRgbScaler> lanczos_;  // the output sizes with a small width ratio
-    SwsContext* scaler_ = nullptr;      // any other output size
-    SwsContext* packer_ = nullptr;      // planes to packed RGB after scaler_
-    std::vector<std::uint8_t> planes_;  // the scaled frame as G, B and R planes
+    SwsContext* scaler_ = nullptr;             // any other output size
+    SwsContext* packer_ = nullptr;             // planes to packed RGB after scaler_
+    std::vector<std::uint8_t> planes_;         // the scaled frame as G, B and R planes
     SwsContext* background_converter_ = nullptr;
     QImage background_;
 };

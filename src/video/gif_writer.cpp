@@ -232,7 +232,8 @@ public:
             cells_[cell] = static_cast<std::uint16_t>(best);
         }
         const auto nearest = static_cast<std::uint8_t>(cells_[cell]);
-        return distance(rgb, palette.colours[nearest]) < distance(rgb, palette.colours[box_index]) ? nearest : box_index;
+        return distance(rgb, palette.colours[nearest]) < distance(rgb, palette.colours[box_index]) ? nearest
+                                                                                                   : box_index;
     }
 
 private:
@@ -389,8 +390,9 @@ struct GifWriter::State {
         distinct.clear();
         for (std::uint32_t slot : counts.used()) distinct.push_back({counts.key(slot), counts.count(slot), slot});
         // The heaviest colours keep their exact value.
-        std::sort(distinct.begin(), distinct.end(),
-                  [](const Colour& a, const Colour& b) { return a.count != b.count ? a.count > b.count : a.rgb < b.rgb; });
+        std::sort(distinct.begin(), distinct.end(), [](const Colour& a, const Colour& b) {
+            return a.count != b.count ? a.count > b.count : a.rgb < b.rgb;
+        });
         std::size_t exact = 0;
         while (exact < distinct.size() && exact < MAX_EXACT &&
                std::uint64_t{distinct[exact].count} * EXACT_SHARE >= changed) {

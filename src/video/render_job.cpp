@@ -7,16 +7,16 @@
 #include "video/frame_renderer.h"
 #include "video/gif_writer.h"
 #include "video/music_mix.h"
-#include "video/plain/gif_schedule.h"
 #include "video/plain/frame_layout.h"
+#include "video/plain/gif_schedule.h"
 #include "video/plain/watermark.h"
 #include "video/subprocess.h"
 
 #include <algorithm>
-#include <cstring>
 #include <condition_variable>
-#include <deque>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 #include <exception>
 #include <fstream>
 #include <thread>
@@ -113,8 +113,8 @@ public:
             path_.clear();
             return target;
         }
-        throw core::Error(core::ErrorKind::Io, "Das Video konnte nicht unter seinem Namen abgelegt werden:\n" +
-                                                   target.string());
+        throw core::Error(core::ErrorKind::Io,
+                          "Das Video konnte nicht unter seinem Namen abgelegt werden:\n" + target.string());
     }
 
 private:
@@ -124,8 +124,10 @@ private:
 core::Error encoder_failure(const SubprocessResult& result) {
     std::string message = "FFmpeg konnte das Video nicht erzeugen.";
     const std::string tail = last_lines(result.stderr_tail, 6);
-    if (!tail.empty()) message += "\n\n" + tail;
-    else message += "\n\n" + result.status_text();
+    if (!tail.empty())
+        message += "\n\n" + tail;
+    else
+        message += "\n\n" + result.status_text();
     return core::Error(core::ErrorKind::Io, message);
 }
 
@@ -168,9 +170,9 @@ public:
         const FrameCounts& counts = prepared_.counts;
         const std::int64_t timeline_frame = frame_ % counts.per_playthrough;
         if (timeline_frame == 0) motion_ = new_histogram_motion();
-        FrameScene scene = video_frame_scene(job_.kind, *prepared_.format, job_.periods, *job_.snapshots,
-                                             timeline_frame, counts.timeline, frame_, counts.total, &motion_,
-                                             prepared_.smoothing);
+        FrameScene scene =
+            video_frame_scene(job_.kind, *prepared_.format, job_.periods, *job_.snapshots, timeline_frame,
+                              counts.timeline, frame_, counts.total, &motion_, prepared_.smoothing);
         ++frame_;
         return {std::move(scene), path_.next()};
     }
@@ -303,9 +305,8 @@ class BackgroundDecoder {
 public:
     BackgroundDecoder(const VideoJob& job, QSize size, std::int64_t frames, VideoJobControl& control)
         : control_(control), size_(size), idle_limit_(job.background_idle_limit) {
-        const CommandLine command =
-            ffmpeg_background_stream_command(job.format.background_path, size.width(), size.height(),
-                                             static_cast<int>(job.format.fps), frames);
+        const CommandLine command = ffmpeg_background_stream_command(
+            job.format.background_path, size.width(), size.height(), static_cast<int>(job.format.fps), frames);
         SubprocessOptions options;
         options.stdout_stream = true;
         options.input_close_grace = std::chrono::milliseconds(200);
@@ -332,8 +333,9 @@ public:
             note_ = "Hintergrundvideo lieferte " + std::to_string(idle_limit_.count() / 1000) +
                     " Sekunden lang kein Bild; der Rest des Videos wird auf Weiß gezeichnet.";
         } else if (result == Subprocess::ReadResult::end && !control_.cancelled()) {
-            note_ = delivered_ == 0 ? "Hintergrundvideo konnte nicht gelesen werden; das Video wird auf Weiß gezeichnet."
-                                    : "Hintergrundvideo endete vorzeitig; der Rest des Videos wird auf Weiß gezeichnet.";
+            note_ = delivered_ == 0
+                        ? "Hintergrundvideo konnte nicht gelesen werden; das Video wird auf Weiß gezeichnet."
+                        : "Hintergrundvideo endete vorzeitig; der Rest des Videos wird auf Weiß gezeichnet.";
         }
         close();
         return false;
@@ -373,9 +375,9 @@ class EncoderSink : public FrameSink {
 public:
     EncoderSink(const VideoJob& job, const fs::path& part, VideoJobControl& control) : control_(control) {
         const VideoFormat& format = job.format;
-        const CommandLine command = ffmpeg_encode_command(static_cast<int>(format.size.width),
-                                                          static_cast<int>(format.size.height),
-                                                          static_cast<int>(format.fps), format.crf, part);
+        const CommandLine command =
+            ffmpeg_encode_command(static_cast<int>(format.size.width), static_cast<int>(format.size.height),
+                                  static_cast<int>(format.fps), format.crf, part);
         SubprocessOptions options;
         options.stdin_pipe = true;
         process_ = std::make_unique<Subprocess>(*job.ffmpeg, command.args, options);
@@ -463,13 +465,15 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
     PartialFile part(partial_video_path(job.output));
 
     std::unique_ptr<FrameSink> sink;
-    if (job.ffmpeg) sink = std::make_unique<EncoderSink>(job, part.path(), control);
-    else sink = std::make_unique<GifSink>(job, part.path(), counts.total);
+    if (job.ffmpeg)
+        sink = std::make_unique<EncoderSink>(job, part.path(), control);
+    else
+        sink = std::make_unique<GifSink>(job, part.path(), counts.total);
     const std::string_view action = job.ffmpeg ? "Video-Frames zeichnen" : "GIF-Frames zeichnen";
 
     const int workers = render_thread_count(job.render_threads);
-    const std::size_t frame_bytes = static_cast<std::size_t>(job.format.size.width) *
-                                    static_cast<std::size_t>(job.format.size.height) * 3;
+    const std::size_t frame_bytes =
+        static_cast<std::size_t>(job.format.size.width) * static_cast<std::size_t>(job.format.size.height) * 3;
     std::optional<QSize> background_size;
     if (job.ffmpeg && prepared.layers->background_frame_size) {
         background_size = decoded_background_size(*prepared.layers->background_frame_size);
@@ -565,8 +569,9 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
     }
     if (progress) progress(action, counts.total, counts.total);
     if (job.ffmpeg && !looks_like_mp4(part.path())) {
-        throw core::Error(core::ErrorKind::Io, "FFmpeg konnte das Video nicht erzeugen.\n\nDie Datei ist leer oder "
-                                               "kein MP4-Video.");
+        throw core::Error(core::ErrorKind::Io,
+                          "FFmpeg konnte das Video nicht erzeugen.\n\nDie Datei ist leer oder "
+                          "kein MP4-Video.");
     }
     if (job.ffmpeg && job.format.music_track) {
         if (progress) progress("Musik und Lizenz einbauen", counts.total, counts.total);
@@ -574,9 +579,9 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
         PartialFile mixed(job.output.parent_path() /
                           ("." + job.output.stem().string() + ".musik.part" + job.output.extension().string()));
         try {
-            mux_music_into_video(*job.ffmpeg, part.path(), mixed.path(), *job.format.music_track,
-                                 static_cast<double>(counts.total) /
-                                     static_cast<double>(std::max<std::int64_t>(1, job.format.fps)));
+            mux_music_into_video(
+                *job.ffmpeg, part.path(), mixed.path(), *job.format.music_track,
+                static_cast<double>(counts.total) / static_cast<double>(std::max<std::int64_t>(1, job.format.fps)));
             result.output = mixed.publish(job.output);
             result.music = true;
             return result;
@@ -584,7 +589,8 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
             result.notes.push_back(std::string(VIDEO_WITHOUT_MUSIC) + error.what());
         } catch (const std::exception&) {
             // A file system error of the mix (its reason is English): the silent video is still good.
-            result.notes.push_back(std::string(VIDEO_WITHOUT_MUSIC) + "Die Datei mit Musik konnte nicht abgelegt werden.");
+            result.notes.push_back(std::string(VIDEO_WITHOUT_MUSIC) +
+                                   "Die Datei mit Musik konnte nicht abgelegt werden.");
         }
     }
     result.output = part.publish(job.output);
@@ -600,10 +606,12 @@ QImage render_video_frame_image(const VideoJob& job, std::int64_t frame) {
     FrameRenderer renderer(prepared.layers);
     renderer.draw(current.first, current.second, nullptr);
     QImage image(renderer.output_width(), renderer.output_height(), QImage::Format_RGB888);
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()) * 3);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()) *
+                                  3);
     renderer.write_rgb(rgb.data());
     for (int y = 0; y < image.height(); ++y) {
-        std::memcpy(image.scanLine(y), rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width()) * 3,
+        std::memcpy(image.scanLine(y),
+                    rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width()) * 3,
                     static_cast<std::size_t>(image.width()) * 3);
     }
     return image;

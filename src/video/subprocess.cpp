@@ -1,19 +1,19 @@
 #include "video/subprocess.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <charconv>
-#include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
-#include <sys/uio.h>
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdlib>
 #include <utility>
 
 extern char** environ;
@@ -33,34 +33,26 @@ std::string number_text(long long value) {
 std::string start_error_message(const std::string& program, int error_number) {
     switch (error_number) {
         case ENOENT:
-        case ENOTDIR:
-            return "Programm nicht gefunden: " + program;
+        case ENOTDIR: return "Programm nicht gefunden: " + program;
         case EACCES:
-        case EPERM:
-            return "Programm darf nicht ausgeführt werden: " + program;
-        case ENOEXEC:
-            return "Programm ist keine ausführbare Datei: " + program;
+        case EPERM: return "Programm darf nicht ausgeführt werden: " + program;
+        case ENOEXEC: return "Programm ist keine ausführbare Datei: " + program;
         case ENOMEM:
         case EAGAIN:
         case EMFILE:
-        case ENFILE:
-            return "Programm konnte mangels Systemressourcen nicht gestartet werden: " + program;
+        case ENFILE: return "Programm konnte mangels Systemressourcen nicht gestartet werden: " + program;
         default:
-            return "Programm konnte nicht gestartet werden: " + program + " (Fehler " + number_text(error_number) +
-                   ")";
+            return "Programm konnte nicht gestartet werden: " + program + " (Fehler " + number_text(error_number) + ")";
     }
 }
 
 core::ErrorKind start_error_kind(int error_number) {
     switch (error_number) {
         case ENOENT:
-        case ENOTDIR:
-            return core::ErrorKind::NotFound;
+        case ENOTDIR: return core::ErrorKind::NotFound;
         case EACCES:
-        case EPERM:
-            return core::ErrorKind::Permission;
-        default:
-            return core::ErrorKind::Io;
+        case EPERM: return core::ErrorKind::Permission;
+        default: return core::ErrorKind::Io;
     }
 }
 
@@ -167,12 +159,9 @@ ProgramStartError::ProgramStartError(const std::string& program, int error_numbe
 
 std::string SubprocessResult::status_text() const {
     switch (ending) {
-        case SubprocessEnding::finished:
-            return "Das Programm wurde erfolgreich beendet.";
-        case SubprocessEnding::cancelled:
-            return "Das Programm wurde abgebrochen.";
-        case SubprocessEnding::failed:
-            break;
+        case SubprocessEnding::finished: return "Das Programm wurde erfolgreich beendet.";
+        case SubprocessEnding::cancelled: return "Das Programm wurde abgebrochen.";
+        case SubprocessEnding::failed: break;
     }
     if (exit_code) return "Das Programm endete mit Code " + number_text(*exit_code) + ".";
     if (signal) return "Das Programm wurde durch Signal " + number_text(*signal) + " beendet.";
@@ -245,12 +234,14 @@ Subprocess::Subprocess(const fs::path& program, const std::vector<std::string>& 
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (options_.stdin_pipe) posix_spawn_file_actions_adddup2(&actions, in_read.fd, STDIN_FILENO);
-    else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (options_.stdin_pipe)
+        posix_spawn_file_actions_adddup2(&actions, in_read.fd, STDIN_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (options_.capture_stdout || options_.stdout_stream) {
         posix_spawn_file_actions_adddup2(&actions, out_write.fd, STDOUT_FILENO);
-    }
-    else posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    } else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, err_write.fd, STDERR_FILENO);
 
     // The child starts with no blocked signals and default actions, whatever this thread or
@@ -280,8 +271,10 @@ Subprocess::Subprocess(const fs::path& program, const std::vector<std::string>& 
     wake_write_ = wake_write.release();
     stdin_fd_ = in_write.release();
     stderr_fd_ = err_read.release();
-    if (options_.stdout_stream) stream_fd_ = out_read.release();
-    else stdout_fd_ = out_read.release();
+    if (options_.stdout_stream)
+        stream_fd_ = out_read.release();
+    else
+        stdout_fd_ = out_read.release();
     try {
         monitor_ = std::thread([this] { _monitor(); });
     } catch (...) {
@@ -365,8 +358,10 @@ bool Subprocess::_try_reap() {
     while (r < 0 && errno == EINTR);
     if (r == 0) return false;
     // ECHILD: someone reaped it behind our back (a host ignoring SIGCHLD); its status is lost.
-    if (r < 0) status_known_ = false;
-    else status_ = status;
+    if (r < 0)
+        status_known_ = false;
+    else
+        status_ = status;
     reaped_ = true;
     stopped_before_end_ = stop_requested_;
     return true;
@@ -542,9 +537,12 @@ SubprocessResult Subprocess::_result() const {
     result.output = output_;
     if (status_known_ && WIFEXITED(status_)) result.exit_code = WEXITSTATUS(status_);
     if (status_known_ && WIFSIGNALED(status_)) result.signal = WTERMSIG(status_);
-    if (stopped_before_end_) result.ending = SubprocessEnding::cancelled;
-    else if (result.exit_code == 0) result.ending = SubprocessEnding::finished;
-    else result.ending = SubprocessEnding::failed;
+    if (stopped_before_end_)
+        result.ending = SubprocessEnding::cancelled;
+    else if (result.exit_code == 0)
+        result.ending = SubprocessEnding::finished;
+    else
+        result.ending = SubprocessEnding::failed;
     return result;
 }
 

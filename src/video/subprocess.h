@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 
+#include <sys/types.h>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -11,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -138,9 +138,9 @@ private:
     int stdin_fd_ = -1;
     int stderr_fd_ = -1;
     int stdout_fd_ = -1;
-    int stream_fd_ = -1;       // the streamed standard output, read by the owner
+    int stream_fd_ = -1;             // the streamed standard output, read by the owner
     std::size_t stream_filled_ = 0;  // bytes of an unfinished read_stdout
-    int wake_read_ = -1;  // readable once a stop was requested: wakes a blocked writer
+    int wake_read_ = -1;             // readable once a stop was requested: wakes a blocked writer
     int wake_write_ = -1;
 
     mutable std::mutex stdin_mutex_;  // the writer holds it for a whole write()

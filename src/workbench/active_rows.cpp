@@ -91,19 +91,19 @@ void for_kept_rows(const std::vector<Rule>& rules, std::size_t rows, Visit visit
     View v[3]{};
     for (std::size_t i = 0; i < rules.size(); ++i) v[i] = {rules[i].column->ids().data(), rules[i].keep.data()};
     switch (rules.size()) {
-    case 0:
-        for (std::size_t r = 0; r < rows; ++r) visit(r, true);
-        break;
-    case 1:
-        for (std::size_t r = 0; r < rows; ++r) visit(r, v[0].keep[v[0].ids[r]] != 0);
-        break;
-    case 2:
-        for (std::size_t r = 0; r < rows; ++r) visit(r, (v[0].keep[v[0].ids[r]] & v[1].keep[v[1].ids[r]]) != 0);
-        break;
-    default:
-        for (std::size_t r = 0; r < rows; ++r)
-            visit(r, (v[0].keep[v[0].ids[r]] & v[1].keep[v[1].ids[r]] & v[2].keep[v[2].ids[r]]) != 0);
-        break;
+        case 0:
+            for (std::size_t r = 0; r < rows; ++r) visit(r, true);
+            break;
+        case 1:
+            for (std::size_t r = 0; r < rows; ++r) visit(r, v[0].keep[v[0].ids[r]] != 0);
+            break;
+        case 2:
+            for (std::size_t r = 0; r < rows; ++r) visit(r, (v[0].keep[v[0].ids[r]] & v[1].keep[v[1].ids[r]]) != 0);
+            break;
+        default:
+            for (std::size_t r = 0; r < rows; ++r)
+                visit(r, (v[0].keep[v[0].ids[r]] & v[1].keep[v[1].ids[r]] & v[2].keep[v[2].ids[r]]) != 0);
+            break;
     }
 }
 
@@ -190,7 +190,7 @@ std::vector<std::string> filter_value_options(const core::DataSourcePtr& source,
 }
 
 std::vector<std::string> category_values_for_current_selection(const core::DataSourcePtr& source,
-                                                                const FilterState& state, ColumnIndexCache& cache) {
+                                                               const FilterState& state, ColumnIndexCache& cache) {
     auto table = table_of(source);
     if (!table || state.category_field.empty()) return {};
     auto column = cache.column(table, state.category_field, ColumnKind::Label);

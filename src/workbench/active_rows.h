@@ -50,7 +50,7 @@ std::vector<std::string> filter_value_options(const core::DataSourcePtr& source,
 // The distinct non-empty category labels of the rows the filter keeps, sorted case-insensitively
 // (excluded ones and aggregates too, so that they can be allowed again).
 std::vector<std::string> category_values_for_current_selection(const core::DataSourcePtr& source,
-                                                                const FilterState& state, ColumnIndexCache& cache);
+                                                               const FilterState& state, ColumnIndexCache& cache);
 // The distinct non-empty periods of the period listing's rows: case-insensitively in time sort
 // "Text", by the period sort key otherwise.
 std::vector<std::string> period_values_for_current_selection(const core::DataSourcePtr& source,

@@ -18,7 +18,8 @@ bool is_aggregate_label(std::string_view label) {
         }))
         return true;
     auto contained = [&](std::string_view part) { return text.find(part) != std::string_view::npos; };
-    return among(AGGREGATE_TOKENS, contained) || among(AGGREGATE_PHRASES, contained) || text.starts_with(AGGREGATE_START);
+    return among(AGGREGATE_TOKENS, contained) || among(AGGREGATE_PHRASES, contained) ||
+           text.starts_with(AGGREGATE_START);
 }
 
 }  // namespace brivano::workbench

@@ -42,8 +42,8 @@ struct ChartSpec {
 ChartSpec chart_spec(const Settings& settings);
 // With the data: the fixed labels over `periods` (all of them when empty) and the colour map
 // (computed here unless given).
-ChartSpec chart_spec(const Settings& settings, const core::SnapshotData& data, std::span<const std::string> periods = {},
-                     const charts::ColorMap* colours = nullptr);
+ChartSpec chart_spec(const Settings& settings, const core::SnapshotData& data,
+                     std::span<const std::string> periods = {}, const charts::ColorMap* colours = nullptr);
 // The fixed labels alone, over all periods (the order editor's marks).
 std::vector<std::string> chart_fixed_labels(const Settings& settings, const core::SnapshotData& data);
 

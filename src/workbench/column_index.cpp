@@ -29,20 +29,19 @@ public:
         std::string_view text;
         char buffer[40];
         switch (cell.type) {
-        case core::CellType::Null:
-            return ColumnIndex::EMPTY;
-        case core::CellType::Text:
-        case core::CellType::Blob:
-            text = cell.text();
-            if (text.data() == last_data_ && text.size() == last_size_) return last_id_;
-            if (last_data_ && text.size() == last_size_ &&
-                core::TextCache<std::uint32_t>::same_bytes(text.data(), last_data_, last_size_))
-                return last_id_;
-            break;
-        default:
-            // A number's label is its text form, which no normalisation changes.
-            text = std::string_view(buffer, core::number_text(cell, buffer));
-            return intern(std::string(text));
+            case core::CellType::Null: return ColumnIndex::EMPTY;
+            case core::CellType::Text:
+            case core::CellType::Blob:
+                text = cell.text();
+                if (text.data() == last_data_ && text.size() == last_size_) return last_id_;
+                if (last_data_ && text.size() == last_size_ &&
+                    core::TextCache<std::uint32_t>::same_bytes(text.data(), last_data_, last_size_))
+                    return last_id_;
+                break;
+            default:
+                // A number's label is its text form, which no normalisation changes.
+                text = std::string_view(buffer, core::number_text(cell, buffer));
+                return intern(std::string(text));
         }
         std::uint64_t hash = 0;
         std::uint32_t id;
@@ -159,8 +158,7 @@ std::shared_ptr<const ColumnIndex> ColumnIndexCache::column(const std::shared_pt
     return kept ? kept : built;
 }
 
-bool ColumnIndexCache::has(const std::shared_ptr<const core::Table>& table, std::string_view field,
-                           ColumnKind kind) {
+bool ColumnIndexCache::has(const std::shared_ptr<const core::Table>& table, std::string_view field, ColumnKind kind) {
     return table && find(table, field, kind) != nullptr;
 }
 

@@ -61,7 +61,8 @@ std::string chart_title_text(const Settings& settings) {
 }
 
 std::string chart_title_with_period(const Settings& settings, std::string_view period, const VideoTextFormat* format) {
-    std::string title = format && format->title && !format->title->empty() ? *format->title : chart_title_text(settings);
+    std::string title =
+        format && format->title && !format->title->empty() ? *format->title : chart_title_text(settings);
     bool show = format && format->show_x_variable ? *format->show_x_variable : settings.show_x_variable;
     return charts::title_with_period(title, period, show, number_grouping(settings));
 }
@@ -101,9 +102,12 @@ std::shared_ptr<const core::Table> converted_rows(const Settings& settings, std:
                 }
             }
             // Text points into the source table's storage: the copy keeps its own.
-            if (cell.type == core::CellType::Text) to[c] = core::Cell::from_text(converted->store(cell.text()));
-            else if (cell.type == core::CellType::Blob) to[c] = core::Cell::from_blob(converted->store(cell.text()));
-            else to[c] = cell;
+            if (cell.type == core::CellType::Text)
+                to[c] = core::Cell::from_text(converted->store(cell.text()));
+            else if (cell.type == core::CellType::Blob)
+                to[c] = core::Cell::from_blob(converted->store(cell.text()));
+            else
+                to[c] = cell;
         }
     }
     return converted;

@@ -65,7 +65,8 @@ core::ExportResult write_brivano_csv(const core::DataSource& source, const core:
                                      std::string_view value_field, const ExportOptions& options) {
     std::vector<std::string> headers;
     headers.reserve(data.periods().size());
-    for (const std::string& period : data.periods()) headers.push_back(charts::format_period_label(period, options.grouping));
+    for (const std::string& period : data.periods())
+        headers.push_back(charts::format_period_label(period, options.grouping));
     std::vector<std::string> excluded = options.excluded_periods;
     sort_periods(excluded);
     core::Json extra = core::Json::object();
@@ -118,8 +119,9 @@ core::ExportResult export_current(const ExportRequest& request, ColumnIndexCache
 }
 
 std::string export_summary(const core::ExportResult& result, std::string_view filter_summary) {
-    return "Export erstellt: " + result.csv_path.string() + ". " + count_text(static_cast<std::size_t>(result.rows_written)) +
-           " Kategorien, " + count_text(result.periods.size()) + " Zeitpunkte. Filter: " + std::string(filter_summary) +
+    return "Export erstellt: " + result.csv_path.string() + ". " +
+           count_text(static_cast<std::size_t>(result.rows_written)) + " Kategorien, " +
+           count_text(result.periods.size()) + " Zeitpunkte. Filter: " + std::string(filter_summary) +
            ". Diese Quelle und Auswahl sind für den nächsten Start gespeichert.";
 }
 

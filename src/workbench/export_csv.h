@@ -73,7 +73,7 @@ PreviewBuild selection_snapshots(const ExportRequest& request, ColumnIndexCache&
                                  const core::ProgressCallback& progress = nullptr);
 
 core::ExportResult export_current(const ExportRequest& request, ColumnIndexCache& columns,
-                              const core::ProgressCallback& progress = nullptr);
+                                  const core::ProgressCallback& progress = nullptr);
 
 // "Export erstellt: {csv}. {n} Kategorien, {m} Zeitpunkte. Filter: {summary}. Diese Quelle und
 // Auswahl sind für den nächsten Start gespeichert."

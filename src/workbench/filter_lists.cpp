@@ -21,12 +21,9 @@ std::string_view mark(bool excluded) { return excluded ? "[x] " : "[ ] "; }
 
 std::string_view exclusion_mode_token(ExclusionMode mode) {
     switch (mode) {
-    case ExclusionMode::Include:
-        return "include";
-    case ExclusionMode::Aggregates:
-        return "aggregates";
-    case ExclusionMode::Exclude:
-        break;
+        case ExclusionMode::Include: return "include";
+        case ExclusionMode::Aggregates: return "aggregates";
+        case ExclusionMode::Exclude: break;
     }
     return "exclude";
 }
@@ -94,12 +91,9 @@ ExclusionOutcome exclude_detected_aggregates(FilterState& state, std::span<const
 ExclusionOutcome apply_exclusion_action(FilterState& state, ExclusionMode mode, std::span<const std::string> selected,
                                         std::span<const std::string> detected) {
     switch (mode) {
-    case ExclusionMode::Include:
-        return include_selected_values(state, selected, detected);
-    case ExclusionMode::Aggregates:
-        return exclude_detected_aggregates(state, detected);
-    case ExclusionMode::Exclude:
-        break;
+        case ExclusionMode::Include: return include_selected_values(state, selected, detected);
+        case ExclusionMode::Aggregates: return exclude_detected_aggregates(state, detected);
+        case ExclusionMode::Exclude: break;
     }
     return exclude_selected_values(state, selected, detected);
 }

@@ -32,8 +32,7 @@ struct ExclusionLine {
     std::string text() const;
 };
 // One line per listed category value, in the listing's order.
-std::vector<ExclusionLine> exclusion_lines(std::span<const std::string> values,
-                                           std::span<const std::string> excluded);
+std::vector<ExclusionLine> exclusion_lines(std::span<const std::string> values, std::span<const std::string> excluded);
 
 // The values of the selected lines (row numbers of the list; rows out of range are ignored).
 std::vector<std::string> chosen_values(std::span<const ExclusionLine> lines, std::span<const std::size_t> rows);

@@ -64,7 +64,8 @@ std::vector<std::string> selected_filter_values(const FilterState& state) {
 
 bool filter_applies(const FilterState& state) { return !selected_filter_values(state).empty(); }
 
-std::vector<std::string> chosen_filter_values(std::span<const std::string> given, std::span<const std::string> options) {
+std::vector<std::string> chosen_filter_values(std::span<const std::string> given,
+                                              std::span<const std::string> options) {
     const TextSet known = set_of(options);
     std::vector<std::string> kept;
     for (const std::string& value : given) {
@@ -122,12 +123,9 @@ FilterValueList update_filter_values(std::string_view shown_value, std::span<con
 
 FilterPickAction on_filter_value_selected(const FilterEntry& entry) {
     switch (entry.kind) {
-    case FilterEntryKind::All:
-        return FilterPickAction::ChooseAll;
-    case FilterEntryKind::Count:
-        return FilterPickAction::OpenValueWindow;
-    case FilterEntryKind::Value:
-        break;
+        case FilterEntryKind::All: return FilterPickAction::ChooseAll;
+        case FilterEntryKind::Count: return FilterPickAction::OpenValueWindow;
+        case FilterEntryKind::Value: break;
     }
     return FilterPickAction::ChooseOne;
 }
@@ -148,8 +146,10 @@ std::string filter_summary(const FilterState& state, std::size_t detected_aggreg
     }
     if (state.exclude_aggregates && detected_aggregates > 0)
         parts.push_back(count_text(detected_aggregates) + " Summen/Aggregate ausgeblendet");
-    if (std::size_t n = distinct_texts(state.excluded_values).size()) parts.push_back(count_text(n) + " Einzelwerte ausgeschlossen");
-    if (std::size_t n = distinct_texts(state.excluded_periods).size()) parts.push_back(count_text(n) + " Zeitpunkte ausgeschlossen");
+    if (std::size_t n = distinct_texts(state.excluded_values).size())
+        parts.push_back(count_text(n) + " Einzelwerte ausgeschlossen");
+    if (std::size_t n = distinct_texts(state.excluded_periods).size())
+        parts.push_back(count_text(n) + " Zeitpunkte ausgeschlossen");
     if (parts.empty()) return std::string(NO_FILTER_SUMMARY);
     std::string line = parts.front();
     for (std::size_t i = 1; i < parts.size(); ++i) line += "; " + parts[i];
@@ -192,9 +192,9 @@ void reset_dataset_settings_to_defaults(Settings& settings) {
     settings.spread_duplicate_times = false;
     // The display settings go back to their defaults as the key table names them.
     for (const Key<std::string>* key :
-         {&keys::histogram_scale, &keys::hist_text_align, &keys::hist_text_margin_percent, &keys::hist_bar_start_percent,
-          &keys::hist_bar_gap_percent, &keys::chart_title_override, &keys::number_format, &keys::decimal_places,
-          &keys::conversion_formula, &keys::unit_label, &keys::value_factor, &keys::top_count})
+         {&keys::histogram_scale, &keys::hist_text_align, &keys::hist_text_margin_percent,
+          &keys::hist_bar_start_percent, &keys::hist_bar_gap_percent, &keys::chart_title_override, &keys::number_format,
+          &keys::decimal_places, &keys::conversion_formula, &keys::unit_label, &keys::value_factor, &keys::top_count})
         settings.*(key->member) = std::string(key->fallback);
     settings.show_x_variable = keys::show_x_variable.fallback;
     settings.show_frame_number = keys::show_frame_number.fallback;

@@ -85,8 +85,8 @@ struct FilterEntry {
 // standing for the chosen values.
 struct FilterValueList {
     std::vector<FilterEntry> entries;
-    std::size_t shown = 0;             // index into entries
-    std::vector<std::string> chosen;   // the new chosen values
+    std::size_t shown = 0;            // index into entries
+    std::vector<std::string> chosen;  // the new chosen values
     const std::string& shown_text() const { return entries[shown].text; }
 };
 FilterValueList update_filter_values(std::string_view shown_value, std::span<const std::string> chosen,

@@ -5,12 +5,12 @@
 
 namespace brivano::workbench {
 
-using charts::PeriodSortKey;
 using charts::period_sort_key;
 using charts::period_sort_key_for_mode;
+using charts::PeriodSortKey;
 using charts::sort_periods;
+using core::split_spread_period;
 using core::SPREAD_PERIOD_MARKER;
 using core::SpreadPeriod;
-using core::split_spread_period;
 
 }  // namespace brivano::workbench

@@ -24,10 +24,10 @@ public:
         std::string_view text;
         char buffer[40];
         switch (cell.type) {
-        case core::CellType::Null: return 0;
-        case core::CellType::Text:
-        case core::CellType::Blob: text = cell.text(); break;
-        default: text = std::string_view(buffer, core::number_text(cell, buffer)); break;
+            case core::CellType::Null: return 0;
+            case core::CellType::Text:
+            case core::CellType::Blob: text = cell.text(); break;
+            default: text = std::string_view(buffer, core::number_text(cell, buffer)); break;
         }
         return (*this)(text);
     }

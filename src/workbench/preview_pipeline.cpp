@@ -17,9 +17,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 void hash_into(std::size_t& seed, std::size_t value) {
     seed ^= value + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2);
@@ -65,9 +63,12 @@ std::unique_ptr<core::Table> converted_copy(const core::RowSet& rows, std::size_
                     continue;
                 }
             }
-            if (cell.type == core::CellType::Text) to[c] = core::Cell::from_text(copy->store(cell.text()));
-            else if (cell.type == core::CellType::Blob) to[c] = core::Cell::from_blob(copy->store(cell.text()));
-            else to[c] = cell;
+            if (cell.type == core::CellType::Text)
+                to[c] = core::Cell::from_text(copy->store(cell.text()));
+            else if (cell.type == core::CellType::Blob)
+                to[c] = core::Cell::from_blob(copy->store(cell.text()));
+            else
+                to[c] = cell;
         }
     }
     return copy;
@@ -279,10 +280,9 @@ std::optional<PreviewResult> preview_from_cache(const PreviewRequest& request, c
     return result;
 }
 
-PreviewBuild build_preview_data(const core::RowSet& given, std::string_view time_field,
-                                std::string_view category_field, std::string_view value_field, bool accumulate,
-                                std::string_view aggregation, bool spread, double value_factor,
-                                const core::ProgressCallback& progress) {
+PreviewBuild build_preview_data(const core::RowSet& given, std::string_view time_field, std::string_view category_field,
+                                std::string_view value_field, bool accumulate, std::string_view aggregation,
+                                bool spread, double value_factor, const core::ProgressCallback& progress) {
     // A factor this close to 1 leaves the values as they are, as the conversion does.
     double factor = std::fabs(value_factor - 1.0) < 1e-9 ? 1.0 : value_factor;
     core::RowSet rows = given;
@@ -307,9 +307,8 @@ PreviewBuild build_preview_data(const core::RowSet& given, std::string_view time
     return build;
 }
 
-PreviewBuild build_full_preview(const core::RowSet& rows, std::string_view time_field,
-                                std::string_view category_field, std::string_view value_field,
-                                const PreviewSwitches& switches, double value_factor,
+PreviewBuild build_full_preview(const core::RowSet& rows, std::string_view time_field, std::string_view category_field,
+                                std::string_view value_field, const PreviewSwitches& switches, double value_factor,
                                 const core::ProgressCallback& progress) {
     PreviewBuild build = build_preview_data(rows, time_field, category_field, value_field, switches.accumulate,
                                             switches.aggregation, switches.spread, value_factor, progress);
@@ -330,9 +329,9 @@ void run_preview(PreviewRequest request, PreviewCache& cache, const PreviewCallb
         throw_if_stopped(request.stop);
         if (!latest.rows.empty()) {
             const core::RowSet newest(rows.table(), latest.rows);
-            PreviewBuild quick = build_preview_data(newest, request.time_field, request.category_field,
-                                                    request.value_field, false, switches.aggregation, switches.spread,
-                                                    request.value_factor, progress);
+            PreviewBuild quick =
+                build_preview_data(newest, request.time_field, request.category_field, request.value_field, false,
+                                   switches.aggregation, switches.spread, request.value_factor, progress);
             PreviewResult partial;
             partial.request_id = request.id;
             partial.data = sort_snapshot_data_for_mode(quick.data, switches.time_sort);
@@ -349,9 +348,9 @@ void run_preview(PreviewRequest request, PreviewCache& cache, const PreviewCallb
     }
 
     auto started = Clock::now();
-    PreviewBuild full = build_preview_data(rows, request.time_field, request.category_field, request.value_field,
-                                           switches.accumulate, switches.aggregation, switches.spread,
-                                           request.value_factor, progress);
+    PreviewBuild full =
+        build_preview_data(rows, request.time_field, request.category_field, request.value_field, switches.accumulate,
+                           switches.aggregation, switches.spread, request.value_factor, progress);
     request.timings.emplace_back(PHASE_FULL, seconds_since(started));
     throw_if_stopped(request.stop);
     started = Clock::now();

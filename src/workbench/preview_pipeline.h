@@ -198,9 +198,9 @@ struct PreviewBuild {
     SharedSnapshots data;
     std::string spread_message;
 };
-PreviewBuild build_preview_data(const core::RowSet& rows, std::string_view time_field,
-                                std::string_view category_field, std::string_view value_field, bool accumulate,
-                                std::string_view aggregation, bool spread, double value_factor = 1.0,
+PreviewBuild build_preview_data(const core::RowSet& rows, std::string_view time_field, std::string_view category_field,
+                                std::string_view value_field, bool accumulate, std::string_view aggregation,
+                                bool spread, double value_factor = 1.0,
                                 const core::ProgressCallback& progress = nullptr);
 
 // What a worker reports: progress of the data core, and the results (a partial one first for
@@ -218,9 +218,8 @@ struct PreviewCallbacks {
 void run_preview(PreviewRequest request, PreviewCache& cache, const PreviewCallbacks& callbacks);
 
 // The full build, sorted and interpolated as the preview shows it (also what the export writes).
-PreviewBuild build_full_preview(const core::RowSet& rows, std::string_view time_field,
-                                std::string_view category_field, std::string_view value_field,
-                                const PreviewSwitches& switches, double value_factor,
+PreviewBuild build_full_preview(const core::RowSet& rows, std::string_view time_field, std::string_view category_field,
+                                std::string_view value_field, const PreviewSwitches& switches, double value_factor,
                                 const core::ProgressCallback& progress = nullptr);
 
 }  // namespace brivano::workbench

@@ -101,9 +101,7 @@ std::optional<FontKey> find_font(std::string_view name) {
     return FontKey{index / FONT_PART_COUNT, static_cast<FontPart>(index % FONT_PART_COUNT)};
 }
 
-[[noreturn]] void unknown_key(std::string_view key) {
-    throw std::out_of_range("unknown setting: " + std::string(key));
-}
+[[noreturn]] void unknown_key(std::string_view key) { throw std::out_of_range("unknown setting: " + std::string(key)); }
 
 }  // namespace
 
@@ -112,10 +110,14 @@ Settings::Settings() {
         std::visit(
             [this](auto k) {
                 using T = std::remove_cvref_t<decltype(this->*(k->member))>;
-                if constexpr (std::is_same_v<T, std::string>) this->*(k->member) = std::string(k->fallback);
-                else if constexpr (std::is_same_v<T, FontSettings>) this->*(k->member) = default_fonts();
-                else if constexpr (std::is_same_v<T, std::vector<std::string>>) (this->*(k->member)).clear();
-                else this->*(k->member) = k->fallback;
+                if constexpr (std::is_same_v<T, std::string>)
+                    this->*(k->member) = std::string(k->fallback);
+                else if constexpr (std::is_same_v<T, FontSettings>)
+                    this->*(k->member) = default_fonts();
+                else if constexpr (std::is_same_v<T, std::vector<std::string>>)
+                    (this->*(k->member)).clear();
+                else
+                    this->*(k->member) = k->fallback;
             },
             key);
     }
@@ -139,7 +141,7 @@ std::string_view FontKey::name() const {
     return font_holder_names().at(group * FONT_PART_COUNT + static_cast<std::size_t>(part));
 }
 
-std::string FontSetting::* FontKey::member() const {
+std::string FontSetting::*FontKey::member() const {
     switch (part) {
         case FontPart::family: return &FontSetting::family;
         case FontPart::style: return &FontSetting::style;
@@ -177,8 +179,10 @@ SettingValue get_setting(const Settings& settings, std::string_view key) {
     if (!k) unknown_key(key);
     return std::visit(
         [&](auto typed) -> SettingValue {
-            if constexpr (std::is_same_v<decltype(typed), const Key<FontSettings>*>) unknown_key(key);
-            else return settings.*(typed->member);
+            if constexpr (std::is_same_v<decltype(typed), const Key<FontSettings>*>)
+                unknown_key(key);
+            else
+                return settings.*(typed->member);
         },
         *k);
 }
@@ -196,7 +200,8 @@ void set_setting(Settings& settings, std::string_view key, SettingValue value) {
         throw std::invalid_argument("wrong kind of value for setting: " + std::string(key));
     std::visit(
         [&](auto typed) {
-            if constexpr (std::is_same_v<decltype(typed), const Key<FontSettings>*>) unknown_key(key);
+            if constexpr (std::is_same_v<decltype(typed), const Key<FontSettings>*>)
+                unknown_key(key);
             else {
                 using T = std::remove_cvref_t<decltype(settings.*(typed->member))>;
                 settings.*(typed->member) = std::move(std::get<T>(value));

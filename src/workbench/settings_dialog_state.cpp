@@ -50,8 +50,7 @@ void restore_fonts(Settings& settings, std::vector<std::string>& families, const
 
 void fall_back_outside_options(Settings& settings, const Key<std::string>& key) {
     std::string& held = settings.*key.member;
-    if (std::find(key.options.begin(), key.options.end(), held) == key.options.end())
-        held = std::string(key.fallback);
+    if (std::find(key.options.begin(), key.options.end(), held) == key.options.end()) held = std::string(key.fallback);
 }
 
 // What one setting writes into the record.
@@ -130,8 +129,8 @@ ProfileRead read_profile_file(const fs::path& file) {
         return read;
     }
     if (size > PROFILE_MAX_BYTES) {
-        read.error = "Die Datei ist zu groß für ein Profil (" + std::to_string(size / (1024 * 1024)) + " MB): " +
-                     file.string();
+        read.error =
+            "Die Datei ist zu groß für ein Profil (" + std::to_string(size / (1024 * 1024)) + " MB): " + file.string();
         return read;
     }
     std::ifstream in(file, std::ios::binary);

@@ -66,8 +66,10 @@ std::vector<std::string> sorted_periods(std::vector<std::string> values) {
 void read_entry(const Json& ui, const Key<bool>& key, Settings& s, std::vector<std::string>&) {
     const Json* v = member(ui, key.name);
     if (!v) return;
-    if (v->is_boolean()) s.*key.member = v->get<bool>();
-    else if (v->is_number()) s.*key.member = v->get<double>() != 0;
+    if (v->is_boolean())
+        s.*key.member = v->get<bool>();
+    else if (v->is_number())
+        s.*key.member = v->get<double>() != 0;
 }
 
 void read_entry(const Json& ui, const Key<double>& key, Settings& s, std::vector<std::string>&) {

@@ -164,8 +164,9 @@ SharedSnapshots interpolate_snapshot_data(const SharedSnapshots& data) {
         for (std::size_t q = 0; q < count; ++q) {
             auto& added = fills[q];
             if (added.empty()) continue;
-            std::sort(added.begin(), added.end(),
-                      [](const core::SnapshotEntry& a, const core::SnapshotEntry& b) { return a.category < b.category; });
+            std::sort(added.begin(), added.end(), [](const core::SnapshotEntry& a, const core::SnapshotEntry& b) {
+                return a.category < b.category;
+            });
             filled[q].reserve(filled[q].size() + added.size());
             for (const core::SnapshotEntry& entry : added) filled[q].set(entry.category, entry.value);
         }

@@ -61,8 +61,10 @@ std::optional<bool> saved_flag(const Json& selection, std::string_view key) {
 
 void restore_flag(Settings& s, const Json& selection, const Key<bool>& key, std::optional<bool> when_missing) {
     bool& held = s.*key.member;
-    if (auto saved = saved_flag(selection, key.name)) held = *saved;
-    else if (when_missing) held = *when_missing;
+    if (auto saved = saved_flag(selection, key.name))
+        held = *saved;
+    else if (when_missing)
+        held = *when_missing;
 }
 
 // Items of a saved list as texts; items without a text (null, objects, lists, flags) are skipped.
@@ -96,8 +98,8 @@ void restore_fonts(Settings& s, const Json& selection, std::vector<std::string>&
 
 std::optional<std::vector<std::string>> restore_filter(Settings& s, const Json& selection,
                                                        std::span<const std::string> fields) {
-    std::string field = stored_text(member(selection, keys::filter_field.name))
-                            .value_or(std::string(keys::filter_field.fallback));
+    std::string field =
+        stored_text(member(selection, keys::filter_field.name)).value_or(std::string(keys::filter_field.fallback));
     if (!contains(fields, field)) {
         s.filter_field = std::string(keys::filter_field.fallback);
         s.filter_values.clear();
@@ -108,8 +110,8 @@ std::optional<std::vector<std::string>> restore_filter(Settings& s, const Json& 
     if (const Json* list = member(selection, keys::filter_values.name); list && list->is_array()) {
         values = list_texts(list, false);
     } else {
-        std::string single = stored_text(member(selection, keys::filter_value.name))
-                                 .value_or(std::string(keys::filter_value.fallback));
+        std::string single =
+            stored_text(member(selection, keys::filter_value.name)).value_or(std::string(keys::filter_value.fallback));
         if (single != keys::filter_value.fallback) values.push_back(std::move(single));
     }
     s.filter_values = values;
@@ -122,28 +124,28 @@ void restore_setting(Settings& s, const Json& selection, const Key<std::string>&
     std::string& held = s.*key.member;
     const Json* saved = member(selection, key.name);
     switch (key.restore) {
-    case Restore::text: restore_text(s, selection, key); break;
-    case Restore::option: restore_option(s, selection, key); break;
-    case Restore::token:
-        held = std::string(label_for_token(
-            key.tokens, saved && saved->is_string() ? saved->get_ref<const std::string&>() : std::string_view()));
-        break;
-    case Restore::saved_only:
-        if (auto text = stored_text(saved)) held = std::move(*text);
-        break;
-    case Restore::present_or_empty:
-        if (saved) held = stored_text(saved).value_or("");
-        break;
-    case Restore::saved_or_empty: held = stored_text(saved).value_or(""); break;
-    default: break;
+        case Restore::text: restore_text(s, selection, key); break;
+        case Restore::option: restore_option(s, selection, key); break;
+        case Restore::token:
+            held = std::string(label_for_token(
+                key.tokens, saved && saved->is_string() ? saved->get_ref<const std::string&>() : std::string_view()));
+            break;
+        case Restore::saved_only:
+            if (auto text = stored_text(saved)) held = std::move(*text);
+            break;
+        case Restore::present_or_empty:
+            if (saved) held = stored_text(saved).value_or("");
+            break;
+        case Restore::saved_or_empty: held = stored_text(saved).value_or(""); break;
+        default: break;
     }
 }
 void restore_setting(Settings& s, const Json& selection, const Key<bool>& key, std::vector<std::string>&) {
     switch (key.restore) {
-    case Restore::flag_or_false: restore_flag(s, selection, key, false); break;
-    case Restore::flag_or_true: restore_flag(s, selection, key, true); break;
-    case Restore::flag_kept: restore_flag(s, selection, key, std::nullopt); break;
-    default: break;
+        case Restore::flag_or_false: restore_flag(s, selection, key, false); break;
+        case Restore::flag_or_true: restore_flag(s, selection, key, true); break;
+        case Restore::flag_kept: restore_flag(s, selection, key, std::nullopt); break;
+        default: break;
     }
 }
 void restore_setting(Settings& s, const Json& selection, const Key<std::vector<std::string>>& key,
@@ -286,13 +288,12 @@ std::string suggestion_row_text(const core::FieldSuggestion& suggestion) {
     return suggestion.reason + "  (Score " + score_text(suggestion.score) + ")";
 }
 
-bool saved_selection_should_yield(std::span<const core::FieldSuggestion> suggestions,
-                                  std::optional<std::size_t> index, bool selection_from_settings) {
+bool saved_selection_should_yield(std::span<const core::FieldSuggestion> suggestions, std::optional<std::size_t> index,
+                                  bool selection_from_settings) {
     if (!selection_from_settings || !index || *index == 0 || suggestions.empty() || *index >= suggestions.size())
         return false;
     const core::FieldSuggestion& saved = suggestions[*index];
-    std::string names =
-        lower_ascii(saved.time_field + " " + saved.category_field + " " + saved.value_field);
+    std::string names = lower_ascii(saved.time_field + " " + saved.category_field + " " + saved.value_field);
     static constexpr std::array<std::string_view, 5> technical = {"raw", "json", "meta", "html", "blob"};
     bool looks_technical = std::any_of(technical.begin(), technical.end(),
                                        [&](std::string_view word) { return names.find(word) != std::string::npos; });

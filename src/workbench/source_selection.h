@@ -87,8 +87,8 @@ struct FieldTriple {
 // Whether a remembered triple at `index` gives way to the best suggestion: only for a restored
 // selection, when it sits below the top, names a raw or technical field and the best suggestion
 // scores at least one point more.
-bool saved_selection_should_yield(std::span<const core::FieldSuggestion> suggestions,
-                                  std::optional<std::size_t> index, bool selection_from_settings);
+bool saved_selection_should_yield(std::span<const core::FieldSuggestion> suggestions, std::optional<std::size_t> index,
+                                  bool selection_from_settings);
 
 // The suggestion row to select after a detection, or nothing to keep the user's own triple. The
 // chosen triple counts as the user's own only when all three names are fields of the source and

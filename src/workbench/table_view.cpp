@@ -9,6 +9,7 @@
 #include "runtime/local_time.h"
 #include "workbench/display_settings.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <numeric>
 #include <system_error>
-#include <unistd.h>
 
 namespace brivano::workbench {
 
@@ -104,9 +104,7 @@ std::string ungrouped(std::string_view text, char separator) {
     return out;
 }
 
-bool needs_quotes(std::string_view text) {
-    return text.find_first_of(",\"\r\n") != std::string_view::npos;
-}
+bool needs_quotes(std::string_view text) { return text.find_first_of(",\"\r\n") != std::string_view::npos; }
 
 void append_csv_cell(std::string& out, std::string_view text) {
     if (!needs_quotes(text)) {
@@ -165,12 +163,9 @@ std::optional<double> table_cell_number(std::string_view text) {
 std::optional<double> table_cell_number(const core::Cell& cell) {
     switch (cell.type) {
         case core::CellType::Integer:
-        case core::CellType::Real:
-            return core::to_number(cell);
-        case core::CellType::Text:
-            return table_cell_number(cell.text());
-        default:
-            return std::nullopt;
+        case core::CellType::Real: return core::to_number(cell);
+        case core::CellType::Text: return table_cell_number(cell.text());
+        default: return std::nullopt;
     }
 }
 
@@ -193,7 +188,8 @@ std::string format_table_cell(const TableCellFormat& format, const core::Cell& v
 
 TableSortKey table_sort_key(std::string_view text) {
     // Most cells are ASCII: they are trimmed in place; only other texts need the Unicode rules.
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     std::string unicode_trimmed;
     if (!ascii) unicode_trimmed = core::unicode::trim(text);
     const std::string_view trimmed = ascii ? trim_ascii(text) : std::string_view(unicode_trimmed);
@@ -223,8 +219,7 @@ TableSortKey table_sort_key(std::string_view text) {
 }
 
 std::vector<std::uint32_t> table_column_ranks(const core::Table& table, std::span<const std::uint32_t> rows,
-                                              std::size_t column, const TableCellFormat& format,
-                                              std::stop_token stop,
+                                              std::size_t column, const TableCellFormat& format, std::stop_token stop,
                                               const std::function<void(std::size_t done)>& progress) {
     const bool value_column = column < table.width() && table.fields()[column] == format.value_field;
     std::vector<std::pair<double, std::uint32_t>> numbers;
@@ -298,8 +293,8 @@ std::string table_view_time() {
         if (text.size() < width) text.insert(0, width - text.size(), '0');
         return text;
     };
-    return digits(t.year, 4) + digits(t.month, 2) + digits(t.day, 2) + "_" + digits(t.hour, 2) +
-           digits(t.minute, 2) + digits(t.second, 2);
+    return digits(t.year, 4) + digits(t.month, 2) + digits(t.day, 2) + "_" + digits(t.hour, 2) + digits(t.minute, 2) +
+           digits(t.second, 2);
 }
 
 std::string table_view_file_name(const core::DataSource& source, bool filtered, std::string_view time) {
@@ -323,12 +318,11 @@ std::filesystem::path unused_table_view_path(const std::filesystem::path& folder
     }
 }
 
-void write_table_csv(const std::filesystem::path& target, const core::Table& table,
-                     std::span<const std::uint32_t> rows, const TableCellFormat& format,
-                     std::span<const std::uint32_t> order) {
+void write_table_csv(const std::filesystem::path& target, const core::Table& table, std::span<const std::uint32_t> rows,
+                     const TableCellFormat& format, std::span<const std::uint32_t> order) {
     const std::filesystem::path folder = target.parent_path();
-    const std::filesystem::path temp =
-        folder / (".brivano-" + count_text(static_cast<std::size_t>(::getpid())) + "-" + runtime::random_hex32() + ".tmp");
+    const std::filesystem::path temp = folder / (".brivano-" + count_text(static_cast<std::size_t>(::getpid())) + "-" +
+                                                 runtime::random_hex32() + ".tmp");
     std::FILE* file = std::fopen(temp.c_str(), "wb");
     if (!file) throw core::failure_error(errno_failure(temp), target);
 

@@ -29,7 +29,8 @@ inline constexpr std::string_view TABLE_TITLE_ALL = "Ganze Tabelle";
 inline constexpr std::string_view TABLE_OPEN_EXTERNAL = "Extern öffnen";
 inline constexpr std::string_view TABLE_CLOSE = "Schließen";
 inline constexpr std::string_view TABLE_WRITTEN_STATUS = "Tabelle geschrieben: ";
-inline constexpr std::string_view TABLE_OPEN_FAILED = "Die Tabelle wurde geschrieben, konnte aber nicht geöffnet werden:";
+inline constexpr std::string_view TABLE_OPEN_FAILED =
+    "Die Tabelle wurde geschrieben, konnte aber nicht geöffnet werden:";
 inline constexpr std::string_view TABLE_SORT_PROGRESS = "Tabelle sortieren";
 inline constexpr std::string_view TABLE_WRITE_PROGRESS = "Tabelle schreiben";
 
@@ -42,8 +43,8 @@ ActiveRows table_rows(const core::DataSourcePtr& source, bool filtered, const Fi
 
 // The settings a cell's text depends on, read once for a whole table.
 struct TableCellFormat {
-    charts::NumberStyle plain;       // no unit
-    charts::NumberStyle with_unit;   // the display unit
+    charts::NumberStyle plain;      // no unit
+    charts::NumberStyle with_unit;  // the display unit
     double factor = 1.0;
     std::string value_field;
 
@@ -106,8 +107,7 @@ std::filesystem::path unused_table_view_path(const std::filesystem::path& folder
 // the field names, then the rows in the given order with their cells as the table shows them.
 // Streamed through a temporary file beside the target, which is renamed only when complete; a
 // failure leaves no file and throws core::Error with the reason.
-void write_table_csv(const std::filesystem::path& target, const core::Table& table,
-                     std::span<const std::uint32_t> rows, const TableCellFormat& format,
-                     std::span<const std::uint32_t> order = {});
+void write_table_csv(const std::filesystem::path& target, const core::Table& table, std::span<const std::uint32_t> rows,
+                     const TableCellFormat& format, std::span<const std::uint32_t> order = {});
 
 }  // namespace brivano::workbench

@@ -1,6 +1,5 @@
 #include "workbench/text_rules.h"
 
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -17,8 +16,7 @@ void sort_case_insensitive(std::vector<std::string>& texts) {
     std::vector<std::size_t> order(texts.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     // UTF-8 byte order is code point order.
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return folded[a] < folded[b]; });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return folded[a] < folded[b]; });
     std::vector<std::string> sorted;
     sorted.reserve(texts.size());
     for (std::size_t i : order) sorted.push_back(std::move(texts[i]));

@@ -54,7 +54,8 @@ bool all_finite(const DrawList& list) {
         bool good = std::visit(
             [&](const auto& o) {
                 using T = std::decay_t<decltype(o)>;
-                if constexpr (std::is_same_v<T, RectOp> || std::is_same_v<T, LineOp>) return ok({o.x0, o.y0, o.x1, o.y1});
+                if constexpr (std::is_same_v<T, RectOp> || std::is_same_v<T, LineOp>)
+                    return ok({o.x0, o.y0, o.x1, o.y1});
                 if constexpr (std::is_same_v<T, SliceOp>) return ok({o.x0, o.y0, o.x1, o.y1, o.start, o.extent});
                 if constexpr (std::is_same_v<T, TextOp>) return ok({o.x, o.y});
                 if constexpr (std::is_same_v<T, PolygonOp>) {
@@ -115,10 +116,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PieCase{"one_item", {{"Nur", 5}}, {"Nur"}},
                       PieCase{"in_item_order", {{"B", 10}, {"A", 30}, {"C", 60}}, {"B", "A", "C"}},
                       PieCase{"non_positive_left_out", {{"A", 3}, {"B", 0}, {"C", -4}, {"D", 1}}, {"A", "D"}},
-                      PieCase{"non_finite_left_out", {{"A", NaN}, {"B", 2}, {"C", Inf}, {"D", -Inf}, {"E", 6}}, {"B", "E"}},
+                      PieCase{
+                          "non_finite_left_out", {{"A", NaN}, {"B", 2}, {"C", Inf}, {"D", -Inf}, {"E", 6}}, {"B", "E"}},
                       PieCase{"beyond_limit_grouped",
-                              {{"A", 9}, {"B", 8}, {"C", 7}, {"D", 6}, {"E", 5}, {"F", 4}, {"G", 3}, {"H", 2},
-                               {"I", 1}, {"J", 1}, {"K", 1}},
+                              {{"A", 9},
+                               {"B", 8},
+                               {"C", 7},
+                               {"D", 6},
+                               {"E", 5},
+                               {"F", 4},
+                               {"G", 3},
+                               {"H", 2},
+                               {"I", 1},
+                               {"J", 1},
+                               {"K", 1}},
                               {"A", "B", "C", "D", "E", "F", "G", "H", "I", "Sonstige"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -471,15 +482,13 @@ TEST(TickStrip, MarkedIndices) {
         double width;
         std::vector<std::size_t> expected;
     };
-    for (const Case& c : {Case{5, 1, 300, {0, 1, 2, 4}},  // 3 slots
-                          Case{4, 0, 300, {0, 2, 3}},     // 1.5 rounds to 2
-                          Case{6, 5, 300, {0, 2, 5}},     // 2.5 rounds to 2
-                          Case{100, 40, 655, {0, 16, 33, 40, 50, 66, 82, 99}},  // 7 slots: 49.5 and 82.5 to even
-                          Case{100, 40, 656, {0, 14, 28, 40, 42, 57, 71, 85, 99}},
-                          Case{10, 3, 100, {0, 3, 9}},  // 2 slots at least
-                          Case{1, 0, 900, {0}},
-                          Case{3, 7, 900, {0, 1, 2}},
-                          Case{0, 0, 900, {}}}) {
+    for (const Case& c :
+         {Case{5, 1, 300, {0, 1, 2, 4}},                        // 3 slots
+          Case{4, 0, 300, {0, 2, 3}},                           // 1.5 rounds to 2
+          Case{6, 5, 300, {0, 2, 5}},                           // 2.5 rounds to 2
+          Case{100, 40, 655, {0, 16, 33, 40, 50, 66, 82, 99}},  // 7 slots: 49.5 and 82.5 to even
+          Case{100, 40, 656, {0, 14, 28, 40, 42, 57, 71, 85, 99}}, Case{10, 3, 100, {0, 3, 9}},  // 2 slots at least
+          Case{1, 0, 900, {0}}, Case{3, 7, 900, {0, 1, 2}}, Case{0, 0, 900, {}}}) {
         EXPECT_EQ(tick_indices(c.count, c.selected, c.width), c.expected) << c.count << "/" << c.width;
     }
 }
@@ -547,14 +556,13 @@ TEST(Wrap, BreaksAtBlanksAndInsideOverlongWords) {
         double width;
         std::vector<std::string> lines;
     };
-    for (const Case& c : {Case{"eins zwei drei", 60, {"eins zwei", "drei"}},
-                          Case{"eins zwei drei", 600, {"eins zwei drei"}},
-                          Case{"abcdefghij", 24, {"abcd", "efgh", "ij"}},
-                          Case{"ab \xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 12,
-                               {"ab", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}},
-                          Case{"a\nb", 600, {"a", "b"}},
-                          Case{"x", 1, {"x"}},
-                          Case{"", 100, {""}}}) {
+    for (const Case& c :
+         {Case{"eins zwei drei", 60, {"eins zwei", "drei"}}, Case{"eins zwei drei", 600, {"eins zwei drei"}},
+          Case{"abcdefghij", 24, {"abcd", "efgh", "ij"}},
+          Case{"ab \xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
+               12,
+               {"ab", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}},
+          Case{"a\nb", 600, {"a", "b"}}, Case{"x", 1, {"x"}}, Case{"", 100, {""}}}) {
         EXPECT_EQ(wrap_text(c.text, c.width, {}, measure), c.lines) << c.text;
     }
 }

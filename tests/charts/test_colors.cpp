@@ -48,9 +48,9 @@ TEST(ColorForLabel, PaletteEntryFromTheFirstTwoDigestBytes) {
     };
     // abc: digest a9 99 …, 43417 mod 32 = 25. The others hash the UTF-8 bytes, so "Straße" and
     // "München" must not be folded or re-encoded first.
-    for (const Case& c : {Case{"abc", "#33a02c"}, Case{"xyz", "#80cdc1"}, Case{"Berlin", "#f4777f"},
-                          Case{"München", "#ff7f00"}, Case{"Straße", "#93003a"}, Case{"", "#33a02c"},
-                          Case{"Sonstige", "#6b7280"}})
+    for (const Case& c :
+         {Case{"abc", "#33a02c"}, Case{"xyz", "#80cdc1"}, Case{"Berlin", "#f4777f"}, Case{"München", "#ff7f00"},
+          Case{"Straße", "#93003a"}, Case{"", "#33a02c"}, Case{"Sonstige", "#6b7280"}})
         EXPECT_EQ(color_for_label(c.label), c.colour) << c.label;
 }
 
@@ -70,8 +70,9 @@ TEST(ColorMapForLabels, GreedyChoiceFarthestFromTakenColours) {
 TEST(ColorMapForLabels, RestGroupIsGreyAndCountsAsTaken) {
     // Berlin alone would take its own colour "#f4777f"; next to the grey it takes another one.
     std::vector<std::string> labels = {"Berlin", "Sonstige", "Hamburg", "München", "Berlin"};
-    EXPECT_EQ(color_map_for_labels(labels), (ColorMap{{"Sonstige", "#6b7280"}, {"Berlin", "#fdb863"},
-                                                      {"Hamburg", "#93003a"}, {"München", "#ff7f00"}}));
+    EXPECT_EQ(
+        color_map_for_labels(labels),
+        (ColorMap{{"Sonstige", "#6b7280"}, {"Berlin", "#fdb863"}, {"Hamburg", "#93003a"}, {"München", "#ff7f00"}}));
 }
 
 TEST(ColorMapForLabels, FortyLabelsUseUpThePaletteAndRepeat) {
@@ -135,10 +136,10 @@ TEST(ColorDistance, WeightedSquaredChannelDifferences) {
         const char* second;
         double distance;
     };
-    for (const Case& c : {Case{"#1f77b4", "#1f77b4", 0.0}, Case{"#0a0000", "#000000", 30.0},
-                          Case{"#000000", "#000a00", 59.0}, Case{"#00000a", "#000000", 11.0},
-                          Case{"#000000", "#ffffff", 0.3 * 65025 + 0.59 * 65025 + 0.11 * 65025},
-                          Case{"red", "#888888", 0.0}})
+    for (const Case& c :
+         {Case{"#1f77b4", "#1f77b4", 0.0}, Case{"#0a0000", "#000000", 30.0}, Case{"#000000", "#000a00", 59.0},
+          Case{"#00000a", "#000000", 11.0}, Case{"#000000", "#ffffff", 0.3 * 65025 + 0.59 * 65025 + 0.11 * 65025},
+          Case{"red", "#888888", 0.0}})
         EXPECT_DOUBLE_EQ(color_distance(c.first, c.second), c.distance) << c.first << " " << c.second;
 }
 
@@ -148,10 +149,10 @@ TEST(ColorToRgb, SixHexDigitsOrGrey) {
         Rgb rgb;
     };
     const Rgb grey{136, 136, 136};
-    for (const Case& c : {Case{"#1f77b4", {31, 119, 180}}, Case{" ##1F77B4\t", {31, 119, 180}},
-                          Case{"1f77b4", {31, 119, 180}}, Case{"#000000", {0, 0, 0}}, Case{"#abc", grey},
-                          Case{"red", grey}, Case{"", grey}, Case{"#1f77b", grey}, Case{"#1f77b45", grey},
-                          Case{"#1g77b4", grey}, Case{"#+f77b4", grey}, Case{"#1f 7b4", grey}})
+    for (const Case& c :
+         {Case{"#1f77b4", {31, 119, 180}}, Case{" ##1F77B4\t", {31, 119, 180}}, Case{"1f77b4", {31, 119, 180}},
+          Case{"#000000", {0, 0, 0}}, Case{"#abc", grey}, Case{"red", grey}, Case{"", grey}, Case{"#1f77b", grey},
+          Case{"#1f77b45", grey}, Case{"#1g77b4", grey}, Case{"#+f77b4", grey}, Case{"#1f 7b4", grey}})
         EXPECT_EQ(color_to_rgb(c.text), c.rgb) << c.text;
 }
 
@@ -163,11 +164,10 @@ TEST(Tints, ChannelsScaledCutTowardZeroAndClamped) {
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    for (const Case& c : {Case{"#1f77b4", 1.25, "#2694e1"}, Case{"#1f77b4", 0.7, "#15537d"},
-                          Case{"#1f77b4", 1.0, "#1f77b4"}, Case{"#1f77b4", 0.0, "#000000"},
-                          Case{"#1f77b4", 10.0, "#ffffff"}, Case{"#1f77b4", -1.0, "#000000"},
-                          Case{"#1f77b4", nan, "#000000"}, Case{"#1f77b4", inf, "#ffffff"},
-                          Case{"red", 1.0, "#888888"}})
+    for (const Case& c :
+         {Case{"#1f77b4", 1.25, "#2694e1"}, Case{"#1f77b4", 0.7, "#15537d"}, Case{"#1f77b4", 1.0, "#1f77b4"},
+          Case{"#1f77b4", 0.0, "#000000"}, Case{"#1f77b4", 10.0, "#ffffff"}, Case{"#1f77b4", -1.0, "#000000"},
+          Case{"#1f77b4", nan, "#000000"}, Case{"#1f77b4", inf, "#ffffff"}, Case{"red", 1.0, "#888888"}})
         EXPECT_EQ(tint_hex(c.colour, c.factor), c.tinted) << c.colour << " " << c.factor;
     EXPECT_EQ(tint_rgb({100, 0, 255}, 1.24), (Rgb{124, 0, 255}));
     EXPECT_EQ(tint_rgb({101, 3, 200}, 0.45), (Rgb{45, 1, 90}));

@@ -67,7 +67,7 @@ TEST(ConversionFormula, TableOfFormulas) {
 TEST(ConversionFormula, NumberReader) {
     struct Case {
         const char* text;
-        double value;       // when the error is empty
+        double value;  // when the error is empty
         const char* error;
     };
     const Case cases[] = {
@@ -110,9 +110,11 @@ TEST(ConversionFormula, FactorTextIsTwelveSignificantDigits) {
         const char* text;
     };
     const Case cases[] = {
-        {0.001, "0.001"},     {1.0 / 3.6, "0.277777777778"}, {1e6, "1000000"}, {1e-5, "1e-05"},
-        {1e12, "1e+12"},      {123456789012.0, "123456789012"}, {0.0001, "0.0001"}, {-2.5, "-2.5"},
-        {1.0, "1"},           {1e100, "1e+100"},
+        {0.001, "0.001"},   {1.0 / 3.6, "0.277777777778"},
+        {1e6, "1000000"},   {1e-5, "1e-05"},
+        {1e12, "1e+12"},    {123456789012.0, "123456789012"},
+        {0.0001, "0.0001"}, {-2.5, "-2.5"},
+        {1.0, "1"},         {1e100, "1e+100"},
     };
     for (const auto& c : cases) EXPECT_EQ(factor_text(c.factor), c.text);
 }

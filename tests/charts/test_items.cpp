@@ -52,12 +52,19 @@ TEST(TopItems, LargestPositiveValuesThenCaseFoldedLabel) {
         Values expected;
     };
     const std::vector<Case> cases = {
-        {"only values above 0", {{"a", 0.0}, {"b", -1.0}, {"c", 2.0}, {"d", NaN}, {"e", 1.0}}, 10, {{"c", 2.0}, {"e", 1.0}}},
+        {"only values above 0",
+         {{"a", 0.0}, {"b", -1.0}, {"c", 2.0}, {"d", NaN}, {"e", 1.0}},
+         10,
+         {{"c", 2.0}, {"e", 1.0}}},
         {"cut to the limit", {{"a", 1.0}, {"b", 4.0}, {"c", 3.0}, {"d", 2.0}}, 2, {{"b", 4.0}, {"c", 3.0}}},
         {"ties by folded label", {{"b", 1.0}, {"C", 1.0}, {"A", 1.0}}, 5, {{"A", 1.0}, {"b", 1.0}, {"C", 1.0}}},
-        {"ties at the cut by folded label", {{"z", 5.0}, {"b", 1.0}, {"C", 1.0}, {"a", 1.0}}, 3,
+        {"ties at the cut by folded label",
+         {{"z", 5.0}, {"b", 1.0}, {"C", 1.0}, {"a", 1.0}},
+         3,
          {{"z", 5.0}, {"a", 1.0}, {"b", 1.0}}},
-        {"equal folds keep input order", {{"STRASSE", 1.0}, {"Straße", 1.0}, {"strasse", 1.0}}, 2,
+        {"equal folds keep input order",
+         {{"STRASSE", 1.0}, {"Straße", 1.0}, {"strasse", 1.0}},
+         2,
          {{"STRASSE", 1.0}, {"Straße", 1.0}}},
         {"+inf is the largest", {{"a", 1e308}, {"b", INF}}, 5, {{"b", INF}, {"a", 1e308}}},
         {"limit 0", {{"a", 1.0}}, 0, {}},
@@ -87,10 +94,7 @@ TEST(FixedTopLabels, HighestPeaksOrderedByTheLastPeriod) {
          {{{"b", 5.0}, {"C", 5.0}, {"a", 7.0}}, {{"b", 1.0}, {"C", 1.0}, {"a", 1.0}}},
          3,
          {"a", "b", "C"}},
-        {"equal peaks at the cut by folded label",
-         {{{"d", 1.0}, {"c", 1.0}, {"B", 1.0}, {"a", 1.0}}},
-         2,
-         {"a", "B"}},
+        {"equal peaks at the cut by folded label", {{{"d", 1.0}, {"c", 1.0}, {"B", 1.0}, {"a", 1.0}}}, 2, {"a", "B"}},
         {"absent from the last period counts as 0, NaN below it",
          {{{"n", 3.0}, {"m", 2.0}, {"z", 1.0}}, {{"n", NaN}, {"z", -1.0}}},
          3,
@@ -144,10 +148,17 @@ TEST(ChartItemsForValues, FixedLabelsOrTheLargestValues) {
     };
     const std::vector<Case> cases = {
         {"fixed labels in their order, 0 where absent, negatives kept",
-         {"d", "x", "b", "a"}, 10, SCALE_OVERALL_MAXIMUM, {{"d", 1.0}, {"x", 0.0}, {"b", -2.0}, {"a", 3.0}}},
+         {"d", "x", "b", "a"},
+         10,
+         SCALE_OVERALL_MAXIMUM,
+         {{"d", 1.0}, {"x", 0.0}, {"b", -2.0}, {"a", 3.0}}},
         {"fixed labels cut to the limit", {"d", "x", "b", "a"}, 2, SCALE_OVERALL_MAXIMUM, {{"d", 1.0}, {"x", 0.0}}},
         {"an empty fixed list stays empty", {}, 10, SCALE_OVERALL_MAXIMUM, {}},
-        {"a repeated fixed label shows its value twice", {"c", "c"}, 10, SCALE_OVERALL_MAXIMUM, {{"c", 7.0}, {"c", 7.0}}},
+        {"a repeated fixed label shows its value twice",
+         {"c", "c"},
+         10,
+         SCALE_OVERALL_MAXIMUM,
+         {{"c", 7.0}, {"c", 7.0}}},
         {"frame maximum ignores the fixed labels", {"d", "b"}, 2, SCALE_FRAME_MAXIMUM, {{"c", 7.0}, {"a", 3.0}}},
         {"any other mode as frame maximum", {}, 5, "", {{"c", 7.0}, {"a", 3.0}, {"d", 1.0}}},
     };
@@ -172,13 +183,19 @@ TEST(GroupMinorItems, RestBeyondTheLimitBecomesOneSonstige) {
     const std::vector<Case> cases = {
         {"at most the limit: unchanged", {{"a", 3.0}, {"b", 2.0}, {"c", 1.0}}, 3, {{"a", 3.0}, {"b", 2.0}, {"c", 1.0}}},
         {"a category Sonstige among the kept ones takes the rest",
-         {{"a", 9.0}, {"Sonstige", 5.0}, {"b", 4.0}, {"c", 2.0}, {"d", 1.0}}, 3,
+         {{"a", 9.0}, {"Sonstige", 5.0}, {"b", 4.0}, {"c", 2.0}, {"d", 1.0}},
+         3,
          {{"a", 9.0}, {"Sonstige", 8.0}, {"b", 4.0}}},
-        {"a category Sonstige at the cut", {{"a", 9.0}, {"b", 5.0}, {"Sonstige", 4.0}, {"c", 2.0}}, 3,
+        {"a category Sonstige at the cut",
+         {{"a", 9.0}, {"b", 5.0}, {"Sonstige", 4.0}, {"c", 2.0}},
+         3,
          {{"a", 9.0}, {"b", 5.0}, {"Sonstige", 6.0}}},
-        {"a category Sonstige in the rest", {{"a", 9.0}, {"b", 5.0}, {"c", 4.0}, {"Sonstige", 2.0}}, 3,
+        {"a category Sonstige in the rest",
+         {{"a", 9.0}, {"b", 5.0}, {"c", 4.0}, {"Sonstige", 2.0}},
+         3,
          {{"a", 9.0}, {"b", 5.0}, {"Sonstige", 6.0}}},
         {"limit 0 as 1", {{"a", 1.0}, {"b", 2.0}}, 0, {{"Sonstige", 3.0}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(group_minor_items(items_of(c.items), c.limit), items_of(c.expected)) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(group_minor_items(items_of(c.items), c.limit), items_of(c.expected)) << c.what;
 }

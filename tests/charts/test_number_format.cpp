@@ -38,9 +38,18 @@ TEST(TolerantReaders, DecimalPlacesTextIsAutomaticOrClamped) {
         std::optional<int> expected;
     };
     const Case cases[] = {
-        {"AUTO", automatic}, {"Auto", automatic}, {"", automatic}, {"x", automatic}, {"2.5", automatic},
-        {"9", 6},            {"-1", 0},           {" 3 ", 3},      {"0", 0},         {"99999999999999999999", 6},
-        {"+2", 2},           {"006", 6},
+        {"AUTO", automatic},
+        {"Auto", automatic},
+        {"", automatic},
+        {"x", automatic},
+        {"2.5", automatic},
+        {"9", 6},
+        {"-1", 0},
+        {" 3 ", 3},
+        {"0", 0},
+        {"99999999999999999999", 6},
+        {"+2", 2},
+        {"006", 6},
     };
     for (const auto& c : cases) EXPECT_EQ(decimals_from_text(c.text), c.expected) << c.text;
 }

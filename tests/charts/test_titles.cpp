@@ -14,7 +14,8 @@ using brivano::core::Table;
 namespace {
 
 // A source whose table holds the given fields and rows of texts ("" gives an empty cell).
-std::shared_ptr<DataSource> source_with(std::vector<std::string> fields, const std::vector<std::vector<std::string>>& rows) {
+std::shared_ptr<DataSource> source_with(std::vector<std::string> fields,
+                                        const std::vector<std::vector<std::string>>& rows) {
     auto table = std::make_shared<Table>(std::move(fields));
     for (const auto& row : rows) {
         auto cells = table->append_row();
@@ -91,9 +92,9 @@ TEST(Titles, SourceTextNamesFileAndDifferingDataset) {
 TEST(Titles, UrlFromTheFirstFittingColumnWithinThousandRows) {
     EXPECT_EQ(chart_url_text(nullptr), "");
     // Column names match case-insensitively anywhere; columns are tried in field order.
-    auto source = source_with({"Land", "Quelle URL", "WebSite"},
-                              {{"https://land.example", "ftp://x", "  http://site.example/a   b "},
-                               {"", "https://quelle.example", ""}});
+    auto source = source_with(
+        {"Land", "Quelle URL", "WebSite"},
+        {{"https://land.example", "ftp://x", "  http://site.example/a   b "}, {"", "https://quelle.example", ""}});
     EXPECT_EQ(chart_url_text(source.get()), "https://quelle.example");
     // Normalised: trimmed, inner white space runs made one blank.
     source = source_with({"Land", "Quelle URL", "WebSite"}, {{"x", "ftp://x", "  http://site.example/a   b "}});

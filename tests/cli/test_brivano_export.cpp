@@ -1,9 +1,9 @@
 // Runs the brivano_export binary on small files and checks what a user or a script sees.
 #include "core/readers/load_source.h"
 #include "core/settings_file.h"
+#include "support/temp_dir.h"
 #include "workbench/export_csv.h"
 #include "workbench/source_selection.h"
-#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -123,12 +123,15 @@ TEST(BrivanoExport, CsvWithGivenFieldsWritesExactBytes) {
         {"--accumulate", "Deutschland,2,2\r\n\"Nord, Süd\",0,4\r\nÖsterreich,1.5,4.5\r\n"},
     };
     for (const auto& c : cases) {
-        ProcessResult run = run_export({"csv", "--time", "Jahr", "--category", "Land", "--value", "Wert", c.accumulate, "--out",
-                              out.path().string(), (DATA / "klein.csv").string()},
-                             home.path());
+        ProcessResult run = run_export({"csv", "--time", "Jahr", "--category", "Land", "--value", "Wert", c.accumulate,
+                                        "--out", out.path().string(), (DATA / "klein.csv").string()},
+                                       home.path());
         ASSERT_EQ(run.status, 0) << run.err;
         const fs::path csv = out / "klein_klein.csv_Land_by_Jahr.csv";
-        EXPECT_EQ(read_file(csv), "\xEF\xBB\xBF" "name,2020,2021\r\n" + c.body);
+        EXPECT_EQ(read_file(csv),
+                  "\xEF\xBB\xBF"
+                  "name,2020,2021\r\n" +
+                      c.body);
         auto lines = lines_of(run.out);
         ASSERT_EQ(lines.size(), 5u);
         EXPECT_EQ(lines[0], "CSV: " + csv.string());
@@ -142,13 +145,15 @@ TEST(BrivanoExport, CsvWithGivenFieldsWritesExactBytes) {
 
 TEST(BrivanoExport, CsvDefaultsToTheBestSuggestionIntoTheExportFolder) {
     TempDir home;
-    ProcessResult run = run_export({"csv", "--json", "--aggregation", "auto", (DATA / "umfrage.csv").string()}, home.path());
+    ProcessResult run =
+        run_export({"csv", "--json", "--aggregation", "auto", (DATA / "umfrage.csv").string()}, home.path());
     ASSERT_EQ(run.status, 0) << run.err;
     Json result = Json::parse(run.out);
     std::vector<std::string> keys;
     for (const auto& [key, value] : result.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"csv_path", "meta_path", "rows_written", "periods", "categories"}));
-    const fs::path expected = fs::weakly_canonical(home.path()) / "brivano_exports" / "umfrage_umfrage.csv_Partei_by_Datum.csv";
+    const fs::path expected =
+        fs::weakly_canonical(home.path()) / "brivano_exports" / "umfrage_umfrage.csv_Partei_by_Datum.csv";
     EXPECT_EQ(result["csv_path"], expected.string());
     EXPECT_TRUE(fs::exists(expected));
     EXPECT_EQ(result["rows_written"], 6);
@@ -170,14 +175,17 @@ TEST(BrivanoExport, InspectMarksWideReadings) {
     auto lines = lines_of(text.out);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[2], "Felder: Land, 2019, 2020, 2021");
-    EXPECT_EQ(lines[4].rfind("Zeit: Zeitraum, Kategorie: Land, Wert: Wert; breite Tabelle: Zeiträume in Spalten  (Score ", 0),
-              0u)
+    EXPECT_EQ(
+        lines[4].rfind("Zeit: Zeitraum, Kategorie: Land, Wert: Wert; breite Tabelle: Zeiträume in Spalten  (Score ", 0),
+        0u)
         << lines[4];
 
     struct Case {
         fs::path file;
         std::string wide;  // empty: no member
-    } cases[] = {{WIDE / "zeilen.csv", "periods_in_rows"}, {WIDE / "spalten.csv", "periods_in_columns"}, {DATA / "umfrage.csv", ""}};
+    } cases[] = {{WIDE / "zeilen.csv", "periods_in_rows"},
+                 {WIDE / "spalten.csv", "periods_in_columns"},
+                 {DATA / "umfrage.csv", ""}};
     for (const Case& c : cases) {
         ProcessResult run = run_export({"inspect", "--json", c.file.string()}, home.path());
         ASSERT_EQ(run.status, 0) << run.err;
@@ -192,8 +200,10 @@ TEST(BrivanoExport, InspectMarksWideReadings) {
 
 TEST(BrivanoExport, CsvReadsWideTables) {
     TempDir home, out;
-    const std::string body = "\xEF\xBB\xBF" "name,2019,2020,2021\r\nDeutschland,83.1,83.2,83.2\r\n"
-                             "Frankreich,67.2,67.4,67.6\r\nItalien,60.3,0,59.1\r\n";
+    const std::string body =
+        "\xEF\xBB\xBF"
+        "name,2019,2020,2021\r\nDeutschland,83.1,83.2,83.2\r\n"
+        "Frankreich,67.2,67.4,67.6\r\nItalien,60.3,0,59.1\r\n";
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -201,11 +211,16 @@ TEST(BrivanoExport, CsvReadsWideTables) {
         std::string expected;
         std::string reading;
     } cases[] = {
-        {"periods in columns, best suggestion", {(WIDE / "spalten.csv").string()}, "spalten_spalten.csv_Land_by_Zeitraum.csv",
-         body + "Spanien,47.1,47.4,47.3\r\n", "Lesart: breite Tabelle: Zeiträume in Spalten"},
+        {"periods in columns, best suggestion",
+         {(WIDE / "spalten.csv").string()},
+         "spalten_spalten.csv_Land_by_Zeitraum.csv",
+         body + "Spanien,47.1,47.4,47.3\r\n",
+         "Lesart: breite Tabelle: Zeiträume in Spalten"},
         {"periods in rows, fields named",
          {"--time", "Jahr", "--category", "Kategorie", "--value", "Wert", (WIDE / "zeilen.csv").string()},
-         "zeilen_zeilen.csv_Kategorie_by_Jahr.csv", body, "Lesart: breite Tabelle: Zeiträume in Zeilen"},
+         "zeilen_zeilen.csv_Kategorie_by_Jahr.csv",
+         body,
+         "Lesart: breite Tabelle: Zeiträume in Zeilen"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,8 +238,12 @@ TEST(BrivanoExport, CsvReadsWideTables) {
     Json doc = Json::object();
     doc["last_source"] = {{"path", file},
                           {"dataset", "zeilen.csv"},
-                          {"selection", {{"time_field", "Jahr"}, {"category_field", "Kategorie"}, {"value_field", "Wert"},
-                                         {"aggregation", "none"}, {"accumulate", false}}}};
+                          {"selection",
+                           {{"time_field", "Jahr"},
+                            {"category_field", "Kategorie"},
+                            {"value_field", "Wert"},
+                            {"aggregation", "none"},
+                            {"accumulate", false}}}};
     fs::create_directories(home / "cache");
     write_file(home / "cache" / "brivano_settings.json", brivano::core::dump_json(doc));
     ProcessResult remembered = run_export({"csv", "--from-settings", "--out", (home / "aus").string()}, home.path());
@@ -253,15 +272,19 @@ TEST(BrivanoExport, FailuresAndUsageErrors) {
         int status;
         std::string err_contains;
     } cases[] = {
-        {{"inspect", (home / "alt.xls").string()}, 1,
+        {{"inspect", (home / "alt.xls").string()},
+         1,
          "brivano_export: Alte .xls-Dateien werden ohne Zusatzbibliothek nicht gelesen. Bitte als .xlsx, .csv oder "
          ".sqlite speichern.\n"},
         {{"inspect", (home / "daten.parquet").string()}, 1, "brivano_export: Nicht unterstützter Dateityp: .parquet\n"},
-        {{"inspect", (home / "ohne_endung").string()}, 1, "brivano_export: Nicht unterstützter Dateityp: (ohne Endung)\n"},
+        {{"inspect", (home / "ohne_endung").string()},
+         1,
+         "brivano_export: Nicht unterstützter Dateityp: (ohne Endung)\n"},
         {{"inspect", (home / "fehlt.csv").string()}, 1, "brivano_export: Datei nicht gefunden: "},
         {{"inspect", (DATA / "eine_spalte.csv").string()}, 1, "Das Trennzeichen der Datei lässt sich nicht bestimmen."},
         {{"csv", (DATA / "nur_text.csv").string()}, 1, "brivano_export: Keine geeignete Feldkombination gefunden.\n"},
-        {{"csv", "--time", "Jahr", "--category", "Land", "--value", "Menge", (DATA / "klein.csv").string()}, 1,
+        {{"csv", "--time", "Jahr", "--category", "Land", "--value", "Menge", (DATA / "klein.csv").string()},
+         1,
          "brivano_export: Feld nicht gefunden: Menge (vorhanden: Jahr, Land, Wert)\n"},
         {{"csv", "--aggregation", "median", (DATA / "klein.csv").string()}, 2, "ungültige Zusammenführung: median"},
         {{"inspect"}, 2, "Fehler: keine Datei angegeben"},
@@ -288,8 +311,11 @@ void remember_last_source(const fs::path& home, const Json& last_source) {
 TEST(BrivanoExport, FromSettingsUsesTheWorkbenchsLastSourceAndSelection) {
     TempDir home;
     const std::string file = (DATA / "umfrage.csv").string();
-    Json selection = {{"time_field", "Datum"}, {"category_field", "Institut"}, {"value_field", "Prozent"},
-                      {"aggregation", "sum"}, {"accumulate", false}};
+    Json selection = {{"time_field", "Datum"},
+                      {"category_field", "Institut"},
+                      {"value_field", "Prozent"},
+                      {"aggregation", "sum"},
+                      {"accumulate", false}};
     remember_last_source(home.path(), {{"path", file}, {"dataset", "umfrage.csv"}, {"selection", selection}});
 
     ProcessResult inspect = run_export({"inspect", "--from-settings"}, home.path());
@@ -384,9 +410,10 @@ TEST(BrivanoExport, FromSettingsWithoutOrWithStaleMemory) {
     EXPECT_NE(none.err.find("Es ist noch keine Datei gespeichert."), std::string::npos) << none.err;
 
     // Remembered names the file no longer has: the best suggestion, and a word about it.
-    remember_last_source(home.path(),
-                         {{"path", (DATA / "umfrage.csv").string()},
-                          {"selection", {{"time_field", "Datum"}, {"category_field", "Institut"}, {"value_field", "Menge"}}}});
+    remember_last_source(
+        home.path(),
+        {{"path", (DATA / "umfrage.csv").string()},
+         {"selection", {{"time_field", "Datum"}, {"category_field", "Institut"}, {"value_field", "Menge"}}}});
     ProcessResult csv = run_export({"csv", "--json", "--from-settings", "--out", (home / "aus").string()}, home.path());
     ASSERT_EQ(csv.status, 0) << csv.err;
     EXPECT_NE(csv.err.find("Die gespeicherten Felder fehlen in der Datei; es gilt der beste Vorschlag."),
@@ -404,7 +431,8 @@ TEST(BrivanoExport, NothingFitsNamesTheOptionsAndTheColumns) {
     TempDir home;
     const std::string hint =
         "Keine geeignete Feldkombination gefunden.\n"
-        "Felder selbst angeben mit brivano_export csv --time FELD --category FELD --value FELD; vorhandene Spalten: a, b\n";
+        "Felder selbst angeben mit brivano_export csv --time FELD --category FELD --value FELD; vorhandene Spalten: a, "
+        "b\n";
     ProcessResult inspect = run_export({"inspect", (DATA / "nur_text.csv").string()}, home.path());
     EXPECT_EQ(inspect.status, 0) << inspect.err;
     EXPECT_NE(inspect.out.find("Zeilen: "), std::string::npos);
@@ -421,7 +449,8 @@ TEST(BrivanoExport, NothingFitsNamesTheOptionsAndTheColumns) {
     write_file(home / "breit.csv", header + "\n" + row + "\n" + row + "\n");
     ProcessResult wide = run_export({"csv", (home / "breit.csv").string()}, home.path());
     EXPECT_EQ(wide.status, 1);
-    EXPECT_NE(wide.err.find("vorhandene Spalten: " + std::string(39, 'x') + "…, s1, s2, s3, s4, s5, s6, s7, s8, s9, s10, s11 "
+    EXPECT_NE(wide.err.find("vorhandene Spalten: " + std::string(39, 'x') +
+                            "…, s1, s2, s3, s4, s5, s6, s7, s8, s9, s10, s11 "
                             "und 8 weitere\n"),
               std::string::npos)
         << wide.err;
@@ -434,9 +463,9 @@ TEST(BrivanoExport, DatasetMustNameATableOrViewOfTheDatabase) {
         std::vector<std::string> extra;
         std::string dataset;  // what is read, or "" for a failure
     } cases[] = {
-        {{}, "v_poll_values"},                          // the best dataset
+        {{}, "v_poll_values"},  // the best dataset
         {{"--dataset", "a_raw"}, "a_raw"},
-        {{"--dataset", "A_Raw"}, "a_raw"},              // names compare ignoring ASCII case
+        {{"--dataset", "A_Raw"}, "a_raw"},  // names compare ignoring ASCII case
         {{"--dataset", "POLL_VALUES"}, "poll_values"},
         {{"--dataset", "Stocks"}, ""},
         {{"--dataset", "a_ra"}, ""},
@@ -460,7 +489,8 @@ TEST(BrivanoExport, DatasetMustNameATableOrViewOfTheDatabase) {
     // A file without datasets reads as always and says that the option had no effect.
     ProcessResult text = run_export({"inspect", "--dataset", "Stocks", (DATA / "klein.csv").string()}, home.path());
     EXPECT_EQ(text.status, 0);
-    EXPECT_EQ(text.err, "brivano_export: Hinweis: --dataset gilt nur für SQLite-Dateien und wird hier nicht beachtet.\n");
+    EXPECT_EQ(text.err,
+              "brivano_export: Hinweis: --dataset gilt nur für SQLite-Dateien und wird hier nicht beachtet.\n");
     EXPECT_NE(text.out.find("Datensatz: klein.csv\n"), std::string::npos);
 }
 

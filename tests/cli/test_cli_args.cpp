@@ -7,9 +7,9 @@ using namespace brivano::cli;
 using Args = std::vector<std::string>;
 
 TEST(CliArgs, CommandsAndOptions) {
-    auto parsed = parse_command_line({"csv", "--dataset", "v_poll", "--time=Datum", "--category", "Partei", "--value",
-                                      "Prozent", "--aggregation", "auto", "--no-accumulate", "--out", "/tmp/x", "--json",
-                                      "daten.sqlite"});
+    auto parsed =
+        parse_command_line({"csv", "--dataset", "v_poll", "--time=Datum", "--category", "Partei", "--value", "Prozent",
+                            "--aggregation", "auto", "--no-accumulate", "--out", "/tmp/x", "--json", "daten.sqlite"});
     ASSERT_TRUE(parsed.options) << parsed.err;
     const CliOptions& o = *parsed.options;
     EXPECT_EQ(o.command, "csv");
@@ -29,8 +29,8 @@ TEST(CliArgs, CommandsAndOptions) {
     EXPECT_FALSE(inspect.options->accumulate.has_value());
     EXPECT_EQ(parse_command_line({"inspect", "--", "--seltsam.csv"}).options->file, "--seltsam.csv");
     // Values that begin with "-" but are no option: standard input, a negative number, the "=" form.
-    auto odd = parse_command_line({"csv", "--out", "-", "--dataset", "-5", "--time=-x", "--category", "K", "--value",
-                                   "V", "a.csv"});
+    auto odd = parse_command_line(
+        {"csv", "--out", "-", "--dataset", "-5", "--time=-x", "--category", "K", "--value", "V", "a.csv"});
     ASSERT_TRUE(odd.options) << odd.err;
     EXPECT_EQ(odd.options->out_dir, "-");
     EXPECT_EQ(odd.options->dataset, "-5");
@@ -49,10 +49,10 @@ TEST(CliArgs, FromSettingsTakesNoFileAndLeavesTheRestOpen) {
 }
 
 TEST(CliArgs, VideoOptions) {
-    auto parsed = parse_command_line({"video", "a.csv", "--chart", "pie", "--size", "641x481", "--fps", "30",
-                                      "--duration=12", "--mode", "3d", "--format", "gif", "--out", "x.gif",
-                                      "--background", "bg.png", "--time", "T", "--category", "C", "--value", "V",
-                                      "--no-accumulate"});
+    auto parsed = parse_command_line(
+        {"video",         "a.csv",  "--chart", "pie",        "--size", "641x481", "--fps", "30",
+         "--duration=12", "--mode", "3d",      "--format",   "gif",    "--out",   "x.gif", "--background",
+         "bg.png",        "--time", "T",       "--category", "C",      "--value", "V",     "--no-accumulate"});
     ASSERT_TRUE(parsed.options.has_value()) << parsed.err;
     const CliOptions& o = *parsed.options;
     EXPECT_EQ(o.command, "video");
@@ -88,31 +88,50 @@ TEST(CliArgs, HelpVersionAndUsageErrors) {
         {{"csv", "--help"}, 0, "usage: brivano_export csv", ""},
         {{}, 2, "", "Fehler: kein Befehl angegeben (inspect, csv oder video)\n"},
         {{"render", "x.csv"}, 2, "", "Fehler: unbekannter Befehl: render (inspect, csv oder video)\n"},
-        {{"video", "a.csv", "--size", "639x480"}, 2, "",
+        {{"video", "a.csv", "--size", "639x480"},
+         2,
+         "",
          "Fehler: ungültige Größe: 639x480 (BREITExHÖHE, 640x480 bis 10000x10000)\n"},
-        {{"video", "a.csv", "--size", "1280*720"}, 2, "",
+        {{"video", "a.csv", "--size", "1280*720"},
+         2,
+         "",
          "Fehler: ungültige Größe: 1280*720 (BREITExHÖHE, 640x480 bis 10000x10000)\n"},
         {{"video", "a.csv", "--fps", "121"}, 2, "", "Fehler: ungültiger Wert für --fps: 121 (erlaubt: 1 bis 120)\n"},
-        {{"video", "a.csv", "--duration", "2,5"}, 2, "",
+        {{"video", "a.csv", "--duration", "2,5"},
+         2,
+         "",
          "Fehler: ungültiger Wert für --duration: 2,5 (erlaubt: 1 bis 3600)\n"},
-        {{"video", "a.csv", "--chart", "bar"}, 2, "", "Fehler: ungültiger Wert für --chart: bar (erlaubt: hist, pie)\n"},
+        {{"video", "a.csv", "--chart", "bar"},
+         2,
+         "",
+         "Fehler: ungültiger Wert für --chart: bar (erlaubt: hist, pie)\n"},
         {{"video", "a.csv", "--frame", "3"}, 2, "", "Fehler: --frame und --png nur zusammen angeben\n"},
         {{"inspect", "a.csv", "--chart", "pie"}, 2, "", "Fehler: unbekannte Option: --chart\n"},
         {{"inspect"}, 2, "", "Fehler: keine Datei angegeben\n"},
         {{"inspect", "a.csv", "b.csv"}, 2, "", "Fehler: mehr als eine Datei angegeben: b.csv\n"},
-        {{"csv", "--from-settings", "a.csv"}, 2, "",
+        {{"csv", "--from-settings", "a.csv"},
+         2,
+         "",
          "Fehler: --from-settings liest die Datei aus den Einstellungen; keine DATEI angeben\n"},
         {{"inspect", "--time", "Datum", "a.csv"}, 2, "", "Fehler: unbekannte Option: --time\n"},
-        {{"csv", "--aggregation", "median", "a.csv"}, 2, "",
+        {{"csv", "--aggregation", "median", "a.csv"},
+         2,
+         "",
          "Fehler: ungültige Zusammenführung: median (erlaubt: none, average, sum, latest, auto)\n"},
         {{"csv", "--time", "Datum", "a.csv"}, 2, "", "Fehler: --time, --category und --value nur zusammen angeben\n"},
-        {{"csv", "--accumulate", "--no-accumulate", "a.csv"}, 2, "",
+        {{"csv", "--accumulate", "--no-accumulate", "a.csv"},
+         2,
+         "",
          "Fehler: --accumulate und --no-accumulate schließen sich aus\n"},
         {{"csv", "a.csv", "--out"}, 2, "", "Fehler: Option --out erwartet einen Wert\n"},
-        {{"csv", "--out", "--json", "a.csv"}, 2, "",
+        {{"csv", "--out", "--json", "a.csv"},
+         2,
+         "",
          "Fehler: Option --out erwartet einen Wert, nicht die Option --json (ein Wert, der mit - beginnt, als "
          "--out=WERT angeben)\n"},
-        {{"inspect", "--dataset", "-h", "a.csv"}, 2, "",
+        {{"inspect", "--dataset", "-h", "a.csv"},
+         2,
+         "",
          "Fehler: Option --dataset erwartet einen Wert, nicht die Option -h (ein Wert, der mit - beginnt, als "
          "--dataset=WERT angeben)\n"},
     };
@@ -132,7 +151,8 @@ TEST(CliArgs, HelpVersionAndUsageErrors) {
 TEST(ProgressPrinter, BarLineAndSilenceOffTerminal) {
     EXPECT_EQ(ProgressPrinter::render("CSV/Text-Zeilen laden", 50, 100, 30, 10),
               "CSV/Text-Zeilen laden [#####.....] 50% Restzeit: 30s");
-    EXPECT_EQ(ProgressPrinter::render("SQLite-Tabellen lesen", 0, std::nullopt, 7.5, 10), "SQLite-Tabellen lesen ... 7s");
+    EXPECT_EQ(ProgressPrinter::render("SQLite-Tabellen lesen", 0, std::nullopt, 7.5, 10),
+              "SQLite-Tabellen lesen ... 7s");
     EXPECT_EQ(ProgressPrinter::render("x", 250, 100, 1, 4), "x [####] 100% Restzeit: 0s");
 
     char* buffer = nullptr;

@@ -90,7 +90,8 @@ TEST(BrivanoCsv, ExportWritesBothFilesByteExact) {
 
 TEST(BrivanoCsv, AccumulatedExportAndEmptyResult) {
     TempDir dir;
-    ExportResult result = export_brivano_csv(make_source(poll_rows()), "Datum", "Partei", "Wert", true, "none", dir.path());
+    ExportResult result =
+        export_brivano_csv(make_source(poll_rows()), "Datum", "Partei", "Wert", true, "none", dir.path());
     EXPECT_EQ(read_file(result.csv_path),
               "\xEF\xBB\xBF"
               "name,2020,2021\r\n"

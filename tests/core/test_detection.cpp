@@ -61,11 +61,11 @@ TEST(Detection, WorkedPollExampleScores) {
         double time, category, value;
     };
     const Expected expected[] = {
-        {0.8, 0.0, 7.0},      // id
-        {8.17, 0.0, 5.05},    // Datum: a date reads as its year number
-        {0.02, 0.25, 0.0},    // Institut
-        {0.02, 9.3, 0.0},     // Partei
-        {0.59, 0.0, 13.0},    // Prozent
+        {0.8, 0.0, 7.0},    // id
+        {8.17, 0.0, 5.05},  // Datum: a date reads as its year number
+        {0.02, 0.25, 0.0},  // Institut
+        {0.02, 9.3, 0.0},   // Partei
+        {0.59, 0.0, 13.0},  // Prozent
     };
     for (size_t i = 0; i < table->width(); ++i) {
         const std::string& name = table->fields()[i];
@@ -95,9 +95,8 @@ TEST(Detection, WorkedPollExampleRanking) {
     // Five time, two category and three value candidates: 30 combinations announced, 24 counted
     // (a category never pairs with itself as time).
     const std::vector<Report> expected = {
-        {"Feldtypen prüfen", 0, 4},         {"Zeitfelder prüfen", 1, 4},  {"Kategoriefelder prüfen", 2, 4},
-        {"Wertfelder prüfen", 3, 4},        {"Kombinationen bewerten", 1, 30},
-        {"Auswertung abgeschlossen", 30, 30},
+        {"Feldtypen prüfen", 0, 4},  {"Zeitfelder prüfen", 1, 4},       {"Kategoriefelder prüfen", 2, 4},
+        {"Wertfelder prüfen", 3, 4}, {"Kombinationen bewerten", 1, 30}, {"Auswertung abgeschlossen", 30, 30},
     };
     EXPECT_EQ(reports, expected);
 }
@@ -134,7 +133,8 @@ TEST(Detection, NoRowsOrNoCategoryGivesNothing) {
     EXPECT_TRUE(inspect_source(DataSource{}, recorder(reports)).empty());
 
     // The only text column has one distinct value: no category candidate.
-    auto table = make_table({"Jahr", "Partei", "Wert"}, {{"2020", "SPD", "1"}, {"2021", "SPD", "2"}, {"2022", "SPD", "3"}});
+    auto table =
+        make_table({"Jahr", "Partei", "Wert"}, {{"2020", "SPD", "1"}, {"2021", "SPD", "2"}, {"2022", "SPD", "3"}});
     EXPECT_TRUE(inspect_source(make_source(table), recorder(reports)).empty());
     EXPECT_EQ(reports.back(), (Report{"Auswertung abgeschlossen", 1, 1}));
 }
@@ -149,9 +149,8 @@ TEST(Detection, CategoryNameHints) {
         double score;
     };
     const Case cases[] = {
-        {"Partei", 9.2},          {"party", 9.2},           {"Parteiname", 2.7}, {"Koalition", 0.7},
-        {"raw_json_label", 0.0},  {"Bundesland", 0.2},      {"client_name", 0.0},
-        {"Gruppe", 2.7},
+        {"Partei", 9.2},         {"party", 9.2},      {"Parteiname", 2.7},  {"Koalition", 0.7},
+        {"raw_json_label", 0.0}, {"Bundesland", 0.2}, {"client_name", 0.0}, {"Gruppe", 2.7},
     };
     for (const Case& c : cases) EXPECT_NEAR(_category_score(c.field, values), c.score, 1e-9) << c.field;
 
@@ -190,9 +189,10 @@ TEST(Detection, TimeScoreFromHintsYearsAndVariety) {
 
 TEST(Detection, EqualScoresKeepFieldOrderAndDatesAreValues) {
     // Two identical category columns: their triples tie and keep the table's field order.
-    auto table = make_table({"Datum", "Gruppe B", "Gruppe A", "Wert"},
-                            {{"2020-01-01", "x", "x", "1"}, {"2020-01-02", "y", "y", "2"}, {"2020-01-03", "x", "x", "3"},
-                             {"2020-01-04", "y", "y", "4"}});
+    auto table = make_table({"Datum", "Gruppe B", "Gruppe A", "Wert"}, {{"2020-01-01", "x", "x", "1"},
+                                                                        {"2020-01-02", "y", "y", "2"},
+                                                                        {"2020-01-03", "x", "x", "3"},
+                                                                        {"2020-01-04", "y", "y", "4"}});
     auto suggestions = inspect_source(make_source(table));
     ASSERT_GE(suggestions.size(), 2u);
     EXPECT_EQ(suggestions[0].category_field, "Gruppe B");
@@ -231,7 +231,8 @@ std::vector<ScoredTriple> rank_every_triple(const std::vector<RoleCandidate>& ti
                 if (v.field != t.field && v.field != c.field)
                     all.push_back({t.field, c.field, v.field, (t.score + c.score) + v.score});
         }
-    std::stable_sort(all.begin(), all.end(), [](const ScoredTriple& a, const ScoredTriple& b) { return a.score > b.score; });
+    std::stable_sort(all.begin(), all.end(),
+                     [](const ScoredTriple& a, const ScoredTriple& b) { return a.score > b.score; });
     if (all.size() > keep) all.resize(keep);
     return all;
 }
@@ -294,11 +295,16 @@ TEST(Detection, SameSuggestionsAndProgressAsRankingEveryTriple) {
         for (size_t r = 0; r < height; ++r)
             for (size_t c = 0; c < width; ++c) {
                 switch (kinds[c]) {
-                case 0: rows[r].push_back(std::to_string(1990 + random() % 8).c_str()); break;
-                case 1: rows[r].push_back(labels[random() % 7]); break;
-                case 2: rows[r].push_back((std::to_string(random() % 100) + "," + std::to_string(random() % 10)).c_str()); break;
-                case 3: rows[r].push_back(random() % 4 ? std::to_string(random() % 5).c_str() : labels[random() % 3]); break;
-                default: rows[r].push_back(c > 0 ? rows[r][c - 1] : V("A"));  // a copy of the column before
+                    case 0: rows[r].push_back(std::to_string(1990 + random() % 8).c_str()); break;
+                    case 1: rows[r].push_back(labels[random() % 7]); break;
+                    case 2:
+                        rows[r].push_back(
+                            (std::to_string(random() % 100) + "," + std::to_string(random() % 10)).c_str());
+                        break;
+                    case 3:
+                        rows[r].push_back(random() % 4 ? std::to_string(random() % 5).c_str() : labels[random() % 3]);
+                        break;
+                    default: rows[r].push_back(c > 0 ? rows[r][c - 1] : V("A"));  // a copy of the column before
                 }
             }
         auto table = make_table(fields, rows);
@@ -328,8 +334,10 @@ TEST(Detection, SameSuggestionsAndProgressAsRankingEveryTriple) {
 
         // The combination reports of the full walk: its first and every 50th counted triple.
         int64_t total = std::max<int64_t>(1, static_cast<int64_t>(times.size() * categories.size() * values.size()));
-        std::vector<Report> walk = {{"Feldtypen prüfen", 0, 4}, {"Zeitfelder prüfen", 1, 4},
-                                    {"Kategoriefelder prüfen", 2, 4}, {"Wertfelder prüfen", 3, 4}};
+        std::vector<Report> walk = {{"Feldtypen prüfen", 0, 4},
+                                    {"Zeitfelder prüfen", 1, 4},
+                                    {"Kategoriefelder prüfen", 2, 4},
+                                    {"Wertfelder prüfen", 3, 4}};
         int64_t count = 0;
         for (const RoleCandidate& t : times)
             for (const RoleCandidate& c : categories)

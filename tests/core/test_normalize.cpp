@@ -180,10 +180,11 @@ TEST(PeriodSortKey, ClassesAndValues) {
 }
 
 TEST(PeriodSortKey, ExampleOrderIsStable) {
-    std::vector<std::string> periods = {"äpfel", "Zeta", "2020-02-30", "2020", "abc", "1999-12-31",
+    std::vector<std::string> periods = {"äpfel", "Zeta", "2020-02-30", "2020", "abc",  "1999-12-31",
                                         "10",    "9",    "2020-01-01", "1,5",  "2019", "2020.0"};
-    std::stable_sort(periods.begin(), periods.end(),
-                     [](const std::string& a, const std::string& b) { return _period_sort_key(a) < _period_sort_key(b); });
+    std::stable_sort(periods.begin(), periods.end(), [](const std::string& a, const std::string& b) {
+        return _period_sort_key(a) < _period_sort_key(b);
+    });
     const std::vector<std::string> expected = {"1,5",        "9",          "10",         "2019", "2020", "2020.0",
                                                "1999-12-31", "2020-01-01", "2020-02-30", "abc",  "Zeta", "äpfel"};
     EXPECT_EQ(periods, expected);
@@ -229,7 +230,9 @@ TEST(SafeStem, Table) {
         {"._Umfragen Ü-Werte_.", "Umfragen_-Werte"},
         {"Wähler Ümfrage", "W_hler_mfrage"},
         {std::string(130, 'a'), std::string(120, 'a')},
-        {"a\xFF\xFE" "b", "a_b"},
+        {"a\xFF\xFE"
+         "b",
+         "a_b"},
     };
     for (const Case& c : cases) EXPECT_EQ(_safe_stem(c.input), c.stem) << c.input;
 }

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <regex>
 
 namespace fs = std::filesystem;
 using namespace brivano::core;
@@ -60,10 +60,10 @@ TEST(SettingsFile, BrokenFilesReadAsEmptyAndStayUntouched) {
     TempDir dir;
     fs::path file = dir / "brivano_settings.json";
     const std::string cases[] = {
-        "[1, 2, 3]",                         // not an object
-        "{\"ui\": ",                         // truncated
-        "{\"a\": \"\xC3\x28\"}",             // invalid UTF-8 inside a string
-        "\xFF\xFE{}",                        // stray bytes
+        "[1, 2, 3]",              // not an object
+        "{\"ui\": ",              // truncated
+        "{\"a\": \"\xC3\x28\"}",  // invalid UTF-8 inside a string
+        "\xFF\xFE{}",             // stray bytes
         "\"text\"",
         "",
     };

@@ -35,7 +35,8 @@ SnapshotData reference_build(const Table& table, const std::string& method, bool
         std::string category = normalize_label(table.cell(r, 1));
         auto value = to_number(table.cell(r, 2));
         if (period.empty() || category.empty() || !value) continue;
-        if (std::find(categories.begin(), categories.end(), category) == categories.end()) categories.push_back(category);
+        if (std::find(categories.begin(), categories.end(), category) == categories.end())
+            categories.push_back(category);
         size_t p = std::find(periods.begin(), periods.end(), period) - periods.begin();
         if (p == periods.size()) {
             periods.push_back(period);
@@ -99,12 +100,18 @@ TEST(Aggregation, ResolveTokens) {
         const char* method;
     };
     const Case cases[] = {
-        {"none", "Stimmen", "none"},          {"sum", "Anteil", "sum"},
-        {" Average ", "Stimmen", "average"},  {"LATEST", "x", "latest"},
-        {"", "Anteil", "none"},               {"auto", "Anteil_Prozent", "average"},
-        {"auto", "Stimmen", "sum"},           {"auto", "Wahlbeteiligungsquote", "average"},
-        {"auto", "generated", "average"},     {"auto", "Market SHARE", "average"},
-        {"irgendwas", "Sitze", "sum"},        {"  ", "Prozent", "none"},
+        {"none", "Stimmen", "none"},
+        {"sum", "Anteil", "sum"},
+        {" Average ", "Stimmen", "average"},
+        {"LATEST", "x", "latest"},
+        {"", "Anteil", "none"},
+        {"auto", "Anteil_Prozent", "average"},
+        {"auto", "Stimmen", "sum"},
+        {"auto", "Wahlbeteiligungsquote", "average"},
+        {"auto", "generated", "average"},
+        {"auto", "Market SHARE", "average"},
+        {"irgendwas", "Sitze", "sum"},
+        {"  ", "Prozent", "none"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(aggregation_token(resolve_aggregation(c.token, c.field)), c.method) << c.token << c.field;
@@ -118,11 +125,12 @@ TEST(Aggregation, SeveralRowsOfOnePeriodAndCategory) {
         const char* method;
     };
     const Case cases[] = {
-        {"none", 25.0, "none"}, {"average", 22.5, "average"}, {"sum", 45.0, "sum"}, {"latest", 25.0, "latest"},
-        {"auto", 45.0, "sum"},
+        {"none", 25.0, "none"},     {"average", 22.5, "average"}, {"sum", 45.0, "sum"},
+        {"latest", 25.0, "latest"}, {"auto", 45.0, "sum"},
     };
     for (const Case& c : cases) {
-        SnapshotData data = build_snapshot_data(*table, "Jahr", "Partei", "Wert", false, resolve_aggregation(c.token, "Wert"));
+        SnapshotData data =
+            build_snapshot_data(*table, "Jahr", "Partei", "Wert", false, resolve_aggregation(c.token, "Wert"));
         EXPECT_EQ(aggregation_token(data.aggregation()), c.method);
         EXPECT_EQ(data.value("2020", "SPD"), c.spd) << c.token;
         EXPECT_EQ(data.value("2020", "CDU"), 30.0) << c.token;
@@ -255,8 +263,10 @@ TEST(Snapshots, FastPathMatchesThePlainLoop) {
     // Random rows over many spellings: the cached, interned path must give exactly what one
     // normalisation per cell gives, for every method, with and without accumulation.
     std::mt19937 rng(7);
-    const std::vector<std::string> times = {"2020", " 2020 ", "2020-01-01", "2020-01-01T10:00", "Q1 2021", "2021",
-                                            "KW 3", "2019-12-31", "1999", "abc", "", "2020" + std::string(SPREAD_PERIOD_MARKER) + "0001of0002"};
+    const std::vector<std::string> times = {
+        "2020",    " 2020 ", "2020-01-01", "2020-01-01T10:00",
+        "Q1 2021", "2021",   "KW 3",       "2019-12-31",
+        "1999",    "abc",    "",           "2020" + std::string(SPREAD_PERIOD_MARKER) + "0001of0002"};
     std::vector<std::string> labels = {"SPD", "spd", " SPD ", "Grüne", "GRÜNE", "", "Straße", "STRASSE", "n/a"};
     for (int i = 0; i < 40; ++i) labels.push_back("Partei " + std::to_string(i));
     const std::vector<std::string> values = {"1", "2,5", "1.234,5", "-3", "n/a", "", "0", "-0", "1e3", "7 %", "12 345"};
@@ -267,8 +277,9 @@ TEST(Snapshots, FastPathMatchesThePlainLoop) {
     for (const char* method : {"none", "sum", "average", "latest"})
         for (bool accumulate : {false, true}) {
             SCOPED_TRACE(std::string(method) + (accumulate ? " accumulated" : ""));
-            expect_same(build_snapshot_data(*table, "Jahr", "Partei", "Wert", accumulate, *aggregation_from_token(method)),
-                        reference_build(*table, method, accumulate));
+            expect_same(
+                build_snapshot_data(*table, "Jahr", "Partei", "Wert", accumulate, *aggregation_from_token(method)),
+                reference_build(*table, method, accumulate));
         }
 }
 
@@ -286,8 +297,9 @@ TEST(Snapshots, ManyDistinctTextsOutgrowTheCache) {
 }
 
 TEST(Snapshots, RowDescriptor) {
-    auto table = make_table({"id", "client", "institute", "source"},
-                            {{V::i(5), " RTL ", "Forsa", nullptr}, {"", "", "  ", nullptr}, {"7", nullptr, nullptr, "x"}});
+    auto table =
+        make_table({"id", "client", "institute", "source"},
+                   {{V::i(5), " RTL ", "Forsa", nullptr}, {"", "", "  ", nullptr}, {"7", nullptr, nullptr, "x"}});
     EXPECT_EQ(row_descriptor(table->row(0)), "Forsa / RTL");
     EXPECT_EQ(row_descriptor(table->row(1)), "");
     EXPECT_EQ(row_descriptor(table->row(2)), "x / 7");
@@ -321,10 +333,12 @@ TEST(SnapshotReading, FactorAndTimeTextsMatchBuildingFromChangedCopies) {
         for (bool accumulate : {false, true}) {
             SCOPED_TRACE(std::string(method) + (accumulate ? " accumulated" : ""));
             Aggregation aggregation = *aggregation_from_token(method);
-            expect_same(build_snapshot_data(*table, "Jahr", "Partei", "Wert", accumulate, aggregation, nullptr, reading),
-                        build_snapshot_data(*reference, "Jahr", "Partei", "Wert", accumulate, aggregation));
+            expect_same(
+                build_snapshot_data(*table, "Jahr", "Partei", "Wert", accumulate, aggregation, nullptr, reading),
+                build_snapshot_data(*reference, "Jahr", "Partei", "Wert", accumulate, aggregation));
         }
-    SnapshotData data = build_snapshot_data(*table, "Jahr", "Partei", "Wert", false, Aggregation::Sum, nullptr, reading);
+    SnapshotData data =
+        build_snapshot_data(*table, "Jahr", "Partei", "Wert", false, Aggregation::Sum, nullptr, reading);
     // Spread labels are texts to the data core's period order: they follow the plain periods.
     EXPECT_EQ(data.periods(), (std::vector<std::string>{"2020", "2021", "2020__brivanospread__0000of0002",
                                                         "2020__brivanospread__0001of0002"}));

@@ -71,9 +71,9 @@ TEST(Unicode, WhiteSpaceDigitsAndFolding) {
 TEST(Unicode, InvalidUtf8IsRepairedNeverPassedOn) {
     EXPECT_TRUE(unicode::is_valid_utf8("Grüne \xEF\xBF\xBD"));
     EXPECT_FALSE(unicode::is_valid_utf8("Gr\xFCne"));
-    EXPECT_FALSE(unicode::is_valid_utf8("\xC3"));              // truncated sequence
-    EXPECT_FALSE(unicode::is_valid_utf8("\xED\xA0\x80"));      // encoded surrogate
-    EXPECT_FALSE(unicode::is_valid_utf8("\xC0\xAF"));          // overlong form
+    EXPECT_FALSE(unicode::is_valid_utf8("\xC3"));          // truncated sequence
+    EXPECT_FALSE(unicode::is_valid_utf8("\xED\xA0\x80"));  // encoded surrogate
+    EXPECT_FALSE(unicode::is_valid_utf8("\xC0\xAF"));      // overlong form
     EXPECT_EQ(unicode::repair_utf8("Gr\xFCne"), "Gr\xEF\xBF\xBDne");
     EXPECT_EQ(unicode::repair_utf8("ok"), "ok");
     EXPECT_EQ(unicode::case_fold("A\xFF"), "a\xEF\xBF\xBD");

@@ -31,7 +31,8 @@ namespace {
 const fs::path WIDE_DATA = fs::path(BRIVANO_TEST_DATA) / "wide";
 
 DataSourcePtr load(const fs::path& path) {
-    return std::make_shared<const DataSource>(load_source(ReadRequest{path.string(), std::nullopt, std::nullopt, {}, {}}));
+    return std::make_shared<const DataSource>(
+        load_source(ReadRequest{path.string(), std::nullopt, std::nullopt, {}, {}}));
 }
 
 DataSourcePtr shared(DataSource source) { return std::make_shared<const DataSource>(std::move(source)); }
@@ -41,12 +42,14 @@ using Values = std::map<std::string, std::map<std::string, double>>;
 Values values_of(const SnapshotData& data) {
     Values out;
     for (size_t p = 0; p < data.periods().size(); ++p)
-        for (const SnapshotEntry& entry : data.snapshot(p)) out[data.periods()[p]][data.categories()[entry.category]] = entry.value;
+        for (const SnapshotEntry& entry : data.snapshot(p))
+            out[data.periods()[p]][data.categories()[entry.category]] = entry.value;
     return out;
 }
 
 SnapshotData snapshots_of(const DataSource& source, const FieldSuggestion& s, bool accumulate = false) {
-    return build_snapshot_data(*source.rows, s.time_field, s.category_field, s.value_field, accumulate, Aggregation::None);
+    return build_snapshot_data(*source.rows, s.time_field, s.category_field, s.value_field, accumulate,
+                               Aggregation::None);
 }
 
 FieldSuggestion suggestion(std::string time, std::string category, std::string value, double score) {
@@ -108,9 +111,10 @@ TEST(WideTables, PeriodsInRowsFromCsvAndXlsx) {
         SnapshotData data = snapshots_of(*long_source, s);
         EXPECT_EQ(data.periods(), (std::vector<std::string>{"2019", "2020", "2021"}));
         EXPECT_EQ(data.categories(), (std::vector<std::string>{"Deutschland", "Frankreich", "Italien"}));
-        EXPECT_EQ(values_of(data), (Values{{"2019", {{"Deutschland", 83.1}, {"Frankreich", 67.2}, {"Italien", 60.3}}},
-                                           {"2020", {{"Deutschland", 83.2}, {"Frankreich", 67.4}}},
-                                           {"2021", {{"Deutschland", 83.2}, {"Frankreich", 67.6}, {"Italien", 59.1}}}}));
+        EXPECT_EQ(values_of(data),
+                  (Values{{"2019", {{"Deutschland", 83.1}, {"Frankreich", 67.2}, {"Italien", 60.3}}},
+                          {"2020", {{"Deutschland", 83.2}, {"Frankreich", 67.4}}},
+                          {"2021", {{"Deutschland", 83.2}, {"Frankreich", 67.6}, {"Italien", 59.1}}}}));
     }
 }
 
@@ -178,9 +182,19 @@ TEST(WideTables, ShapesOnGeneratedTables) {
          WideShape::None,
          {},
          0},
-        {"repeated periods are no period column", {"Jahr", "A", "B"}, {{"2019", "1", "2"}, {"2019", "3", "4"}}, WideShape::None, {}, 0},
+        {"repeated periods are no period column",
+         {"Jahr", "A", "B"},
+         {{"2019", "1", "2"}, {"2019", "3", "4"}},
+         WideShape::None,
+         {},
+         0},
         {"one numeric column is not wide", {"Jahr", "A"}, {{"2019", "1"}, {"2020", "3"}}, WideShape::None, {}, 0},
-        {"one period header is not wide", {"Land", "2019", "Fläche"}, {{"X", "1", "2"}, {"Y", "3", "4"}}, WideShape::None, {}, 0},
+        {"one period header is not wide",
+         {"Land", "2019", "Fläche"},
+         {{"X", "1", "2"}, {"Y", "3", "4"}},
+         WideShape::None,
+         {},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,9 +258,12 @@ TEST(WideTables, LongTablesKeepTheirLongSuggestions) {
     }
     auto poll_table = make_table({"id", "Datum", "Partei", "Prozent", "Stimmen", "Sitze", "Beteiligung"}, polls);
     // One row per year with the winner: a unique period column, but its long reading is better.
-    auto winners = make_table({"Jahr", "Sieger", "Stimmen", "Sitze"},
-                              {{"2005", "CDU", "35,2", "226"}, {"2009", "CDU", "33,8", "239"}, {"2013", "CDU", "41,5", "311"},
-                               {"2017", "CDU", "32,9", "246"}, {"2021", "SPD", "25,7", "206"}, {"2025", "CDU", "28,5", "208"}});
+    auto winners = make_table({"Jahr", "Sieger", "Stimmen", "Sitze"}, {{"2005", "CDU", "35,2", "226"},
+                                                                       {"2009", "CDU", "33,8", "239"},
+                                                                       {"2013", "CDU", "41,5", "311"},
+                                                                       {"2017", "CDU", "32,9", "246"},
+                                                                       {"2021", "SPD", "25,7", "206"},
+                                                                       {"2025", "CDU", "28,5", "208"}});
     struct Case {
         const char* name;
         std::shared_ptr<Table> table;
@@ -265,8 +282,8 @@ TEST(WideTables, LongTablesKeepTheirLongSuggestions) {
         EXPECT_TRUE(std::none_of(found.begin(), found.end(), [](const FieldSuggestion& s) { return s.is_wide(); }));
     }
     // The wide reading of the winners exists; it is left out because it is not clearly better.
-    auto without_winner = inspect_source(make_source(make_table({"Jahr", "Stimmen", "Sitze"},
-                                                                {{"2005", "35,2", "226"}, {"2009", "33,8", "239"}})));
+    auto without_winner = inspect_source(
+        make_source(make_table({"Jahr", "Stimmen", "Sitze"}, {{"2005", "35,2", "226"}, {"2009", "33,8", "239"}})));
     ASSERT_FALSE(without_winner.empty());
     EXPECT_TRUE(without_winner.front().is_wide());
 }
@@ -350,7 +367,8 @@ TEST(WideTables, BrivanoCsvRoundTripGivesTheSameSnapshots) {
         std::vector<std::string> labels = parties;
         // Letters only: a label with a digit reads as a number, and the long reading should have
         // a category candidate here.
-        for (size_t i = 0; i < c.categories; ++i) labels.push_back(std::string("Liste ") + char('A' + i / 26) + char('a' + i % 26));
+        for (size_t i = 0; i < c.categories; ++i)
+            labels.push_back(std::string("Liste ") + char('A' + i / 26) + char('a' + i % 26));
         for (size_t i = 1; i <= c.numbered; ++i) labels.push_back("Wahlkreis " + std::to_string(i));
         std::vector<std::vector<V>> rows;
         for (size_t p = 0; p < periods.size(); ++p)
@@ -362,7 +380,8 @@ TEST(WideTables, BrivanoCsvRoundTripGivesTheSameSnapshots) {
         SnapshotData original = build_snapshot_data(*long_source.rows, "Datum", "Partei", "Anteil", c.accumulate);
 
         TempDir dir;
-        ExportResult written = export_brivano_csv(long_source, "Datum", "Partei", "Anteil", c.accumulate, "none", dir.path());
+        ExportResult written =
+            export_brivano_csv(long_source, "Datum", "Partei", "Anteil", c.accumulate, "none", dir.path());
         DataSourcePtr reopened = load(written.csv_path);
         std::vector<FieldSuggestion> found = inspect_source(*reopened);
         ASSERT_FALSE(found.empty());

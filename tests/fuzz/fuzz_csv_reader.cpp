@@ -56,7 +56,8 @@ void halves_match_one_go(const std::string& bytes) {
     int64_t total = std::max<int64_t>(0, lines - 1);
     brivano::core::ReadRequest request;
     brivano::core::MemoryBudget halves_budget(size_t{256} << 20), one_go_budget(size_t{256} << 20);
-    if (!build_rows_in_halves(in_halves, text, dialect, at, lines_to_split, lines, request, halves_budget, total)) return;
+    if (!build_rows_in_halves(in_halves, text, dialect, at, lines_to_split, lines, request, halves_budget, total))
+        return;
     build_rows(in_one_go, same_text, dialect, request, one_go_budget, total, static_cast<size_t>(total));
     if (!same(in_halves, in_one_go)) std::abort();
 }

@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 for (uint32_t v = 0; v < names.size(); ++v)
                     if (time[t] > 0 && category[c] > 0 && value[v] > 0 && c != t && v != t && v != c)
                         all.push_back({t, c, v, (time[t] + category[c]) + value[v]});
-    std::stable_sort(all.begin(), all.end(), [](const ScoredTriple& a, const ScoredTriple& b) { return a.score > b.score; });
+    std::stable_sort(all.begin(), all.end(),
+                     [](const ScoredTriple& a, const ScoredTriple& b) { return a.score > b.score; });
     // Wide readings come first, and only when there is no long one or they beat the best of them
     // clearly; the long ones after them are the full ranking's best.
     size_t wide = 0;

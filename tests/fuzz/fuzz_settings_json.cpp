@@ -2,12 +2,12 @@
 // written to a file of their own) and, when an object comes back, through the `ui` record reader.
 // Whatever the bytes, the reader must end quickly, agree with itself, never hand back a document
 // nested deeper than its limit, and every clamped setting must stay in its range.
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -117,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     brivano::core::SettingsLoad load = brivano::core::read_settings_file(file.write(bytes));
     FUZZ_CHECK(load.document.is_object());
     bool object = parsed && parsed->is_object();
-    FUZZ_CHECK(load.state == (object ? brivano::core::SettingsFileState::Read : brivano::core::SettingsFileState::Broken));
+    FUZZ_CHECK(load.state ==
+               (object ? brivano::core::SettingsFileState::Read : brivano::core::SettingsFileState::Broken));
     if (!object) {
         FUZZ_CHECK(load.document.empty());
         return 0;

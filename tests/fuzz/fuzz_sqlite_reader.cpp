@@ -26,22 +26,20 @@ using namespace brivano::core;
 // INTO or pragma may touch any file but the one database.
 int allow_schema_only(void*, int action, const char*, const char*, const char*, const char*) {
     switch (action) {
-    case SQLITE_CREATE_TABLE:
-    case SQLITE_CREATE_VIEW:
-    case SQLITE_CREATE_INDEX:
-    case SQLITE_INSERT:
-    case SQLITE_UPDATE:
-    case SQLITE_DELETE:
-    case SQLITE_DROP_TABLE:
-    case SQLITE_DROP_VIEW:
-    case SQLITE_SELECT:
-    case SQLITE_READ:
-    case SQLITE_FUNCTION:
-    case SQLITE_RECURSIVE:
-    case SQLITE_TRANSACTION:
-        return SQLITE_OK;
-    default:
-        return SQLITE_DENY;
+        case SQLITE_CREATE_TABLE:
+        case SQLITE_CREATE_VIEW:
+        case SQLITE_CREATE_INDEX:
+        case SQLITE_INSERT:
+        case SQLITE_UPDATE:
+        case SQLITE_DELETE:
+        case SQLITE_DROP_TABLE:
+        case SQLITE_DROP_VIEW:
+        case SQLITE_SELECT:
+        case SQLITE_READ:
+        case SQLITE_FUNCTION:
+        case SQLITE_RECURSIVE:
+        case SQLITE_TRANSACTION: return SQLITE_OK;
+        default: return SQLITE_DENY;
     }
 }
 
@@ -90,7 +88,8 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path =
-        (std::filesystem::temp_directory_path() / ("brivano-fuzz-sqlite-" + std::to_string(::getpid()) + ".db")).string();
+        (std::filesystem::temp_directory_path() / ("brivano-fuzz-sqlite-" + std::to_string(::getpid()) + ".db"))
+            .string();
     if (!make_database(path, std::string(reinterpret_cast<const char*>(data), size))) return 0;
 
     brivano::fuzz::HangGuard guard;
@@ -107,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Table table = _load_sqlite_rows(request, chosen, limits);
         FUZZ_CHECK(!request.limit || static_cast<int64_t>(table.row_count()) <= *request.limit);
         for (size_t r = 0; r < table.row_count(); ++r)
-            for (const Cell& cell : table.cells_of(r)) FUZZ_CHECK(cell.type != CellType::Blob || cell.size <= SQLITE_BINARY_PREFIX);
+            for (const Cell& cell : table.cells_of(r))
+                FUZZ_CHECK(cell.type != CellType::Blob || cell.size <= SQLITE_BINARY_PREFIX);
         volatile uint64_t sink = touch_table(table);
         (void)sink;
     } catch (const Error&) {

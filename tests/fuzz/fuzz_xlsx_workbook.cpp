@@ -6,13 +6,13 @@
 // reader reads that sheet's XML.
 #include <zip.h>
 
+#include <unistd.h>
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include "core/error.h"
 #include "core/readers/read_request.h"

@@ -17,36 +17,35 @@ namespace {
 
 std::string mutate(const std::string& input, std::mt19937_64& rng, const std::vector<std::string>& corpus) {
     std::string out = input;
-    static const char* tokens[] = {"\"", ";", ",", "\t", "|", "\n", "\r\n", "\xEF\xBB\xBF", "\xFF", "\xC3", "<", ">",
-                                   "&", "&amp;", "-", "+", "e", "E", ".", "%", "0", "9", " ", "\xC2\xA0", "Q", "KW",
-                                   "\xD9\xA3", "1e308", "nan", "inf"};
+    static const char* tokens[] = {"\"",   ";",    ",",        "\t",    "|",   "\n",    "\r\n", "\xEF\xBB\xBF",
+                                   "\xFF", "\xC3", "<",        ">",     "&",   "&amp;", "-",    "+",
+                                   "e",    "E",    ".",        "%",     "0",   "9",     " ",    "\xC2\xA0",
+                                   "Q",    "KW",   "\xD9\xA3", "1e308", "nan", "inf"};
     int steps = 1 + static_cast<int>(rng() % 4);
     for (int s = 0; s < steps; ++s) {
         size_t pos = out.empty() ? 0 : rng() % (out.size() + 1);
         switch (rng() % 6) {
-        case 0:
-            if (!out.empty() && pos < out.size()) out[pos] = static_cast<char>(rng());
-            break;
-        case 1:
-            if (!out.empty() && pos < out.size()) out.erase(pos, 1 + rng() % 8);
-            break;
-        case 2:
-            out.insert(pos, tokens[rng() % (sizeof(tokens) / sizeof(*tokens))]);
-            break;
-        case 3: {
-            const std::string& other = corpus[rng() % corpus.size()];
-            if (!other.empty()) {
-                size_t from = rng() % other.size();
-                out.insert(pos, other.substr(from, 1 + rng() % 32));
+            case 0:
+                if (!out.empty() && pos < out.size()) out[pos] = static_cast<char>(rng());
+                break;
+            case 1:
+                if (!out.empty() && pos < out.size()) out.erase(pos, 1 + rng() % 8);
+                break;
+            case 2: out.insert(pos, tokens[rng() % (sizeof(tokens) / sizeof(*tokens))]); break;
+            case 3: {
+                const std::string& other = corpus[rng() % corpus.size()];
+                if (!other.empty()) {
+                    size_t from = rng() % other.size();
+                    out.insert(pos, other.substr(from, 1 + rng() % 32));
+                }
+                break;
             }
-            break;
-        }
-        case 4:
-            if (!out.empty()) out.resize(rng() % (out.size() + 1));
-            break;
-        case 5:
-            if (!out.empty() && pos < out.size()) out.insert(pos, out.substr(pos, 1 + rng() % 16));
-            break;
+            case 4:
+                if (!out.empty()) out.resize(rng() % (out.size() + 1));
+                break;
+            case 5:
+                if (!out.empty() && pos < out.size()) out.insert(pos, out.substr(pos, 1 + rng() % 16));
+                break;
         }
     }
     return out;

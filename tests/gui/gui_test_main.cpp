@@ -1,8 +1,8 @@
 // GUI tests need one QApplication and a working folder that is not the user's.
 #include "support/temp_dir.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 int main(int argc, char** argv) {
     static brivano::test::TempDir home;

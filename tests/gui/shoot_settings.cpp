@@ -4,17 +4,17 @@
 // Run it on a display (xvfb-run) or with QT_QPA_PLATFORM=offscreen; the working folder is a fresh
 // temporary one.
 #include "gui/brivano_app.h"
+#include "gui/common/messages.h"
 #include "gui/settings/window/settings_window.h"
 #include "gui/video/video_controller.h"
-#include "gui/common/messages.h"
 #include "gui/workbench/order_editor_window.h"
-#include "gui/workbench/table_window.h"
 #include "gui/workbench/source_controller.h"
+#include "gui/workbench/table_window.h"
 #include "support/temp_dir.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QDir>
+#include <QMainWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -37,10 +37,9 @@ int main(int argc, char** argv) {
     // Let the save that the load scheduled happen before a window defers it; between sections
     // changes are dropped so that each section opens.
     QTest::qWait(500);
-    app.messages().set_three_way_asker(
-        [](const QString&, std::function<void(brivano::gui::Messages::Answer)> answer) {
-            answer(brivano::gui::Messages::Answer::No);
-        });
+    app.messages().set_three_way_asker([](const QString&, std::function<void(brivano::gui::Messages::Answer)> answer) {
+        answer(brivano::gui::Messages::Answer::No);
+    });
     QDir out(QString::fromLocal8Bit(argv[1]));
     out.mkpath(QStringLiteral("."));
     int index = 0;
@@ -50,7 +49,8 @@ int main(int argc, char** argv) {
         QWidget* window = app.settings_window().window();
         QTest::qWait(300);
         const QString file = out.filePath(QStringLiteral("settings_%1.png").arg(++index));
-        if (!window->grab().save(file)) std::fprintf(stderr, "Nicht gespeichert: %s\n", qPrintable(file));
+        if (!window->grab().save(file))
+            std::fprintf(stderr, "Nicht gespeichert: %s\n", qPrintable(file));
         else
             std::printf("%s: %s (%dx%d, kleinste %dx%d)\n", qPrintable(section), qPrintable(file), window->width(),
                         window->height(), window->minimumSizeHint().width(), window->minimumSizeHint().height());
@@ -63,9 +63,9 @@ int main(int argc, char** argv) {
     QTest::qWait(500);
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible() || window == app.window()) continue;
-        const QString file = out.filePath(QStringLiteral("window_%1.png").arg(window->objectName().isEmpty()
-                                                                                 ? QString::number(++index)
-                                                                                 : window->objectName()));
+        const QString file =
+            out.filePath(QStringLiteral("window_%1.png")
+                             .arg(window->objectName().isEmpty() ? QString::number(++index) : window->objectName()));
         window->grab().save(file);
         std::printf("%s: %s\n", qPrintable(window->windowTitle()), qPrintable(file));
     }

@@ -2,12 +2,12 @@
 // a real file: each must change something the user could notice (a setting, the settings file, a
 // window, a text, a box, a file handed to another program). The next unconnected control fails here
 // by name.
+#include "gui/common/progress_status.h"
 #include "gui/settings/settings_persistence.h"
 #include "gui/task_runner.h"
 #include "gui/video/music_controller.h"
 #include "gui/video/video_controller.h"
 #include "gui/workbench/help_actions.h"
-#include "gui/common/progress_status.h"
 #include "gui/workbench/table_window.h"
 #include "support/workbench_bench.h"
 
@@ -44,9 +44,12 @@ struct Observer {
         for (std::string_view key : workbench::setting_keys()) {
             const workbench::SettingValue value = model.value(key);
             out << key << '=';
-            if (const auto* text = std::get_if<std::string>(&value)) out << *text;
-            else if (const auto* flag = std::get_if<bool>(&value)) out << *flag;
-            else if (const auto* number = std::get_if<double>(&value)) out << *number;
+            if (const auto* text = std::get_if<std::string>(&value))
+                out << *text;
+            else if (const auto* flag = std::get_if<bool>(&value))
+                out << *flag;
+            else if (const auto* number = std::get_if<double>(&value))
+                out << *number;
             else
                 for (const std::string& item : std::get<std::vector<std::string>>(value)) out << item << ';';
             out << '\n';
@@ -54,8 +57,8 @@ struct Observer {
         out << "writes " << writes << " handed " << handed_out << " choosers " << choosers << '\n';
         out << "boxes " << bench.shown.size() << " questions " << bench.questions.size() << '\n';
         ProgressStatus& status = bench.app->status();
-        for (const TextVar* text : {&status.status_var, &status.summary_var, &status.row_count_var,
-                                    &bench.app->music().music_status()})
+        for (const TextVar* text :
+             {&status.status_var, &status.summary_var, &status.row_count_var, &bench.app->music().music_status()})
             out << text->get().toStdString() << '\n';
         PreviewController& preview = bench.preview();
         out << "request " << preview.preview_request_id() << " index " << preview.preview_index() << " playing "
@@ -101,9 +104,8 @@ TEST(ActionTable, EveryActionIsConnectedAndDoesSomething) {
         ++seen.handed_out;
         return std::function<void()>([] {});
     });
-    app.music().set_file_chooser([&seen](const QString&, const QString&, std::function<void(const QString&)>) {
-        ++seen.choosers;
-    });
+    app.music().set_file_chooser(
+        [&seen](const QString&, const QString&, std::function<void(const QString&)>) { ++seen.choosers; });
     const QString windparks = QString::fromStdString((EXAMPLES / "windparks.csv").string());
     app.sources().set_file_chooser([&seen, windparks](std::function<void(const QString&)> chosen) {
         ++seen.choosers;

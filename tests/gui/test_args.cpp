@@ -32,9 +32,11 @@ TEST(ParseArgs, HelpVersionAndUnknown) {
 
 TEST(ParseArgs, HelpHoldsDescriptionAndClosingText) {
     std::string help = parse_args({"--help"}).out;
-    EXPECT_NE(help.find("\nBrivano Kavunde: GUI zum Erkennen und Exportieren von Brivano-CSV-Dateien.\n"), std::string::npos);
+    EXPECT_NE(help.find("\nBrivano Kavunde: GUI zum Erkennen und Exportieren von Brivano-CSV-Dateien.\n"),
+              std::string::npos);
     EXPECT_NE(help.find("--version"), std::string::npos);
     EXPECT_NE(help.find("-h, --help"), std::string::npos);
-    const std::string closing = "Ohne Parameter startet die grafische Oberfläche. CLI-Exporte laufen über brivano_export.\n";
+    const std::string closing =
+        "Ohne Parameter startet die grafische Oberfläche. CLI-Exporte laufen über brivano_export.\n";
     EXPECT_EQ(help.substr(help.size() - closing.size()), closing);
 }

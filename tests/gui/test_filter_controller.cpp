@@ -3,18 +3,19 @@
 // settings document and file.
 #include "core/settings_file.h"
 #include "gui/brivano_app.h"
+#include "gui/common/messages.h"
+#include "gui/common/progress_status.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/workbench/exclusion_window.h"
 #include "gui/workbench/filter_controller.h"
 #include "gui/workbench/filter_value_window.h"
 #include "gui/workbench/main_window.h"
-#include "gui/common/messages.h"
 #include "gui/workbench/period_exclusion_window.h"
-#include "gui/common/progress_status.h"
 #include "gui/workbench/source_controller.h"
 #include "support/temp_dir.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -24,7 +25,6 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <optional>
@@ -32,8 +32,8 @@
 using namespace brivano;
 using namespace brivano::gui;
 namespace keys = workbench::keys;
-using workbench::ExclusionMode;
 using core::Json;
+using workbench::ExclusionMode;
 using Command = MainWindow::Command;
 
 namespace {
@@ -102,7 +102,8 @@ struct Bench {
         window = static_cast<MainWindow*>(app->window());
         app->messages().set_presenter(
             [this](Messages::Kind, const QString&, const QString& text) { shown.push_back(text); });
-        app->messages().set_asker([](const QString&, const QString&, std::function<void(bool)> answer) { answer(false); });
+        app->messages().set_asker(
+            [](const QString&, const QString&, std::function<void(bool)> answer) { answer(false); });
         filters().set_current_period_provider([this] { return preview_period; });
         QObject::connect(&app->status().status_var, &TextVar::changed, app.get(),
                          [this](const QString& text) { status_history.push_back(text); });
@@ -158,8 +159,10 @@ struct Bench {
 void search(FilterValueWindow* window, const QString& text) {
     QLineEdit* field = window->search_field();
     field->selectAll();
-    if (text.isEmpty()) QTest::keyClick(field, Qt::Key_Backspace);
-    else QTest::keyClicks(field, text);
+    if (text.isEmpty())
+        QTest::keyClick(field, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(field, text);
     EXPECT_TRUE(window->search_pending());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->search_pending(); }, 2000));
 }
@@ -373,21 +376,21 @@ TEST_P(WindowRefusal, ShowsItsMessageAndOpensNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowRefusal,
-    ::testing::Values(
-        Refusal{"ValuesWithoutSource", false, [](FilterController& f) { f.open_filter_value_window(); },
-                "Bitte zuerst eine Auswahlspalte wählen."},
-        Refusal{"ValuesWithoutField", true, [](FilterController& f) { f.open_filter_value_window(); },
-                "Bitte zuerst eine Auswahlspalte wählen."},
-        Refusal{"ValuesOfAnEmptyColumn", true,
-                [](FilterController& f) {
-                    f.choose_filter_field("Leer");
-                    f.open_filter_value_window();
-                },
-                "Diese Auswahlspalte enthält keine Werte."},
-        Refusal{"CategoriesWithoutSource", false, [](FilterController& f) { f.open_exclusion_window(); },
-                "Bitte zuerst eine Datei laden und eine Kategorie auswählen."},
-        Refusal{"PeriodsWithoutSource", false, [](FilterController& f) { f.open_period_exclusion_window(); },
-                "Bitte zuerst eine Datei laden und ein Zeitfeld auswählen."}),
+    ::testing::Values(Refusal{"ValuesWithoutSource", false, [](FilterController& f) { f.open_filter_value_window(); },
+                              "Bitte zuerst eine Auswahlspalte wählen."},
+                      Refusal{"ValuesWithoutField", true, [](FilterController& f) { f.open_filter_value_window(); },
+                              "Bitte zuerst eine Auswahlspalte wählen."},
+                      Refusal{"ValuesOfAnEmptyColumn", true,
+                              [](FilterController& f) {
+                                  f.choose_filter_field("Leer");
+                                  f.open_filter_value_window();
+                              },
+                              "Diese Auswahlspalte enthält keine Werte."},
+                      Refusal{"CategoriesWithoutSource", false, [](FilterController& f) { f.open_exclusion_window(); },
+                              "Bitte zuerst eine Datei laden und eine Kategorie auswählen."},
+                      Refusal{"PeriodsWithoutSource", false,
+                              [](FilterController& f) { f.open_period_exclusion_window(); },
+                              "Bitte zuerst eine Datei laden und ein Zeitfeld auswählen."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- category exclusions ---

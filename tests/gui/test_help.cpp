@@ -1,8 +1,8 @@
 #include "gui/brivano_app.h"
+#include "gui/common/messages.h"
 #include "gui/resources.h"
 #include "gui/workbench/help_actions.h"
 #include "gui/workbench/main_window.h"
-#include "gui/common/messages.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // What a user does, through the real window: menus triggered, fields typed into, choices made
 // with the keyboard, buttons clicked; checked by what the window then shows or writes.
+#include "gui/common/progress_status.h"
 #include "gui/settings/window/settings_form.h"
 #include "gui/settings/window/settings_window.h"
 #include "gui/video/video_controller.h"
 #include "gui/workbench/filter_controller.h"
 #include "gui/workbench/order_editor_window.h"
-#include "gui/common/progress_status.h"
 #include "support/workbench_bench.h"
 #include "video/external_programs.h"
 #include "video/render_job.h"
@@ -141,7 +141,8 @@ TEST(Journey, WindparksFormulaConvertsWhatTheBarsShow) {
     // The settings window holds its changes until "Speichern"; then the file has factor and unit.
     EXPECT_EQ(button_in(bench.settings_window(), QStringLiteral("Speichern *"))->objectName(),
               QStringLiteral("settings_save"));
-    QTest::mouseClick(bench.settings_window()->findChild<QPushButton*>(QStringLiteral("settings_save")), Qt::LeftButton);
+    QTest::mouseClick(bench.settings_window()->findChild<QPushButton*>(QStringLiteral("settings_save")),
+                      Qt::LeftButton);
     const core::Json saved = bench.saved()["last_source"]["selection"];
     EXPECT_EQ(saved["value_factor"], "0.001");
     EXPECT_EQ(saved["unit_label"], "GWh");
@@ -184,7 +185,8 @@ TEST(Journey, BibliothekSumsAreThoseOfTheYearView) {
     std::map<std::pair<std::string, std::string>, double> expected;
     while (sqlite3_step(statement) == SQLITE_ROW)
         expected[{reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
-                  reinterpret_cast<const char*>(sqlite3_column_text(statement, 1))}] = sqlite3_column_double(statement, 2);
+                  reinterpret_cast<const char*>(sqlite3_column_text(statement, 1))}] =
+            sqlite3_column_double(statement, 2);
     sqlite3_finalize(statement);
     sqlite3_close(db);
 
@@ -234,7 +236,8 @@ TEST(Journey, ScaleCountAndOrderFollowAtTheNextRedraw) {
     EXPECT_NE(bench.charts().summary(), QStringLiteral("Keine positiven Werte für diesen Zeitpunkt."));
 
     // "Anzahl Werte:" up and down.
-    QTest::mouseClick(bench.settings_window()->findChild<QPushButton*>(QStringLiteral("settings_save")), Qt::LeftButton);
+    QTest::mouseClick(bench.settings_window()->findChild<QPushButton*>(QStringLiteral("settings_save")),
+                      Qt::LeftButton);
     bench.app->settings_window().close_settings_window();
     bench.trigger(Command::SettingsNumbers);
     type_and_return(bench.field<QLineEdit>(QStringLiteral("Anzahl Werte:")), QStringLiteral("15"));
@@ -245,7 +248,8 @@ TEST(Journey, ScaleCountAndOrderFollowAtTheNextRedraw) {
     type_and_return(bench.field<QLineEdit>(QStringLiteral("Anzahl Werte:")), QStringLiteral("5"));
     EXPECT_EQ(bar_labels(bench), (std::vector<std::string>{team(5), team(4), team(3), team(2), team(1)}));
     type_and_return(bench.field<QLineEdit>(QStringLiteral("Anzahl Werte:")), QStringLiteral("10"));
-    QTest::mouseClick(bench.settings_window()->findChild<QPushButton*>(QStringLiteral("settings_save")), Qt::LeftButton);
+    QTest::mouseClick(bench.settings_window()->findChild<QPushButton*>(QStringLiteral("settings_save")),
+                      Qt::LeftButton);
     bench.app->settings_window().close_settings_window();
     // The two saves refreshed the preview; the choices and the count only drew again.
     EXPECT_EQ(bench.preview().preview_request_id(), requests + 2);
@@ -389,7 +393,9 @@ TEST(Journey, ProfileFilterValuesAreTheFiltersOwn) {
         QString shown;
     };
     const std::vector<Case> cases = {
-        {"two known, one unknown", {"  Südhafen ", "Altstadt", "Gibt es nicht"}, {"Altstadt", "Südhafen"},
+        {"two known, one unknown",
+         {"  Südhafen ", "Altstadt", "Gibt es nicht"},
+         {"Altstadt", "Südhafen"},
          QStringLiteral("(2 Werte)")},
         {"every value", {"Altstadt", "Nordviertel", "Südhafen"}, {}, QStringLiteral("(alle)")},
     };
@@ -437,10 +443,10 @@ TEST(Journey, SuggestionsFollowTheArrowKeys) {
 TEST(Journey, StartUpRestoresASelectionRememberedWithoutDatasetName) {
     test::TempDir dir;
     const fs::path settings = dir / "settings.json";
-    core::Json selection = {{"time_field", "Jahr"}, {"category_field", "Windpark"},
-                            {"value_field", "Erzeugung MWh"}, {"top_count", 4}};
-    core::Json document = {{"last_source", {{"path", (EXAMPLES / "windparks.csv").string()}, {"dataset", ""},
-                                            {"selection", selection}}}};
+    core::Json selection = {
+        {"time_field", "Jahr"}, {"category_field", "Windpark"}, {"value_field", "Erzeugung MWh"}, {"top_count", 4}};
+    core::Json document = {
+        {"last_source", {{"path", (EXAMPLES / "windparks.csv").string()}, {"dataset", ""}, {"selection", selection}}}};
     std::ofstream(settings) << document.dump();
     WorkbenchBench bench(settings);
     QSignalSpy shown(&bench.preview(), &PreviewController::preview_shown);

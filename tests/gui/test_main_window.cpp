@@ -1,14 +1,15 @@
+#include "core/error.h"
 #include "gui/brivano_app.h"
 #include "gui/charts/chart_canvas.h"
 #include "gui/charts/chart_surface.h"
-#include "gui/task_runner.h"
-#include "core/error.h"
 #include "gui/common/hover_hint.h"
 #include "gui/common/input_states.h"
-#include "gui/workbench/main_window.h"
 #include "gui/common/messages.h"
+#include "gui/task_runner.h"
+#include "gui/workbench/main_window.h"
 #include "support/temp_dir.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -28,7 +29,6 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <fstream>
@@ -76,10 +76,12 @@ QStringList entries(QMenuBar* bar, const QString& title) {
     for (QAction* top : bar->actions()) {
         if (top->text() != title) continue;
         for (QAction* a : top->menu()->actions()) {
-            if (a->isSeparator()) out << QStringLiteral("-");
+            if (a->isSeparator())
+                out << QStringLiteral("-");
             else
                 out << (a->isEnabled() ? QStringLiteral("+") : QStringLiteral("·")) + a->text() +
-                           (a->isCheckable() ? (a->isChecked() ? QStringLiteral(" [x]") : QStringLiteral(" [ ]")) : QString());
+                           (a->isCheckable() ? (a->isChecked() ? QStringLiteral(" [x]") : QStringLiteral(" [ ]"))
+                                             : QString());
         }
         EXPECT_FALSE(top->menu()->isTearOffEnabled()) << title.toStdString();
     }
@@ -160,10 +162,10 @@ TEST(MainWindow, MenusWithEntriesEnabledAndCheckedStates) {
                            "+Hintergrundbild wählen...", "+Hintergrundbild entfernen", "-",
                            "+Einstellungen sofort speichern"}));
     // The aggregate hiding item shows its flag, which is on by default.
-    EXPECT_EQ(entries(bar, "Filter"),
-              (QStringList{"+Einzelwerte ausschließen...", "+Zeitpunkte ausschließen...",
-                           "+Erkannte Summen/Aggregate ausschließen [ ]",
-                           "+Summen/Aggregate automatisch ausblenden [x]", "-", "+Filter und Ausschlüsse zurücksetzen"}));
+    EXPECT_EQ(entries(bar, "Filter"), (QStringList{"+Einzelwerte ausschließen...", "+Zeitpunkte ausschließen...",
+                                                   "+Erkannte Summen/Aggregate ausschließen [ ]",
+                                                   "+Summen/Aggregate automatisch ausblenden [x]", "-",
+                                                   "+Filter und Ausschlüsse zurücksetzen"}));
     EXPECT_EQ(entries(bar, "Hilfe"), (QStringList{"+Hilfe als PDF öffnen", "+Info"}));
 }
 
@@ -173,7 +175,8 @@ TEST(MainWindow, ABrokenSettingsFileIsNamedOnTheStatusLineAndKeptAsideAtTheFirst
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file) << R"({"ui": {"top_count": 7)";
     Workbench wb(file);
-    EXPECT_TRUE(wb.status().startsWith(QStringLiteral("Die Einstellungsdatei ist beschädigt"))) << wb.status().toStdString();
+    EXPECT_TRUE(wb.status().startsWith(QStringLiteral("Die Einstellungsdatei ist beschädigt")))
+        << wb.status().toStdString();
     wb.command(Command::SaveSettings)->trigger();
     int copies = 0;
     for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
@@ -214,9 +217,11 @@ TEST(MainWindow, AboutWindowTexts) {
     QStringList texts;
     for (QLabel* l : about->findChildren<QLabel*>()) texts << l->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("Brivano Kavunde")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("Erstellt Brivano-/Bar-Chart-Race-CSV-Dateien aus lokalen Datenquellen.")));
+    EXPECT_TRUE(
+        texts.contains(QStringLiteral("Erstellt Brivano-/Bar-Chart-Race-CSV-Dateien aus lokalen Datenquellen.")));
     EXPECT_EQ(texts.filter(QStringLiteral("Kontakt: ")).size(), 1);
-    EXPECT_TRUE(std::none_of(texts.begin(), texts.end(), [](const QString& t) { return t.contains(QStringLiteral("0.9.7")); }));
+    EXPECT_TRUE(
+        std::none_of(texts.begin(), texts.end(), [](const QString& t) { return t.contains(QStringLiteral("0.9.7")); }));
     QPushButton* close = about->findChild<QPushButton*>();
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->text(), QStringLiteral("Schließen"));
@@ -386,9 +391,7 @@ TEST(BackgroundTasks, OnlyTheNewestResultOfAKindIsApplied) {
         first_saw_stop = task.stop_requested();
         return [&] { applied.push_back(1); };  // arrives after the second: must be dropped
     });
-    runner.run("preview", [&](const TaskContext&) -> std::function<void()> {
-        return [&] { applied.push_back(2); };
-    });
+    runner.run("preview", [&](const TaskContext&) -> std::function<void()> { return [&] { applied.push_back(2); }; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return applied.size() == 1; }, 5000));
     release_first = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return runner.running() == 0; }, 5000));
@@ -402,12 +405,12 @@ TEST(BackgroundTasks, ProgressFromAWorkerArrivesInOrderWhileCurrent) {
     TaskRunner runner;
     QStringList seen;
     std::vector<std::optional<int64_t>> totals;
-    runner.set_progress_sink([&](const std::string& kind, const QString& action, std::optional<int64_t>,
-                                 std::optional<int64_t> total) {
-        EXPECT_EQ(kind, "load");
-        seen << action;
-        totals.push_back(total);
-    });
+    runner.set_progress_sink(
+        [&](const std::string& kind, const QString& action, std::optional<int64_t>, std::optional<int64_t> total) {
+            EXPECT_EQ(kind, "load");
+            seen << action;
+            totals.push_back(total);
+        });
     bool done = false;
     runner.run("load", [&](const TaskContext& task) -> std::function<void()> {
         auto progress = task.progress_callback();
@@ -416,7 +419,8 @@ TEST(BackgroundTasks, ProgressFromAWorkerArrivesInOrderWhileCurrent) {
         return [&] { done = true; };
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
-    EXPECT_EQ(seen, (QStringList{"SQLite-Tabellen lesen", "Lade Zeilen aus t1", "Lade Zeilen aus t2", "Lade Zeilen aus t3"}));
+    EXPECT_EQ(seen,
+              (QStringList{"SQLite-Tabellen lesen", "Lade Zeilen aus t1", "Lade Zeilen aus t2", "Lade Zeilen aus t3"}));
     EXPECT_EQ(totals.front(), std::nullopt);
     EXPECT_EQ(totals.back(), 15000);
 }
@@ -506,10 +510,12 @@ TEST(KeyboardShortcuts, DeleteAndUndoLeaveTextEntriesAlone) {
         wb.window->activateWindow();
         entry->setFocus();
         QWidget* target = entry->focusProxy() ? entry->focusProxy() : entry;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            QWidget* focus = QApplication::focusWidget();
-            return focus == entry || focus == target || (focus && focus->parentWidget() == entry);
-        }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QWidget* focus = QApplication::focusWidget();
+                return focus == entry || focus == target || (focus && focus->parentWidget() == entry);
+            },
+            2000));
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus, Qt::Key_Delete);
         QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
@@ -547,8 +553,8 @@ TEST(Scrolling, WheelDeltasAddUpToWholeUnits) {
         int delta;
         int units;
     };
-    const std::vector<Step> steps = {{120, -1}, {-240, 2}, {60, 0}, {60, -1}, {30, 0}, {30, 0}, {30, 0},
-                                     {30, -1}, {-60, 0}, {90, 0}, {-120, 1}};
+    const std::vector<Step> steps = {{120, -1}, {-240, 2}, {60, 0},  {60, -1}, {30, 0},  {30, 0},
+                                     {30, 0},   {30, -1},  {-60, 0}, {90, 0},  {-120, 1}};
     WheelAccumulator wheel;
     for (size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(wheel.add(steps[i].delta), steps[i].units) << "step " << i;
 

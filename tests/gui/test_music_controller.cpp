@@ -3,28 +3,28 @@
 // choosing the library, and the player window with a recording preview starter.
 #include "gui/brivano_app.h"
 #include "gui/charts/preview_controller.h"
+#include "gui/common/messages.h"
+#include "gui/common/progress_status.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/settings/window/settings_window.h"
 #include "gui/video/music_controller.h"
 #include "gui/video/video_controller.h"
 #include "gui/workbench/main_window.h"
-#include "gui/common/messages.h"
-#include "gui/common/progress_status.h"
 #include "gui/workbench/source_controller.h"
 #include "support/temp_dir.h"
 #include "video/external_programs.h"
 #include "video/subprocess.h"
 
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -54,10 +54,9 @@ bool has_ffmpeg() { return video::find_program("ffmpeg") && video::find_program(
 // Two seconds of a tone; the library claims longer tracks, and mixing loops them anyway.
 void make_sine(const fs::path& file, int frequency) {
     fs::create_directories(file.parent_path());
-    const video::SubprocessResult made =
-        run(*video::find_program("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                             "sine=frequency=" + std::to_string(frequency) + ":duration=2",
-                                             file.string()});
+    const video::SubprocessResult made = run(
+        *video::find_program("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                         "sine=frequency=" + std::to_string(frequency) + ":duration=2", file.string()});
     ASSERT_TRUE(made.finished()) << made.stderr_tail;
 }
 
@@ -70,10 +69,11 @@ struct Row {
 void write_library(const fs::path& database, const std::vector<Row>& rows) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
-    std::string sql = "create table tracks (track_id, title, creator, source, license, license_url, license_risk, "
-                      "license_risk_reason, page_url, local_path, duration, repeatability_score, playback_fit, "
-                      "explicit_loop, technical_loop_candidate, music_direction, quality_signal, quality_score, "
-                      "quality_reason);";
+    std::string sql =
+        "create table tracks (track_id, title, creator, source, license, license_url, license_risk, "
+        "license_risk_reason, page_url, local_path, duration, repeatability_score, playback_fit, "
+        "explicit_loop, technical_loop_candidate, music_direction, quality_signal, quality_score, "
+        "quality_reason);";
     int id = 0;
     for (const Row& row : rows) {
         sql += "insert into tracks values ('" + std::to_string(++id) + "', '" + row.title + "', '" + row.creator +
@@ -167,8 +167,8 @@ struct Bench {
     }
 };
 
-const Row SINE{.title = "Sinus", .creator = "Ton", .license = "CC BY 4.0", .risk = "gelb",
-               .local_path = "audio/sinus.ogg"};
+const Row SINE{
+    .title = "Sinus", .creator = "Ton", .license = "CC BY 4.0", .risk = "gelb", .local_path = "audio/sinus.ogg"};
 
 }  // namespace
 
@@ -189,7 +189,11 @@ TEST(MusicQuestion, EachAnswerDecidesTheJobAndTheSoundtrack) {
     const Case cases[] = {
         {"Abbrechen", Messages::Answer::Cancel, false, {}, "", "Musikvorschlag: Sinus (CC BY 4.0)"},
         {"Nein", Messages::Answer::No, true, {"video:h264"}, "", "Video wird ohne Musik erzeugt."},
-        {"Ja", Messages::Answer::Yes, true, {"video:h264", "audio:aac"}, "Musik: Sinus von Ton, CC BY 4.0.",
+        {"Ja",
+         Messages::Answer::Yes,
+         true,
+         {"video:h264", "audio:aac"},
+         "Musik: Sinus von Ton, CC BY 4.0.",
          "Musik: Sinus (CC BY 4.0)"},
     };
     for (const Case& c : cases) {
@@ -260,9 +264,10 @@ TEST(MusicLibrary, SuggestionFindingAndChoosing) {
     bench.music().show_music_suggestion();
     ASSERT_EQ(bench.boxes.size(), 3u);
     const QString audio = QString::fromStdString((bench.dir / "lib" / "audio" / "sinus.ogg").string());
-    EXPECT_EQ(bench.boxes.back(), QStringLiteral("Musikvorschlag:\n\nTitel: Sinus\nUrheber: Ton\nRichtung: "
-                                                 "(unbekannt)\nDauer: 0:40 min\nQualität: 70\nLizenz: CC BY 4.0\nDatei: ") +
-                                      audio + QStringLiteral("\n\nLizenztext:\nMusik: Sinus von Ton, CC BY 4.0."));
+    EXPECT_EQ(bench.boxes.back(),
+              QStringLiteral("Musikvorschlag:\n\nTitel: Sinus\nUrheber: Ton\nRichtung: "
+                             "(unbekannt)\nDauer: 0:40 min\nQualität: 70\nLizenz: CC BY 4.0\nDatei: ") +
+                  audio + QStringLiteral("\n\nLizenztext:\nMusik: Sinus von Ton, CC BY 4.0."));
     EXPECT_EQ(bench.app->status().status_var.get(), QStringLiteral("Vorschlag: Sinus (CC BY 4.0)"));
 
     // A configured folder is searched; the database found in it becomes the setting.
@@ -303,12 +308,24 @@ struct PlayerBench : Bench {
     bool ffplay = true;
 
     PlayerBench() {
-        make_library({{.title = "Alpha", .creator = "A", .license = "CC0", .risk = "grün",
-                       .local_path = "audio/alpha.ogg", .quality = 90},
-                      {.title = "Beta", .creator = "", .license = "CC BY 4.0", .risk = "gelb",
-                       .local_path = "audio/beta.ogg", .quality = 80},
-                      {.title = "Gamma", .creator = "C", .license = "CC BY 4.0", .risk = "gelb",
-                       .local_path = "audio/gamma.ogg", .quality = 10}});
+        make_library({{.title = "Alpha",
+                       .creator = "A",
+                       .license = "CC0",
+                       .risk = "grün",
+                       .local_path = "audio/alpha.ogg",
+                       .quality = 90},
+                      {.title = "Beta",
+                       .creator = "",
+                       .license = "CC BY 4.0",
+                       .risk = "gelb",
+                       .local_path = "audio/beta.ogg",
+                       .quality = 80},
+                      {.title = "Gamma",
+                       .creator = "C",
+                       .license = "CC BY 4.0",
+                       .risk = "gelb",
+                       .local_path = "audio/gamma.ogg",
+                       .quality = 10}});
         model().set(keys::music_volume, std::string("50"));
         music().set_ffplay_finder([this]() -> std::optional<fs::path> {
             if (!ffplay) return std::nullopt;
@@ -425,9 +442,8 @@ TEST(MusicPlayer, WithoutAPlayerTheDesktopOpensTheFile) {
 
     // A player that cannot start falls back the same way.
     bench.ffplay = true;
-    bench.music().set_player_starter([](const video::CommandLine&) -> std::function<void()> {
-        throw video::ProgramStartError("ffplay", ENOENT);
-    });
+    bench.music().set_player_starter(
+        [](const video::CommandLine&) -> std::function<void()> { throw video::ProgramStartError("ffplay", ENOENT); });
     bench.music().play_selected_track();
     EXPECT_EQ(bench.opened.size(), 2u);
     EXPECT_FALSE(bench.music().preview_running());

@@ -4,20 +4,20 @@
 #include "gui/charts/chart_canvas.h"
 #include "gui/charts/chart_surface.h"
 #include "gui/charts/preview_controller.h"
+#include "gui/common/messages.h"
+#include "gui/common/progress_status.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/workbench/main_window.h"
-#include "gui/common/messages.h"
-#include "gui/common/progress_status.h"
 #include "gui/workbench/source_controller.h"
 #include "support/temp_dir.h"
 
+#include <gtest/gtest.h>
 #include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <fstream>
 
@@ -40,7 +40,8 @@ struct Bench {
         app->messages().set_presenter([](Messages::Kind, const QString&, const QString& text) {
             ADD_FAILURE() << "unexpected box: " << text.toStdString();
         });
-        app->messages().set_asker([](const QString&, const QString&, std::function<void(bool)> answer) { answer(false); });
+        app->messages().set_asker(
+            [](const QString&, const QString&, std::function<void(bool)> answer) { answer(false); });
         window->resize(1080, 640);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -88,7 +89,8 @@ TEST(Preview, OpeningARealFileDrawsTheNewestPeriodOnBothCanvases) {
     EXPECT_EQ(slider->value(), 49);
     EXPECT_EQ(bench.period_text(), QStringLiteral("Zeitpunkt: 2024-12-11 (50 von 50)"));
     EXPECT_EQ(bench.app->status().status_var.get(), QStringLiteral("Diagramm-Vorschau bereit."));
-    EXPECT_EQ(bench.app->status().row_count_var.get(), QStringLiteral("300 Zeilen analysiert. Vollständiger Slider bereit."));
+    EXPECT_EQ(bench.app->status().row_count_var.get(),
+              QStringLiteral("300 Zeilen analysiert. Vollständiger Slider bereit."));
     EXPECT_EQ(preview.category_list().rowCount(), 6);
 
     ChartCanvas* pie = bench.charts().pie_canvas();
@@ -165,11 +167,8 @@ TEST(Animation, PositionsThinLongRunsAndKeepTheLast) {
         std::vector<int> first, last;
         size_t size;
     } cases[] = {
-        {400, 0, {0, 2, 4}, {396, 398, 399}, 201},
-        {1, 0, {0}, {0}, 1},
-        {50, 49, {49}, {49}, 1},
-        {180, 170, {170, 171}, {178, 179}, 10},
-        {0, 0, {}, {}, 0},
+        {400, 0, {0, 2, 4}, {396, 398, 399}, 201}, {1, 0, {0}, {0}, 1}, {50, 49, {49}, {49}, 1},
+        {180, 170, {170, 171}, {178, 179}, 10},    {0, 0, {}, {}, 0},
     };
     for (const auto& c : cases) {
         std::vector<int> positions = animation_positions(c.count, c.start);

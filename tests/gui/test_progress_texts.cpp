@@ -1,7 +1,7 @@
 #include "gui/common/progress_status.h"
 #include "gui/workbench/layout_rules.h"
-#include "workbench/progress_texts.h"
 #include "support/temp_dir.h"
+#include "workbench/progress_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,9 @@ TEST(ProgressTexts, RemainingTime) {
         double elapsed;
         const char* text;
     } cases[] = {
-        {0, 100, 5, "Restzeit: ..."},   {5, 0, 5, "Restzeit: ..."},    {50, 100, 30, "Restzeit: 30s"},
-        {10, 100, 20, "Restzeit: 3.0 min"}, {1, 2, 59.9, "Restzeit: 59s"}, {100, 100, 20, "Restzeit: 0s"},
+        {0, 100, 5, "Restzeit: ..."},   {5, 0, 5, "Restzeit: ..."},
+        {50, 100, 30, "Restzeit: 30s"}, {10, 100, 20, "Restzeit: 3.0 min"},
+        {1, 2, 59.9, "Restzeit: 59s"},  {100, 100, 20, "Restzeit: 0s"},
         {150, 100, 20, "Restzeit: 0s"}, {1, 1000000, 0, "Restzeit: 16.7 min"},
     };
     for (const auto& c : cases) EXPECT_EQ(estimate_remaining_text(c.current, c.total, c.elapsed), c.text);
@@ -29,7 +30,8 @@ TEST(ProgressTexts, LoadAndInspectEstimates) {
     EXPECT_EQ(load_estimate_seconds(dir / "leer.csv"), 4);
     EXPECT_EQ(load_estimate_seconds(dir / "fehlt.csv"), 4);
     EXPECT_EQ(load_estimate_seconds(dir / "zwoelf.csv"), 7);
-    for (auto [rows, seconds] : std::vector<std::pair<int64_t, int>>{{0, 3}, {60000, 6}, {25000, 4}, {100'000'000, 120}})
+    for (auto [rows, seconds] :
+         std::vector<std::pair<int64_t, int>>{{0, 3}, {60000, 6}, {25000, 4}, {100'000'000, 120}})
         EXPECT_EQ(inspect_estimate_seconds(rows), seconds) << rows;
 }
 

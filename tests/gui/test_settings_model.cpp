@@ -1,12 +1,12 @@
-#include "video/fonts.h"
 #include "gui/settings/setting_binding.h"
 #include "gui/settings/settings_model.h"
+#include "video/fonts.h"
 
 #include "workbench/text_rules.h"
 
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -62,8 +62,8 @@ TEST(SettingsModel, FontProfileRestoreNotifiesEachWrittenHolder) {
             "hist_bar_start_percent": "50"})"));
     QStringList keys;
     for (const auto& call : any) keys << call.at(0).toString();
-    EXPECT_EQ(keys, (QStringList{"fonts.value.family", "fonts.value.style", "fonts.value.size",
-                                 "hist_bar_start_percent"}));
+    EXPECT_EQ(keys,
+              (QStringList{"fonts.value.family", "fonts.value.style", "fonts.value.size", "hist_bar_start_percent"}));
     EXPECT_EQ(families.count(), 1);
     EXPECT_EQ(model.font_families(), (std::vector<std::string>{"Arial", "Nirgendwo Sans", "Segoe UI"}));
 
@@ -103,11 +103,17 @@ TEST(FontDatabase, InstalledFamiliesSortedWithMissingDefaultsFirst) {
 
 // A control binds only to a setting of its kind; the wrong pairing must not compile.
 template <class K>
-concept EntryBindable = requires(SettingsModel& m, K k, QLineEdit* e) { bind_line_edit(m, k, e); };
+concept EntryBindable = requires(SettingsModel& m, K k, QLineEdit* e) {
+    bind_line_edit(m, k, e);
+};
 template <class K>
-concept CheckBindable = requires(SettingsModel& m, K k, QCheckBox* b) { bind_check_box(m, k, b); };
+concept CheckBindable = requires(SettingsModel& m, K k, QCheckBox* b) {
+    bind_check_box(m, k, b);
+};
 template <class K>
-concept ComboBindable = requires(SettingsModel& m, K k, QComboBox* c) { bind_combo_box(m, k, c); };
+concept ComboBindable = requires(SettingsModel& m, K k, QComboBox* c) {
+    bind_combo_box(m, k, c);
+};
 static_assert(EntryBindable<wb::Key<std::string>> && EntryBindable<wb::FontKey>);
 static_assert(!EntryBindable<wb::Key<bool>> && !EntryBindable<wb::Key<double>> && !EntryBindable<std::string_view>);
 static_assert(CheckBindable<wb::Key<bool>> && !CheckBindable<wb::Key<std::string>>);

@@ -1,12 +1,12 @@
 #include "core/error.h"
 #include "core/settings_file.h"
-#include "video/fonts.h"
-#include "gui/settings/settings_controller.h"
 #include "gui/common/messages.h"
 #include "gui/common/text_var.h"
+#include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/settings/settings_persistence.h"
 #include "support/temp_dir.h"
+#include "video/fonts.h"
 #include "workbench/settings.h"
 #include "workbench/settings_records.h"
 
@@ -91,7 +91,8 @@ struct Saver {
     Saver() {
         persistence.set_source_provider([this]() -> const SourceRef* { return source ? &*source : nullptr; });
         persistence.set_status_sink([this](const QString& text) { status = text; });
-        QObject::connect(&persistence, &SettingsPersistence::settings_written, [this] { writes.push_back(clock.now()); });
+        QObject::connect(&persistence, &SettingsPersistence::settings_written,
+                         [this] { writes.push_back(clock.now()); });
         persistence.install_settings_traces();
     }
     Json written() const { return Json::parse(read_file(file)); }
@@ -116,9 +117,9 @@ TEST(DeferredSave, ThreeChangesGiveOneWriteAQuarterSecondAfterTheLast) {
 
 TEST(DeferredSave, WatchedHoldersScheduleASaveAndTheOthersDoNot) {
     // Their owners save explicitly; every other holder is watched.
-    const std::set<std::string_view> explicitly_saved = {"filter_values", "excluded_values", "excluded_periods",
-                                                         "manual_order_labels", "detected_aggregates_excluded",
-                                                         "exclusion_mode"};
+    const std::set<std::string_view> explicitly_saved = {
+        "filter_values", "excluded_values", "excluded_periods", "manual_order_labels", "detected_aggregates_excluded",
+        "exclusion_mode"};
     Saver s;
     for (auto key : wb::setting_keys()) {
         s.model.set(key, wb::get_setting(s.model.values(), key));

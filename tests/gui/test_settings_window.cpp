@@ -2,21 +2,21 @@
 // profiles and font profiles, with files written to a folder of the test's own.
 #include "core/settings_file.h"
 #include "gui/brivano_app.h"
+#include "gui/common/messages.h"
+#include "gui/common/progress_status.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/settings/window/settings_window.h"
 #include "gui/workbench/main_window.h"
-#include "gui/common/messages.h"
-#include "gui/common/progress_status.h"
 #include "support/temp_dir.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <fstream>
 
@@ -104,7 +104,8 @@ TEST(SettingsWindow, EveryMenuEntryOpensItsSectionAndTheReplaceRules) {
     bench.open(Command::SettingsNumbers);
     EXPECT_EQ(bench.window().window(), video);
     ASSERT_EQ(bench.shown.size(), 1u);
-    EXPECT_EQ(bench.shown[0].second, QStringLiteral("Bitte die offenen Einstellungen zuerst speichern, verwerfen oder schließen."));
+    EXPECT_EQ(bench.shown[0].second,
+              QStringLiteral("Bitte die offenen Einstellungen zuerst speichern, verwerfen oder schließen."));
 }
 
 TEST(SettingsWindow, ChangesWaitForSaveAndNoBringsThemBack) {
@@ -197,7 +198,8 @@ TEST(SettingsProfiles, SavedProfileLoadsBackAndMarksTheWindowChanged) {
     bench.chosen_file = QString::fromStdString((bench.dir / "profil.json").string());
     bench.window().save_settings_profile();
     EXPECT_EQ(bench.chooser_titles.back(), QStringLiteral("Einstellungen speichern"));
-    EXPECT_EQ(bench.app->status().status_var.get(), QStringLiteral("Einstellungsprofil gespeichert: ") + bench.chosen_file);
+    EXPECT_EQ(bench.app->status().status_var.get(),
+              QStringLiteral("Einstellungsprofil gespeichert: ") + bench.chosen_file);
     Json profile = core::read_settings_file(bench.dir / "profil.json").document;
     EXPECT_EQ(profile.size(), 49u);
     EXPECT_EQ(profile["top_count"], "7");
@@ -225,7 +227,8 @@ TEST(SettingsProfiles, BrokenProfilesSayWhyAndChangeNothing) {
     } cases[] = {
         {"liste.json", "[1, 2]", QStringLiteral("Das Einstellungsprofil ist keine JSON-Objektdatei.")},
         {"halb.json", "{\"top_count\": ", QStringLiteral("Einstellungen konnten nicht geladen werden:\n")},
-        {"latin1.json", "{\"unit_label\": \"Gr\xFCn\"}", QStringLiteral("Einstellungen konnten nicht geladen werden:\n")},
+        {"latin1.json", "{\"unit_label\": \"Gr\xFCn\"}",
+         QStringLiteral("Einstellungen konnten nicht geladen werden:\n")},
     };
     for (const auto& c : cases) {
         std::ofstream(bench.dir / c.name, std::ios::binary) << c.bytes;

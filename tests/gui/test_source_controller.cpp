@@ -3,20 +3,20 @@
 #include "core/readers/load_source.h"
 #include "core/settings_file.h"
 #include "gui/brivano_app.h"
+#include "gui/common/messages.h"
+#include "gui/common/progress_status.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/task_runner.h"
 #include "gui/workbench/main_window.h"
-#include "gui/common/messages.h"
-#include "gui/common/progress_status.h"
 #include "gui/workbench/source_controller.h"
 #include "support/temp_dir.h"
 #include "workbench/source_selection.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QSignalSpy>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
@@ -40,7 +40,8 @@ void write_text(const std::filesystem::path& path, const std::string& text) {
 const char* VOTES_CSV =
     "Jahr;Partei;Stimmen;Notiz\n2019;A;10;x\n2019;B;20;y\n2020;A;15;x\n2020;B;12;y\n2021;A;18;z\n2021;B;30;z\n";
 
-Json selection(const std::string& time, const std::string& category, const std::string& value, Json extra = Json::object()) {
+Json selection(const std::string& time, const std::string& category, const std::string& value,
+               Json extra = Json::object()) {
     Json s = Json::object();
     s["time_field"] = time;
     s["category_field"] = category;
@@ -149,16 +150,20 @@ TEST_P(OpenSource, FieldsSuggestionAppliedAndRemembered) {
     EXPECT_TRUE(saved["settings_by_source"].contains(sources.source_key()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, OpenSource,
-    ::testing::Values(
-        OpenCase{"csv", [](Bench& b) { return b.file("stimmen.csv", VOTES_CSV); },
-                 {"Jahr", "Partei", "Stimmen", "Notiz"}, "stimmen.csv"},
-        OpenCase{"xlsx", [](Bench&) { return READERS / "openpyxl.xlsx"; },
-                 {"Datum", "Partei", "Prozent", "Notiz"}, "openpyxl.xlsx"},
-        OpenCase{"sqlite", [](Bench&) { return READERS / "polls.sqlite"; }, {"datum", "partei", "prozent"},
-                 "v_poll_values"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, OpenSource,
+                         ::testing::Values(OpenCase{"csv",
+                                                    [](Bench& b) { return b.file("stimmen.csv", VOTES_CSV); },
+                                                    {"Jahr", "Partei", "Stimmen", "Notiz"},
+                                                    "stimmen.csv"},
+                                           OpenCase{"xlsx",
+                                                    [](Bench&) { return READERS / "openpyxl.xlsx"; },
+                                                    {"Datum", "Partei", "Prozent", "Notiz"},
+                                                    "openpyxl.xlsx"},
+                                           OpenCase{"sqlite",
+                                                    [](Bench&) { return READERS / "polls.sqlite"; },
+                                                    {"datum", "partei", "prozent"},
+                                                    "v_poll_values"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- wide tables ---
 
@@ -177,7 +182,8 @@ TEST(WideTable, AppliedWideSuggestionMakesItsLongReadingCurrent) {
     ASSERT_GE(list.size(), 2u);
     ASSERT_TRUE(list.front().is_wide());
     ASSERT_FALSE(list.back().is_wide());
-    EXPECT_TRUE(sources.suggestions().stringList().front().contains(QStringLiteral("breite Tabelle: Zeiträume in Spalten")));
+    EXPECT_TRUE(
+        sources.suggestions().stringList().front().contains(QStringLiteral("breite Tabelle: Zeiträume in Spalten")));
 
     // The best suggestion was applied: its long reading is the source, with exactly its fields.
     const QStringList file_fields{"Partei", "2021-09-26", "2025-02-23"};
@@ -290,8 +296,10 @@ TEST_P(BadSource, SaysWhatIsWrongInGerman) {
     if (c.error_box) {
         ASSERT_EQ(bench.shown.size(), 1u);
         EXPECT_EQ(bench.shown[0].first, Messages::Kind::Error);
-        if (c.message) EXPECT_EQ(bench.shown[0].second.toStdString(), c.message);
-        else EXPECT_FALSE(bench.shown[0].second.isEmpty());
+        if (c.message)
+            EXPECT_EQ(bench.shown[0].second.toStdString(), c.message);
+        else
+            EXPECT_FALSE(bench.shown[0].second.isEmpty());
         EXPECT_EQ(bench.sources().source(), nullptr);
         EXPECT_EQ(bench.sources().file_var.get(), QStringLiteral("Keine Datei geladen"));
     } else {
@@ -305,11 +313,11 @@ TEST_P(BadSource, SaysWhatIsWrongInGerman) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, BadSource,
-    ::testing::Values(
-        BadInput{"header_only", [](Bench& b) { return b.file("kopf.csv", "Jahr;Partei;Stimmen\n"); }, false, nullptr},
-        BadInput{"sqlite_without_tables", [](Bench&) { return READERS / "empty.sqlite"; }, true,
-                 core::SQLITE_WITHOUT_DATASETS},
-        BadInput{"missing_file", [](Bench& b) { return b.dir / "fehlt.csv"; }, true, nullptr}),
+    ::testing::Values(BadInput{"header_only", [](Bench& b) { return b.file("kopf.csv", "Jahr;Partei;Stimmen\n"); },
+                               false, nullptr},
+                      BadInput{"sqlite_without_tables", [](Bench&) { return READERS / "empty.sqlite"; }, true,
+                               core::SQLITE_WITHOUT_DATASETS},
+                      BadInput{"missing_file", [](Bench& b) { return b.dir / "fehlt.csv"; }, true, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- remembered selections ---
@@ -428,12 +436,12 @@ TEST(StartUp, ReopensTheLastSourceWithItsPendingSelection) {
     auto path = files / "stimmen.csv";
     write_text(path, VOTES_CSV);
     Json doc = Json::object();
-    doc["last_source"] = Json{{"path", path.string()}, {"dataset", "stimmen.csv"},
-                              {"selection", selection("Notiz", "Partei", "Stimmen")}};
+    doc["last_source"] = Json{
+        {"path", path.string()}, {"dataset", "stimmen.csv"}, {"selection", selection("Notiz", "Partei", "Stimmen")}};
     Bench bench(doc);
-    EXPECT_EQ(bench.status().summary_var.get().toStdString(),
-              "Gespeichert ist: " + path.string() + ". Tabelle/View: stimmen.csv. Auswahl: Zeit=Notiz, "
-              "Kategorie=Partei, Wert=Stimmen.");
+    EXPECT_EQ(bench.status().summary_var.get().toStdString(), "Gespeichert ist: " + path.string() +
+                                                                  ". Tabelle/View: stimmen.csv. Auswahl: Zeit=Notiz, "
+                                                                  "Kategorie=Partei, Wert=Stimmen.");
     EXPECT_TRUE(bench.sources().has_pending_selection());
     QSignalSpy shown(&bench.sources(), &SourceController::suggestions_shown);
     ASSERT_TRUE(shown.wait(20000));
@@ -467,8 +475,7 @@ TEST(DataSets, RememberedDatasetGoneFallsBackAndAnotherTableReloads) {
     auto db = READERS / "polls.sqlite";
     ASSERT_TRUE(bench.load_and_wait(db, QStringLiteral("gibt_es_nicht")));
     EXPECT_EQ(bench.sources().dataset_var.get(), QStringLiteral("v_poll_values"));
-    EXPECT_EQ(bench.sources().datasets().stringList(),
-              (QStringList{"a_raw", "leer", "poll_values", "v_poll_values"}));
+    EXPECT_EQ(bench.sources().datasets().stringList(), (QStringList{"a_raw", "leer", "poll_values", "v_poll_values"}));
 
     QSignalSpy shown(&bench.sources(), &SourceController::suggestions_shown);
     bench.sources().choose_dataset(QStringLiteral("poll_values"));

@@ -4,18 +4,19 @@
 #include "core/paths.h"
 #include "gui/brivano_app.h"
 #include "gui/charts/preview_controller.h"
+#include "gui/common/messages.h"
+#include "gui/common/progress_status.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/settings/window/settings_window.h"
 #include "gui/workbench/main_window.h"
-#include "gui/common/messages.h"
 #include "gui/workbench/order_editor_window.h"
-#include "gui/common/progress_status.h"
 #include "gui/workbench/source_controller.h"
 #include "gui/workbench/table_window.h"
 #include "support/temp_dir.h"
 #include "workbench/table_view.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QHeaderView>
 #include <QLabel>
@@ -24,7 +25,6 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
@@ -56,7 +56,8 @@ struct Bench {
         window = static_cast<MainWindow*>(app->window());
         app->messages().set_presenter(
             [this](Messages::Kind kind, const QString&, const QString& text) { boxes.emplace_back(kind, text); });
-        app->messages().set_asker([](const QString&, const QString&, std::function<void(bool)> answer) { answer(false); });
+        app->messages().set_asker(
+            [](const QString&, const QString&, std::function<void(bool)> answer) { answer(false); });
         app->tables().set_opener([this](const QString& path) {
             opened.push_back(path);
             return open_failure;
@@ -154,7 +155,8 @@ TEST(TableWindow, ShowsEveryRowAsFormattedAndSortsByClicksStably) {
 
     auto keys_of = [&](int column) {
         std::vector<workbench::TableSortKey> keys;
-        for (const QString& text : column_texts(model, column)) keys.push_back(workbench::table_sort_key(text.toStdString()));
+        for (const QString& text : column_texts(model, column))
+            keys.push_back(workbench::table_sort_key(text.toStdString()));
         return keys;
     };
     click_head(*window, share);
@@ -226,7 +228,8 @@ TEST(TableExternal, WritesTheShownOrderIntoTableViewsAndOpensIt) {
     const std::string bytes = file_bytes(written);
     const std::string first_line = "\xEF\xBB\xBFid,Datum,Institut,Partei,Prozent\r\n";
     ASSERT_EQ(bytes.substr(0, first_line.size()), first_line);
-    const std::string second_line = bytes.substr(first_line.size(), bytes.find("\r\n", first_line.size()) - first_line.size());
+    const std::string second_line =
+        bytes.substr(first_line.size(), bytes.find("\r\n", first_line.size()) - first_line.size());
     EXPECT_EQ(second_line.substr(0, second_line.find(',')), first_id.toStdString());
     EXPECT_NE(second_line.find(first_share.toStdString()), std::string::npos) << second_line;
 
@@ -254,8 +257,9 @@ TEST(TableExternal, FailuresToWriteOrOpenAreShownWithTheReason) {
     ASSERT_EQ(bench.opened.size(), 1u);
     ASSERT_EQ(bench.boxes.size(), 1u);
     EXPECT_EQ(bench.boxes[0].first, Messages::Kind::Error);
-    EXPECT_EQ(bench.boxes[0].second, QStringLiteral("Die Tabelle wurde geschrieben, konnte aber nicht geöffnet werden:\n") +
-                                         bench.opened[0] + QStringLiteral("\n\nkein Programm"));
+    EXPECT_EQ(bench.boxes[0].second,
+              QStringLiteral("Die Tabelle wurde geschrieben, konnte aber nicht geöffnet werden:\n") + bench.opened[0] +
+                  QStringLiteral("\n\nkein Programm"));
 
     // A file where the folder should be: nothing is written or opened, the box says why.
     const std::filesystem::path folder = core::paths().TABLE_VIEW_DIR;
@@ -368,13 +372,14 @@ TEST(TableWindow, ALargeTableIsRankedOnAWorkerWhileTheWindowStaysUsable) {
     const std::size_t count = TableWindow::BACKGROUND_SORT_ROWS + 1;
     auto table = std::make_shared<core::Table>(std::vector<std::string>{"n"});
     table->reserve_rows(count);
-    for (std::size_t r = 0; r < count; ++r) table->append_row()[0] = core::Cell::from_integer(static_cast<int64_t>(count - r));
+    for (std::size_t r = 0; r < count; ++r)
+        table->append_row()[0] = core::Cell::from_integer(static_cast<int64_t>(count - r));
     workbench::ActiveRows rows;
     rows.table = table;
     rows.rows.resize(count);
     std::iota(rows.rows.begin(), rows.rows.end(), 0u);
-    TableWindow window(QStringLiteral("Ganze Tabelle"), std::move(rows), workbench::TableCellFormat{}, bench.app->tasks(),
-                       bench.app->status(), nullptr);
+    TableWindow window(QStringLiteral("Ganze Tabelle"), std::move(rows), workbench::TableCellFormat{},
+                       bench.app->tasks(), bench.app->status(), nullptr);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
     QSignalSpy sorted(&window, &TableWindow::sorted);

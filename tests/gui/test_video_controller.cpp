@@ -4,23 +4,23 @@
 #include "gui/brivano_app.h"
 #include "gui/charts/chart_surface.h"
 #include "gui/charts/preview_controller.h"
+#include "gui/common/messages.h"
+#include "gui/common/progress_status.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/settings/window/settings_window.h"
 #include "gui/video/video_controller.h"
 #include "gui/workbench/main_window.h"
-#include "gui/common/messages.h"
-#include "gui/common/progress_status.h"
 #include "gui/workbench/source_controller.h"
 #include "runtime/local_time.h"
 #include "support/temp_dir.h"
 #include "video/external_programs.h"
 #include "video/plain/estimates.h"
 
+#include <gtest/gtest.h>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <fstream>
 
@@ -132,7 +132,8 @@ TEST(VideoJob, ButtonsRenderBothChartsAndTheSecondEstimateUsesTheBenchmark) {
     // A second click while a job runs does nothing.
     QTest::mouseClick(bench.button("Video Histogramm"), Qt::LeftButton);
     EXPECT_EQ(bench.video().estimate_seconds(), std::max<double>(1, std::ceil(8 * per_frame)));
-    EXPECT_TRUE(bench.app->status().video_status_var.get().startsWith(QStringLiteral("Video wird erzeugt (FFmpeg); Restzeit ")));
+    EXPECT_TRUE(bench.app->status().video_status_var.get().startsWith(
+        QStringLiteral("Video wird erzeugt (FFmpeg); Restzeit ")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bench.video().running(); }, 60000));
     const auto pie = bench.video().last_video(video::ChartKind::pie);
     ASSERT_TRUE(pie.has_value());

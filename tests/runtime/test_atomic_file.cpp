@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
 
 namespace fs = std::filesystem;
 using namespace brivano::runtime;
@@ -132,8 +132,8 @@ TEST(TempFiles, OnlyOurPatternIsRecognised) {
         {".brivano_settings-12-0123456789abcdef0123456789abcdef.tmp", 12},
         {".installation-id-9-0123456789abcdef0123456789abcdef.tmp", 9},
         {".brivano-export-4711-0123456789ABCDEF0123456789abcdef.tmp", std::nullopt},  // upper case: not ours
-        {".brivano-export--0123456789abcdef0123456789abcdef.tmp", std::nullopt},     // no pid
-        {".brivano-export-4711-0123456789abcdef0123456789abcde.tmp", std::nullopt},  // 31 digits
+        {".brivano-export--0123456789abcdef0123456789abcdef.tmp", std::nullopt},      // no pid
+        {".brivano-export-4711-0123456789abcdef0123456789abcde.tmp", std::nullopt},   // 31 digits
         {".brivano-export-4711-0123456789abcdef0123456789abcdef.csv", std::nullopt},
         {".andere-4711-0123456789abcdef0123456789abcdef.tmp", std::nullopt},
         {"brivano-export-4711-0123456789abcdef0123456789abcdef.tmp", std::nullopt},

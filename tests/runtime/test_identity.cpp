@@ -62,8 +62,8 @@ TEST(Identity, Version4InUpperCaseWithBracesIsKeptUntouched) {
 }
 
 TEST(Identity, OtherVersionsAndGarbageAreReplaced) {
-    for (std::string stored : {std::string("6f9619ff-8b86-1d01-b42d-00c04fc964ff\n"), std::string("\x00\xff garbage", 10),
-                               std::string("")}) {
+    for (std::string stored : {std::string("6f9619ff-8b86-1d01-b42d-00c04fc964ff\n"),
+                               std::string("\x00\xff garbage", 10), std::string("")}) {
         TempDir dir;
         write_file(dir / IDENTITY_FILE, stored);
         std::string id = ensure_installation_identity(dir.path());

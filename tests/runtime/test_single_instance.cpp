@@ -71,22 +71,22 @@ TEST(SingleInstance, FallbackFolderMustBeOursAlone) {
         fs::create_directories(dir / "tmp");
         const fs::path shared = dir / "tmp" / ("brivano-" + std::to_string(::getuid()));
         switch (c.planted) {
-        case Planted::Nothing: break;
-        case Planted::GroupWritable:
-            fs::create_directories(shared);
-            fs::permissions(shared, fs::perms::owner_all | fs::perms::group_all);
-            break;
-        case Planted::OtherOwner:
-            if (!brivano::test::running_as_root()) continue;  // only root can give a folder away
-            fs::create_directories(shared);
-            fs::permissions(shared, fs::perms::owner_all);
-            ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
-            break;
-        case Planted::Link:
-            fs::create_directories(dir / "fremd");
-            fs::permissions(dir / "fremd", fs::perms::owner_all);
-            fs::create_symlink(dir / "fremd", shared);
-            break;
+            case Planted::Nothing: break;
+            case Planted::GroupWritable:
+                fs::create_directories(shared);
+                fs::permissions(shared, fs::perms::owner_all | fs::perms::group_all);
+                break;
+            case Planted::OtherOwner:
+                if (!brivano::test::running_as_root()) continue;  // only root can give a folder away
+                fs::create_directories(shared);
+                fs::permissions(shared, fs::perms::owner_all);
+                ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+                break;
+            case Planted::Link:
+                fs::create_directories(dir / "fremd");
+                fs::permissions(dir / "fremd", fs::perms::owner_all);
+                fs::create_symlink(dir / "fremd", shared);
+                break;
         }
         const fs::path expected = c.shared_used ? shared : dir / "home" / ".cache" / "brivano-kavunde";
         EXPECT_EQ(instance_lock_folder(), expected) << static_cast<int>(c.planted);

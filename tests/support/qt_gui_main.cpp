@@ -1,6 +1,6 @@
 // Tests that draw with QtGui (fonts, images) need one QGuiApplication; no display is needed.
-#include <QGuiApplication>
 #include <gtest/gtest.h>
+#include <QGuiApplication>
 
 #include <clocale>
 

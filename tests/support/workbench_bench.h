@@ -9,23 +9,23 @@
 #include "gui/charts/chart_canvas.h"
 #include "gui/charts/chart_surface.h"
 #include "gui/charts/preview_controller.h"
+#include "gui/common/messages.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/settings/window/settings_window.h"
 #include "gui/workbench/main_window.h"
-#include "gui/common/messages.h"
 #include "gui/workbench/source_controller.h"
 #include "support/temp_dir.h"
 
+#include <gtest/gtest.h>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <filesystem>
-#include <ostream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,17 +50,17 @@ struct WorkbenchBench {
         settings_path = settings.value_or(dir / "settings.json");
         app = std::make_unique<gui::BrivanoApp>(settings_path);
         window = static_cast<gui::MainWindow*>(app->window());
-        app->messages().set_presenter([this](gui::Messages::Kind kind, const QString&, const QString& text) {
-            shown.emplace_back(kind, text);
-        });
+        app->messages().set_presenter(
+            [this](gui::Messages::Kind kind, const QString&, const QString& text) { shown.emplace_back(kind, text); });
         app->messages().set_asker([this](const QString&, const QString& text, std::function<void(bool)> reply) {
             questions.push_back(text);
             reply(answer_yes);
         });
-        app->messages().set_three_way_asker([this](const QString& text, std::function<void(gui::Messages::Answer)> reply) {
-            questions.push_back(text);
-            reply(three_way);
-        });
+        app->messages().set_three_way_asker(
+            [this](const QString& text, std::function<void(gui::Messages::Answer)> reply) {
+                questions.push_back(text);
+                reply(three_way);
+            });
         app->settings_window().set_file_chooser(
             [this](const QString&, std::function<void(const QString&)> chosen) { chosen(chosen_file); });
         window->resize(1080, 640);

@@ -55,8 +55,8 @@ TEST(ArcSixteenths, StartAndEndAreRoundedSoSlicesMeet) {
         std::pair<int, int> expected;
     };
     for (const Case& c : {Case{90, -90, {1440, -1440}}, Case{90, -360, {1440, -5760}}, Case{0.03, 0.03, {0, 1}},
-                         Case{std::numeric_limits<double>::quiet_NaN(), 10, {0, 0}},
-                         Case{0, std::numeric_limits<double>::infinity(), {0, 0}}, Case{-400, -10, {-640, -160}},
+                          Case{std::numeric_limits<double>::quiet_NaN(), 10, {0, 0}},
+                          Case{0, std::numeric_limits<double>::infinity(), {0, 0}}, Case{-400, -10, {-640, -160}},
                           Case{0, 720, {0, 5760}}, Case{1e300, 1, {0, 0}}}) {
         EXPECT_EQ(arc_sixteenths(c.start, c.extent), c.expected) << c.start << " " << c.extent;
     }
@@ -172,8 +172,8 @@ TEST(DrawPainterFonts, MissingFamilyFallsBackAndStillDraws) {
     EXPECT_TRUE(font.bold());
     EXPECT_GT(painter.text_width("Quelle", {FontRole::footer, 0}), 0);
     EXPECT_GT(painter.line_height({FontRole::footer, 0}), 0);
-    const charts::DrawList list = charts::layout_message("Die aktuelle Auswahl enthält keine darstellbaren Werte.",
-                                                         300, 200, painter);
+    const charts::DrawList list =
+        charts::layout_message("Die aktuelle Auswahl enthält keine darstellbaren Werte.", 300, 200, painter);
     const QImage image = render(list, painter);
     int dark = 0;
     for (int y = 0; y < image.height(); ++y) {
@@ -193,7 +193,8 @@ TEST(DrawPainterFonts, SettingsFontsAreResolvedOncePerGroupAndOffset) {
 
 TEST(DrawPainterPixels, BadInputPaintsWithoutCrashing) {
     const DrawPainter painter = default_painter();
-    const std::string emoji_label = "\xF0\x9F\x98\x80\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB " + std::string(400, 'w');
+    const std::string emoji_label =
+        "\xF0\x9F\x98\x80\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB " + std::string(400, 'w');
     const std::vector<ChartItem> items = {{emoji_label, 3}, {"N", std::numeric_limits<double>::quiet_NaN()}, {"Z", 0}};
     for (double size : {0.0, 1.0}) {
         charts::HistInput hist;
@@ -217,7 +218,8 @@ TEST(DrawPainterPixels, BadInputPaintsWithoutCrashing) {
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

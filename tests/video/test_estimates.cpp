@@ -40,12 +40,12 @@ TEST(VideoEstimates, CostModelWithoutABenchmark) {
     };
     // pie: 720 frames; hist adds the 5 s end pause: 840 frames.
     const std::vector<Case> cases = {
-        {"pie default", ChartKind::pie, {1280, 720}, "2D", "", "23", true, 40},             // 720·0.055 = 39.6
-        {"hist default", ChartKind::hist, {1280, 720}, "2D", "", "23", true, 47},           // 840·0.055 = 46.2
-        {"vga floor", ChartKind::pie, {640, 480}, "2D", "", "23", true, 14},                // ·0.35 = 13.86
-        {"no ffmpeg", ChartKind::pie, {1280, 720}, "2D", "", "23", false, 101},             // 720·0.14 = 100.8
-        {"3D video bg hq", ChartKind::pie, {1280, 720}, "3D", "a.mp4", "18", true, 81},     // ·1.25·1.35·1.2
-        {"small crf", ChartKind::pie, {1920, 1080}, "2D", "a.png", "28", true, 81},         // ·2.25·0.9 = 80.19
+        {"pie default", ChartKind::pie, {1280, 720}, "2D", "", "23", true, 40},          // 720·0.055 = 39.6
+        {"hist default", ChartKind::hist, {1280, 720}, "2D", "", "23", true, 47},        // 840·0.055 = 46.2
+        {"vga floor", ChartKind::pie, {640, 480}, "2D", "", "23", true, 14},             // ·0.35 = 13.86
+        {"no ffmpeg", ChartKind::pie, {1280, 720}, "2D", "", "23", false, 101},          // 720·0.14 = 100.8
+        {"3D video bg hq", ChartKind::pie, {1280, 720}, "3D", "a.mp4", "18", true, 81},  // ·1.25·1.35·1.2
+        {"small crf", ChartKind::pie, {1920, 1080}, "2D", "a.png", "28", true, 81},      // ·2.25·0.9 = 80.19
     };
     for (const Case& c : cases) {
         VideoFormat format = default_format();
@@ -104,8 +104,8 @@ TEST(VideoEstimates, StoreKeepsTheSixtyNewest) {
 
 TEST(VideoEstimates, DurationTexts) {
     const std::vector<std::pair<double, std::string>> cases = {
-        {0, "1s"}, {0.4, "1s"}, {59, "59s"}, {60, "1 min 00s"}, {125, "2 min 05s"}, {3599, "59 min 59s"},
-        {3600, "1 h 00 min"}, {3720, "1 h 02 min"},
+        {0, "1s"},          {0.4, "1s"},          {59, "59s"},          {60, "1 min 00s"},
+        {125, "2 min 05s"}, {3599, "59 min 59s"}, {3600, "1 h 00 min"}, {3720, "1 h 02 min"},
     };
     for (const auto& [seconds, text] : cases) EXPECT_EQ(workbench::format_duration_estimate(seconds), text) << seconds;
 }

@@ -18,9 +18,10 @@ using Args = std::vector<std::string>;
 TEST(CommandLines, EncodeFramesThroughAPipe) {
     CommandLine c = ffmpeg_encode_command(1280, 720, 24, "18", "/v/out.mp4");
     EXPECT_EQ(c.program, "ffmpeg");
-    EXPECT_EQ(c.args, (Args{"-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", "1280x720", "-r", "24", "-i", "pipe:0",
-                            "-vf", "format=yuv420p", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
-                            "/v/out.mp4"}));
+    EXPECT_EQ(c.args,
+              (Args{"-y",       "-f",   "rawvideo", "-pix_fmt",  "rgb24",          "-s",   "1280x720", "-r",
+                    "24",       "-i",   "pipe:0",   "-vf",       "format=yuv420p", "-c:v", "libx264",  "-preset",
+                    "veryfast", "-crf", "18",       "/v/out.mp4"}));
     EXPECT_EQ(ffmpeg_encode_command(2, 2, 30, "", "/v/o.mp4").args.at(18), "23");
 }
 
@@ -29,18 +30,40 @@ TEST(CommandLines, BackgroundFramesAndMusicMixing) {
               (Args{"-y", "-stream_loop", "-1", "-i", "file:/m/bg.mp4", "-vf",
                     "scale=1280:720:force_original_aspect_ratio=increase,crop=1280:720", "-r", "30", "-frames:v", "900",
                     "/tmp/f/bg_%05d.jpg"}));
-    EXPECT_EQ(ffmpeg_mix_music_command("/v/silent.mp4", "/m/lied.mp3", 12.3456, 0.8, "CC BY 4.0 – Künstlerin",
-                                       "/v/out.mp4")
-                  .args,
-              (Args{"-y", "-i", "/v/silent.mp4", "-stream_loop", "-1", "-i", "file:/m/lied.mp3", "-t", "12.346", "-map",
-                    "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac", "-b:a", "160k", "-filter:a",
-                    "volume=0.800", "-shortest", "-metadata", "comment=CC BY 4.0 – Künstlerin", "/v/out.mp4"}));
+    EXPECT_EQ(
+        ffmpeg_mix_music_command("/v/silent.mp4", "/m/lied.mp3", 12.3456, 0.8, "CC BY 4.0 – Künstlerin", "/v/out.mp4")
+            .args,
+        (Args{"-y",
+              "-i",
+              "/v/silent.mp4",
+              "-stream_loop",
+              "-1",
+              "-i",
+              "file:/m/lied.mp3",
+              "-t",
+              "12.346",
+              "-map",
+              "0:v:0",
+              "-map",
+              "1:a:0",
+              "-c:v",
+              "copy",
+              "-c:a",
+              "aac",
+              "-b:a",
+              "160k",
+              "-filter:a",
+              "volume=0.800",
+              "-shortest",
+              "-metadata",
+              "comment=CC BY 4.0 – Künstlerin",
+              "/v/out.mp4"}));
     Args without = ffmpeg_mix_music_command("/v/s.mp4", "/m/a.mp3", 1, 1, "", "/v/o.mp4").args;
     EXPECT_EQ(std::count(without.begin(), without.end(), "-metadata"), 0);
     EXPECT_EQ(without.back(), "/v/o.mp4");
     EXPECT_EQ(ffplay_preview_command("/m/a.mp3", 0.5),
-              (CommandLine{"ffplay", {"-nodisp", "-autoexit", "-loglevel", "quiet", "-af", "volume=0.500",
-                                      "file:/m/a.mp3"}}));
+              (CommandLine{"ffplay",
+                           {"-nodisp", "-autoexit", "-loglevel", "quiet", "-af", "volume=0.500", "file:/m/a.mp3"}}));
 }
 
 TEST(CommandLines, PathsNeverReadAsOptionsOrProtocols) {

@@ -60,7 +60,10 @@ TEST(VideoFrameLayout, BarColumnsFollowMarginAndStart) {
     // Margin 0 puts the label column at 20; 40 % at 500 with its end at 820, so the bars start at
     // 850 at the earliest; a start of 85 % leaves 80 pixels, still more than 60.
     const std::vector<Case> cases = {
-        {0, 35, 340, 448}, {40, 35, 820, 850}, {3, 85, 358.4, 1088}, {3, 92, 358.4, 900},
+        {0, 35, 340, 448},
+        {40, 35, 820, 850},
+        {3, 85, 358.4, 1088},
+        {3, 92, 358.4, 900},
     };
     FixedMeasure measure;
     for (const Case& c : cases) {
@@ -83,9 +86,9 @@ TEST(VideoFrameLayout, BarLengthsScaleAgainstTheMaximumAndSkipRowsOutsideTheChar
     VideoFormat format;  // bars from 448 to 1168: 720 pixels
     format.hist_max_value = 200;
     format.hist_bar_gap_percent = 0;
-    const auto list = layout_video_frame(
-        ChartKind::hist, format,
-        bar_scene({{"A", 0, 100}, {"B", 1, 50}, {"Zero", 2, 0}, {"Below", 20, 10}}), {}, measure);
+    const auto list =
+        layout_video_frame(ChartKind::hist, format,
+                           bar_scene({{"A", 0, 100}, {"B", 1, 50}, {"Zero", 2, 0}, {"Below", 20, 10}}), {}, measure);
     const auto boxes = rects(list);
     ASSERT_EQ(boxes.size(), 2u);  // no bar for 0, none for a row far below the chart
     EXPECT_DOUBLE_EQ(boxes[0].x1 - boxes[0].x0, 360);
@@ -142,8 +145,9 @@ TEST(VideoFrameLayout, PieLabelsFromTwoPercentAndAFullLegend) {
     ASSERT_NE(big, nullptr);
     EXPECT_DOUBLE_EQ(big->x, 861);
     EXPECT_DOUBLE_EQ(big->y, 142);
-    const auto leaders = std::count_if(list.ops.begin(), list.ops.end(),
-                                       [](const charts::DrawOp& op) { return std::holds_alternative<charts::LineOp>(op); });
+    const auto leaders = std::count_if(list.ops.begin(), list.ops.end(), [](const charts::DrawOp& op) {
+        return std::holds_alternative<charts::LineOp>(op);
+    });
     EXPECT_EQ(leaders, 2);
 
     // Twenty items: legend rows run down to y = 940, past the frame's edge.

@@ -25,15 +25,14 @@ TEST(GifSchedule, PlaysExactlyAsLongAsTheVideoWithAtMost25FramesASecond) {
         std::int64_t written;
     };
     const Case cases[] = {
-        {720, 24, 3000, 720},    // 30 s at 24 fps: every frame, 4 or 5 cs
-        {1800, 60, 3000, 750},   // 30 s at 60 fps: thinned to 25 a second
-        {3600, 120, 3000, 750},  // 30 s at 120 fps
-        {780, 26, 3000, 750},    // just above the GIF rate: one frame in 26 is dropped
-        {30, 1, 3000, 30},       // 1 fps: one second per frame
-        {2, 24, 8, 2},           // the shortest video
-        {2, 1, 200, 2},
-        {845, 24, 3521, 845},    // a length that is no whole number of seconds
-        {2, 120, 2, 1},          // one tick only: the second frame falls into the first one's
+        {720, 24, 3000, 720},                          // 30 s at 24 fps: every frame, 4 or 5 cs
+        {1800, 60, 3000, 750},                         // 30 s at 60 fps: thinned to 25 a second
+        {3600, 120, 3000, 750},                        // 30 s at 120 fps
+        {780, 26, 3000, 750},                          // just above the GIF rate: one frame in 26 is dropped
+        {30, 1, 3000, 30},                             // 1 fps: one second per frame
+        {2, 24, 8, 2},                                 // the shortest video
+        {2, 1, 200, 2},         {845, 24, 3521, 845},  // a length that is no whole number of seconds
+        {2, 120, 2, 1},                                // one tick only: the second frame falls into the first one's
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.frames << " frames at " << c.fps << " fps");

@@ -62,8 +62,9 @@ Image gradient(int shift) {
     Image image(256, 128, WHITE);
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 256; ++x)
-            image.set(x, y, {static_cast<std::uint8_t>((x + shift) % 256), static_cast<std::uint8_t>(y * 2),
-                             static_cast<std::uint8_t>((x + y) % 256)});
+            image.set(x, y,
+                      {static_cast<std::uint8_t>((x + shift) % 256), static_cast<std::uint8_t>(y * 2),
+                       static_cast<std::uint8_t>((x + y) % 256)});
     image.fill(40, 50, 200, 70, RED);
     return image;
 }

@@ -156,8 +156,8 @@ TEST(AnimatedHistogramItems, RowsAndValuesFollowTheProgress) {
         // "c" is gone and below the list.
         {1.0, {{"d", 0, 40}, {"b", 1, 20}, {"a", 2, 10}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(animated_histogram_items(previous, current, c.progress, 3), c.expected)
-        << c.progress;
+    for (const Case& c : cases)
+        EXPECT_EQ(animated_histogram_items(previous, current, c.progress, 3), c.expected) << c.progress;
 }
 
 TEST(AnimatedHistogramItems, KeepsAtMostLimitBars) {

@@ -8,14 +8,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <array>
-#include <variant>
 #include <cmath>
 #include <fstream>
 #include <limits>
 #include <string>
-#include <unistd.h>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -55,9 +55,11 @@ public:
     void add(const std::string& id, const std::string& licence, const std::string& risk, const std::string& path,
              const std::string& duration, const std::string& quality = "0", const std::string& repeat = "0",
              const std::string& title = "NULL", const std::string& direction = "NULL") {
-        exec("insert into tracks (track_id, title, license, license_risk, local_path, duration, quality_score, "
-             "repeatability_score, music_direction) values ('" + id + "', " + title + ", " + licence + ", " + risk +
-             ", " + path + ", " + duration + ", " + quality + ", " + repeat + ", " + direction + ")");
+        exec(
+            "insert into tracks (track_id, title, license, license_risk, local_path, duration, quality_score, "
+            "repeatability_score, music_direction) values ('" +
+            id + "', " + title + ", " + licence + ", " + risk + ", " + path + ", " + duration + ", " + quality + ", " +
+            repeat + ", " + direction + ")");
     }
     const fs::path& path() const { return path_; }
 
@@ -98,7 +100,8 @@ TEST(ReadMusicCandidates, FiltersAndOrdersOnTypedValuesWithCaseFolding) {
     EXPECT_EQ(ids(tracks), (std::vector<std::string>{"gruen_tie", "pd_long", "green_upper", "green_text_quality",
                                                      "cc0_short", "yellow_best"}));
     // "999" stored as text is no quality score.
-    auto text_quality = std::find_if(tracks.begin(), tracks.end(), [](auto& t) { return t.track_id == "green_text_quality"; });
+    auto text_quality =
+        std::find_if(tracks.begin(), tracks.end(), [](auto& t) { return t.track_id == "green_text_quality"; });
     ASSERT_NE(text_quality, tracks.end());
     EXPECT_EQ(text_quality->quality_score, 0.0);
 }
@@ -106,10 +109,12 @@ TEST(ReadMusicCandidates, FiltersAndOrdersOnTypedValuesWithCaseFolding) {
 TEST(ReadMusicCandidates, TypesFlagsAndTextsOfARow) {
     TempFolder folder;
     Library library(folder.path() / "lib.db");
-    library.exec("insert into tracks values (7, 'Titel', 'Anna', 'src', 'CC0', 'https://l', 'grün', 'r', "
-                 "'https://p', 'x.mp3', 61.5, 0.5, 'fit', 'ja', 0, 'piano', 'gut', 80, 'q', 'ignored')");
-    library.exec("insert into tracks (track_id, license, local_path, duration, explicit_loop, technical_loop_candidate) "
-                 "values ('b', 'CC0', 'y.mp3', 10, '', 2.5)");
+    library.exec(
+        "insert into tracks values (7, 'Titel', 'Anna', 'src', 'CC0', 'https://l', 'grün', 'r', "
+        "'https://p', 'x.mp3', 61.5, 0.5, 'fit', 'ja', 0, 'piano', 'gut', 80, 'q', 'ignored')");
+    library.exec(
+        "insert into tracks (track_id, license, local_path, duration, explicit_loop, technical_loop_candidate) "
+        "values ('b', 'CC0', 'y.mp3', 10, '', 2.5)");
     const std::vector<MusicTrack> tracks = read_music_candidates(library.path(), 0);
     ASSERT_EQ(tracks.size(), 2u);
     const MusicTrack& first = tracks[0];
@@ -311,8 +316,9 @@ TEST(MusicLicenseText, FreeLicencesNeedNoCreditOthersNameTheAuthor) {
     free.title = "  Morgen ";
     free.license = "Public Domain Mark";
     free.page_url = "https://quelle";
-    EXPECT_EQ(music_license_text(free), "Public Domain Mark: keine Namensnennung nötig, Quelle zur Nachvollziehbarkeit "
-                                        "behalten. Titel: Morgen. Quelle: https://quelle.");
+    EXPECT_EQ(music_license_text(free),
+              "Public Domain Mark: keine Namensnennung nötig, Quelle zur Nachvollziehbarkeit "
+              "behalten. Titel: Morgen. Quelle: https://quelle.");
     MusicTrack credited;
     credited.license = "CC BY 4.0";
     credited.license_url = "https://lizenz";
@@ -320,7 +326,8 @@ TEST(MusicLicenseText, FreeLicencesNeedNoCreditOthersNameTheAuthor) {
               "Musik: Unbekannter Titel von unbekannter Urheber, CC BY 4.0. Lizenzlink: https://lizenz.");
     credited.creator = "Jo";
     credited.license = "";
-    EXPECT_EQ(music_license_text(credited), "Musik: Unbekannter Titel von Jo, Unbekannte Lizenz. Lizenzlink: https://lizenz.");
+    EXPECT_EQ(music_license_text(credited),
+              "Musik: Unbekannter Titel von Jo, Unbekannte Lizenz. Lizenzlink: https://lizenz.");
 }
 
 TEST(FormatMusicDuration, MinutesAndTwoDigitSeconds) {
@@ -328,9 +335,9 @@ TEST(FormatMusicDuration, MinutesAndTwoDigitSeconds) {
         double seconds;
         const char* text;
     };
-    for (const Case& c : {Case{187, "3:07 min"}, Case{186.6, "3:07 min"}, Case{0, "0:00 min"}, Case{-5, "0:00 min"},
-                          Case{std::nan(""), "0:00 min"}, Case{3600, "60:00 min"}, Case{59.5, "1:00 min"},
-                          Case{60.5, "1:00 min"}}) {
+    for (const Case& c :
+         {Case{187, "3:07 min"}, Case{186.6, "3:07 min"}, Case{0, "0:00 min"}, Case{-5, "0:00 min"},
+          Case{std::nan(""), "0:00 min"}, Case{3600, "60:00 min"}, Case{59.5, "1:00 min"}, Case{60.5, "1:00 min"}}) {
         EXPECT_EQ(format_music_duration(c.seconds), c.text) << c.seconds;
     }
 }
@@ -364,10 +371,11 @@ TEST(MusicQuestionText, PlaceholdersForEmptyValues) {
     track.title = "T";
     track.duration = 125;
     track.license_text = "L";
-    EXPECT_EQ(music_question_text(track),
-              "Passende Musik gefunden:\n\nTitel: T\nUrheber: (nicht angegeben)\nRichtung: (unbekannt)\nDauer: 2:05 min\n"
-              "Lizenz: (unbekannt)\n\nLizenztext:\nL\n\nJa = Musik mit sichtbarem Lizenzhinweis ins Video einbauen.\n"
-              "Nein = Video ohne Musik erzeugen.\nAbbrechen = Videoerzeugung abbrechen.");
+    EXPECT_EQ(
+        music_question_text(track),
+        "Passende Musik gefunden:\n\nTitel: T\nUrheber: (nicht angegeben)\nRichtung: (unbekannt)\nDauer: 2:05 min\n"
+        "Lizenz: (unbekannt)\n\nLizenztext:\nL\n\nJa = Musik mit sichtbarem Lizenzhinweis ins Video einbauen.\n"
+        "Nein = Video ohne Musik erzeugen.\nAbbrechen = Videoerzeugung abbrechen.");
     track.quality_score = 87.5;
     track.audio_path = "/m/t.mp3";
     EXPECT_NE(music_suggestion_text(track).find("\nQualität: 87.5\nLizenz: (unbekannt)\nDatei: /m/t.mp3\n"),
@@ -440,7 +448,9 @@ TEST_F(MusicSuggestion, StatusesWhenNothingFitsOrTheLibraryIsUnreadable) {
 
 class FixedMeasure : public charts::TextMeasure {
 public:
-    double text_width(std::string_view text, charts::FontRef) const override { return 10.0 * static_cast<double>(text.size()); }
+    double text_width(std::string_view text, charts::FontRef) const override {
+        return 10.0 * static_cast<double>(text.size());
+    }
     double line_height(charts::FontRef) const override { return 14; }
 };
 

@@ -6,12 +6,13 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 #include <QGuiApplication>
 #include <QImage>
 
+#include <unistd.h>
 #include <algorithm>
 #include <charconv>
 #include <clocale>
@@ -19,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <unistd.h>
 
 namespace {
 
@@ -63,9 +63,9 @@ struct Probe {
 
 Probe probe(const fs::path& file) {
     const SubprocessResult result =
-        run(*find_on_path("ffprobe"), {"-v", "error", "-show_entries",
-                                       "stream=codec_type,codec_name:format=duration:format_tags=comment", "-of",
-                                       "json", file.string()});
+        run(*find_on_path("ffprobe"),
+            {"-v", "error", "-show_entries", "stream=codec_type,codec_name:format=duration:format_tags=comment", "-of",
+             "json", file.string()});
     Probe probe;
     const nlohmann::json report = nlohmann::json::parse(result.output, nullptr, false);
     if (!report.is_object()) return probe;
@@ -174,7 +174,8 @@ TEST_F(MusicMix, AMixThatEndsWellWithoutSoundIsAFailure) {
                            "  for a in \"$@\"; do last=\"$a\"; done\n"
                            "  cp \"${3#file:}\" \"$last\"; exit 0;;\n"
                            "esac\n"
-                           "exec '" << ffmpeg->string() << "' \"$@\"\n";
+                           "exec '"
+                        << ffmpeg->string() << "' \"$@\"\n";
     fs::permissions(fake, fs::perms::owner_all);
     const fs::path audio = sine(*ffmpeg, folder.path() / "sinus.wav", 1.0);
     const fs::path output = folder.path() / "out" / "video.mp4";
@@ -182,8 +183,9 @@ TEST_F(MusicMix, AMixThatEndsWellWithoutSoundIsAFailure) {
     const VideoJobResult result = run_video_job(job_with_music(output, fake, audio), control);
     EXPECT_FALSE(result.music);
     ASSERT_EQ(result.notes.size(), 1u);
-    EXPECT_EQ(result.notes[0], "Das Video wurde ohne Musik erzeugt: FFmpeg konnte Musik und Video nicht "
-                               "zusammenführen.\n\nDie Datei mit Musik hat keine Tonspur.");
+    EXPECT_EQ(result.notes[0],
+              "Das Video wurde ohne Musik erzeugt: FFmpeg konnte Musik und Video nicht "
+              "zusammenführen.\n\nDie Datei mit Musik hat keine Tonspur.");
     EXPECT_EQ(probe(output).codecs, (std::vector<std::string>{"video:h264"}));
     EXPECT_EQ(files_in(output.parent_path()), (std::vector<fs::path>{"video.mp4"}));
 }
@@ -201,7 +203,8 @@ TEST_F(MusicMix, AudioThatIsNoFileIsFoundBeforeTheFirstFrame) {
                           [&](std::string_view action, std::int64_t, std::int64_t) { actions.emplace_back(action); });
         EXPECT_FALSE(result.music);
         EXPECT_EQ(result.notes, (std::vector<std::string>{"Das Video wurde ohne Musik erzeugt: Musikdatei nicht "
-                                                          "gefunden:\n" + audio.string()}));
+                                                          "gefunden:\n" +
+                                                          audio.string()}));
         EXPECT_EQ(std::count(actions.begin(), actions.end(), "Musik und Lizenz einbauen"), 0);
         EXPECT_EQ(probe(output).codecs, (std::vector<std::string>{"video:h264"}));
     }
@@ -213,7 +216,8 @@ TEST(MusicJob, AGifHasNoSoundAndSaysSo) {
     VideoJobControl control;
     const VideoJobResult result = run_video_job(job_with_music(output, std::nullopt, "/irgendwo/a.mp3"), control);
     EXPECT_FALSE(result.music);
-    EXPECT_EQ(result.notes, (std::vector<std::string>{"Das Video wurde ohne Musik erzeugt: Ein GIF hat keine Tonspur."}));
+    EXPECT_EQ(result.notes,
+              (std::vector<std::string>{"Das Video wurde ohne Musik erzeugt: Ein GIF hat keine Tonspur."}));
     EXPECT_TRUE(fs::is_regular_file(output));
 }
 
@@ -276,8 +280,8 @@ protected:
     }
     SubprocessResult export_video(std::vector<std::string> extra) {
         // A pie chart has no end pause: the video is one second long.
-        std::vector<std::string> args = {"video", csv.string(), "--chart", "pie", "--duration", "1", "--fps", "10",
-                                         "--size", "640x480", "--json"};
+        std::vector<std::string> args = {"video", csv.string(), "--chart", "pie",     "--duration", "1",
+                                         "--fps", "10",         "--size",  "640x480", "--json"};
         args.insert(args.end(), extra.begin(), extra.end());
         return run(BRIVANO_EXPORT_EXE, args);
     }
@@ -287,9 +291,10 @@ protected:
 void write_library(const fs::path& database, const std::string& local_path) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
-    const std::string sql = "create table tracks (track_id, title, creator, license, license_risk, local_path, duration, "
-                            "quality_score); insert into tracks values ('1', 'Sinus', 'Ton', 'CC BY 4.0', 'gelb', '" +
-                            local_path + "', 40, 70);";
+    const std::string sql =
+        "create table tracks (track_id, title, creator, license, license_risk, local_path, duration, "
+        "quality_score); insert into tracks values ('1', 'Sinus', 'Ton', 'CC BY 4.0', 'gelb', '" +
+        local_path + "', 40, 70);";
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 }
@@ -299,7 +304,8 @@ TEST_F(MusicCommand, MusicDbPicksItsTrackWithoutAsking) {
     sine(*ffmpeg, folder.path() / "lib" / "audio" / "sinus.ogg", 0.5);
     write_library(folder.path() / "lib" / "music_library.sqlite", "audio/sinus.ogg");
     const fs::path output = folder.path() / "mit_musik.mp4";
-    const SubprocessResult result = export_video({"--music-db", (folder.path() / "lib").string(), "--out", output.string()});
+    const SubprocessResult result =
+        export_video({"--music-db", (folder.path() / "lib").string(), "--out", output.string()});
     ASSERT_TRUE(result.finished()) << result.stderr_tail;
     EXPECT_NE(result.stderr_tail.find("Hinweis: Musikvorschlag: Sinus (CC BY 4.0)"), std::string::npos)
         << result.stderr_tail;

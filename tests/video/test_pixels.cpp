@@ -18,7 +18,9 @@ struct Bgra {
     int height = 0;
     int stride = 0;
     std::vector<std::uint8_t> bytes;
-    std::uint8_t at(int x, int y, int channel) const { return bytes[static_cast<std::size_t>(y) * stride + 4 * x + channel]; }
+    std::uint8_t at(int x, int y, int channel) const {
+        return bytes[static_cast<std::size_t>(y) * stride + 4 * x + channel];
+    }
 };
 
 Bgra make_image(int width, int height, bool blocks, int padding = 0) {
@@ -54,7 +56,8 @@ std::vector<double> reference_weights(int source_size, int size, int o) {
     const double centre = (o + 0.5) * scale - 0.5;
     std::vector<double> weights(static_cast<std::size_t>(source_size), 0.0);
     double sum = 0;
-    for (int i = static_cast<int>(std::floor(centre - 3 * stretch)); i <= static_cast<int>(std::ceil(centre + 3 * stretch)); ++i) {
+    for (int i = static_cast<int>(std::floor(centre - 3 * stretch));
+         i <= static_cast<int>(std::ceil(centre + 3 * stretch)); ++i) {
         const double w = lanczos((i - centre) / stretch);
         weights[static_cast<std::size_t>(std::clamp(i, 0, source_size - 1))] += w;
         sum += w;
@@ -153,11 +156,11 @@ TEST(LanczosScaler, TakesSmallWidthRatiosOnly) {
         int source_width, source_height, width, height;
         bool supported;
     };
-    for (const Case& c : {Case{1280, 720, 1920, 1080, true}, Case{1280, 720, 2560, 1440, true},
-                          Case{1280, 720, 3840, 2160, true}, Case{1280, 720, 640, 480, true},
-                          Case{1280, 720, 960, 1000, true}, Case{1280, 720, 1366, 768, false},
-                          Case{1280, 720, 641, 480, false}, Case{1280, 720, 10000, 720, false},
-                          Case{1280, 720, 1280, 60, false}, Case{1280, 720, 0, 720, false}}) {
+    for (const Case& c :
+         {Case{1280, 720, 1920, 1080, true}, Case{1280, 720, 2560, 1440, true}, Case{1280, 720, 3840, 2160, true},
+          Case{1280, 720, 640, 480, true}, Case{1280, 720, 960, 1000, true}, Case{1280, 720, 1366, 768, false},
+          Case{1280, 720, 641, 480, false}, Case{1280, 720, 10000, 720, false}, Case{1280, 720, 1280, 60, false},
+          Case{1280, 720, 0, 720, false}}) {
         EXPECT_EQ(LanczosRgbScaler::supports(c.source_width, c.source_height, c.width, c.height), c.supported)
             << c.width << "x" << c.height;
     }
@@ -181,8 +184,8 @@ TEST(LanczosScaler, MatchesTheKernelsDefinitionUpAndDown) {
             for (int round = 0; round < 2; ++round) {
                 scaler.scale(image.bytes.data(), image.stride, fast.data());
                 scaler.scale_portable(image.bytes.data(), image.stride, portable.data());
-                const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) +
-                                         (blocks ? " blocks" : " noise");
+                const std::string what =
+                    std::to_string(c.width) + "x" + std::to_string(c.height) + (blocks ? " blocks" : " noise");
                 EXPECT_LE(max_difference(fast, expected), 1) << what;
                 EXPECT_LE(max_difference(portable, expected), 1) << what;
             }
@@ -193,9 +196,9 @@ TEST(LanczosScaler, MatchesTheKernelsDefinitionUpAndDown) {
 TEST(LanczosScaler, KeepsAFlatColourFlatToTheBorders) {
     Bgra image = make_image(1280, 720, false);
     for (std::size_t i = 0; i < image.bytes.size(); i += 4) {
-        image.bytes[i] = 40;        // B
-        image.bytes[i + 1] = 130;   // G
-        image.bytes[i + 2] = 220;   // R
+        image.bytes[i] = 40;       // B
+        image.bytes[i + 1] = 130;  // G
+        image.bytes[i + 2] = 220;  // R
     }
     LanczosRgbScaler scaler(1280, 720, 1920, 1080);
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(1920) * 1080 * 3);

@@ -43,9 +43,9 @@ Difference compare_with_swscale(int width, int height) {
     LanczosRgbScaler(sw, sh, width, height).scale(source.data(), sw * 4, ours.data());
 
     std::vector<std::uint8_t> theirs(ours.size());
-    SwsContext* context = sws_getContext(sw, sh, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_RGB24,
-                                         SWS_LANCZOS | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
-                                         nullptr);
+    SwsContext* context =
+        sws_getContext(sw, sh, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_RGB24,
+                       SWS_LANCZOS | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
     const std::uint8_t* in[1] = {source.data()};
     const int in_stride[1] = {sw * 4};
     std::uint8_t* out[1] = {theirs.data()};

@@ -12,6 +12,9 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <clocale>
@@ -19,10 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <signal.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -56,9 +56,9 @@ std::shared_ptr<const core::SnapshotData> snapshots(std::vector<std::string> per
 VideoJob small_job(ChartKind kind = ChartKind::hist) {
     VideoJob job;
     job.kind = kind;
-    job.snapshots = snapshots({"2019", "2020", "2021"}, {{{"Alpha", 10}, {"Beta", 40}},
-                                                          {{"Alpha", 30}, {"Beta", 35}},
-                                                          {{"Alpha", 60}, {"Beta", 20}}});
+    job.snapshots =
+        snapshots({"2019", "2020", "2021"},
+                  {{{"Alpha", 10}, {"Beta", 40}}, {{"Alpha", 30}, {"Beta", 35}}, {{"Alpha", 60}, {"Beta", 20}}});
     job.periods = job.snapshots->periods();
     job.source_label = "test.csv";
     job.format.title = "Wert";
@@ -108,7 +108,8 @@ TEST(RenderVideoFrame, BarColourAtItsCentreAndItsEndWithinAPixel) {
     // the frame's maximum and spans the whole bar area.
     const QImage frame = render_video_frame_image(job, 35);
     ASSERT_EQ(frame.size(), QSize(1280, 720));
-    const charts::Rgb alpha = charts::color_to_rgb(charts::color_for_label(charts::color_map_for_video(*job.snapshots), "Alpha"));
+    const charts::Rgb alpha =
+        charts::color_to_rgb(charts::color_for_label(charts::color_map_for_video(*job.snapshots), "Alpha"));
     // Two rows of 212 pixels from y = 150; bars 0.14·212 inside each row, from x = 448 to 1168.
     const int centre_y = 150 + 106;
     EXPECT_EQ(QColor(frame.pixel(800, centre_y)), QColor(alpha.red, alpha.green, alpha.blue));
@@ -178,9 +179,8 @@ TEST(RunVideoJob, RealEncoderWritesWhatWasAskedFor) {
     job.output = folder.path() / "torte.mp4";
     VideoJobControl control;
     std::int64_t last_done = 0;
-    VideoJobResult result = run_video_job(job, control, [&](std::string_view, std::int64_t done, std::int64_t) {
-        last_done = done;
-    });
+    VideoJobResult result =
+        run_video_job(job, control, [&](std::string_view, std::int64_t done, std::int64_t) { last_done = done; });
     EXPECT_EQ(result.output, job.output);
     EXPECT_EQ(last_done, 10);
     const std::string info = probe(result.output, "stream=codec_name,width,height,r_frame_rate,pix_fmt,nb_read_frames");
@@ -226,7 +226,8 @@ TEST(RunVideoJob, EncodedFramesMatchTheDrawnOnes) {
             for (int y = 0; y < drawn.height(); ++y) {
                 for (int x = 0; x < drawn.width(); ++x) {
                     const QRgb a = drawn.pixel(x, y), b = decoded.pixel(x, y);
-                    error += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+                    error +=
+                        std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
                 }
             }
             EXPECT_LT(error / (drawn.width() * drawn.height()), 6.0) << size.width << " frame " << frame;
@@ -287,9 +288,9 @@ TEST(RunVideoJob, CancelAtEachStageLeavesNothing) {
         job.format.size = {640, 480};
         if (!c.gif) job.ffmpeg = ffmpeg;
         if (c.stalled_background) {
-            job.ffmpeg = write_script(folder.path(), "ffmpeg",
-                                      "case \"$*\" in *pipe:1*) sleep 30 ;; *) exec " + ffmpeg->string() +
-                                          " \"$@\" ;; esac\n");
+            job.ffmpeg =
+                write_script(folder.path(), "ffmpeg",
+                             "case \"$*\" in *pipe:1*) sleep 30 ;; *) exec " + ffmpeg->string() + " \"$@\" ;; esac\n");
             std::ofstream(folder.path() / "hintergrund.mp4") << "x";
             job.format.background_path = (folder.path() / "hintergrund.mp4").string();
         }
@@ -347,9 +348,9 @@ TEST(RunVideoJob, StalledBackgroundDecoderGivesWhiteFramesAndANote) {
     if (!ffmpeg) GTEST_SKIP() << "ffmpeg missing";
     TempFolder folder;
     // The decoder (the call that writes to standard output) hangs; the encoder is the real one.
-    const fs::path fake = write_script(folder.path(), "ffmpeg",
-                                       "case \"$*\" in *pipe:1*) sleep 30 ;; *) exec " + ffmpeg->string() +
-                                           " \"$@\" ;; esac\n");
+    const fs::path fake =
+        write_script(folder.path(), "ffmpeg",
+                     "case \"$*\" in *pipe:1*) sleep 30 ;; *) exec " + ffmpeg->string() + " \"$@\" ;; esac\n");
     std::ofstream(folder.path() / "hintergrund.mp4") << "not really a video";
     VideoJob job = small_job();
     job.ffmpeg = fake;
@@ -429,8 +430,9 @@ TEST(RunVideoJob, WithoutEncoderAGifPlaysAsLongAsTheVideo) {
     if (find_on_path("ffprobe")) {
         SubprocessOptions options;
         options.capture_stdout = true;
-        Subprocess process(*find_on_path("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of",
-                                                      "default=noprint_wrappers=1:nokey=1", result.output.string()},
+        Subprocess process(*find_on_path("ffprobe"),
+                           {"-v", "error", "-show_entries", "format=duration", "-of",
+                            "default=noprint_wrappers=1:nokey=1", result.output.string()},
                            options);
         EXPECT_EQ(process.wait().output.substr(0, 4), "1.00");
     }

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <functional>
-#include <fstream>
 #include <sys/wait.h>
+#include <csignal>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -81,10 +81,20 @@ TEST(SubprocessEndings, ExitStatusSignalAndStderrTail) {
          {},
          "erste Zeile\nframe=1\nframe=2\nFehler",
          "Das Programm endete mit Code 3."},
-        {"killed", {"/bin/sh", "-c", "echo weg >&2; kill -KILL $$"}, SubprocessEnding::failed, {}, SIGKILL, "weg",
+        {"killed",
+         {"/bin/sh", "-c", "echo weg >&2; kill -KILL $$"},
+         SubprocessEnding::failed,
+         {},
+         SIGKILL,
+         "weg",
          "Das Programm wurde durch Signal 9 beendet."},
         // A zero exit after output on standard error is still a success.
-        {"warning only", {"/bin/sh", "-c", "echo Warnung >&2"}, SubprocessEnding::finished, 0, {}, "Warnung",
+        {"warning only",
+         {"/bin/sh", "-c", "echo Warnung >&2"},
+         SubprocessEnding::finished,
+         0,
+         {},
+         "Warnung",
          "Das Programm wurde erfolgreich beendet."},
     };
     for (const EndingCase& c : cases) {
@@ -330,10 +340,14 @@ TEST(SubprocessStart, ProgramsThatCannotStartFailWithAGermanMessage) {
          brivano::core::ErrorKind::NotFound},
         {[&] { Subprocess(not_executable, {}, {}); }, "Programm darf nicht ausgeführt werden: " + not_executable,
          brivano::core::ErrorKind::Permission},
-        {[] { start_detached({"gibt-es-nicht-brivano", {}}); }, "Programm nicht gefunden: gibt-es-nicht-brivano",
-         brivano::core::ErrorKind::NotFound},
-        {[] { start_player({"gibt-es-nicht-brivano", {}}); }, "Programm nicht gefunden: gibt-es-nicht-brivano",
-         brivano::core::ErrorKind::NotFound},
+        {[] {
+             start_detached({"gibt-es-nicht-brivano", {}});
+         },
+         "Programm nicht gefunden: gibt-es-nicht-brivano", brivano::core::ErrorKind::NotFound},
+        {[] {
+             start_player({"gibt-es-nicht-brivano", {}});
+         },
+         "Programm nicht gefunden: gibt-es-nicht-brivano", brivano::core::ErrorKind::NotFound},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

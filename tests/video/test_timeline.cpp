@@ -22,8 +22,8 @@ core::SnapshotData periods_data(int count) {
 }
 
 TEST(Smoothstep, EasesAndClamps) {
-    const std::pair<double, double> cases[] = {
-        {-1.0, 0.0}, {0.0, 0.0}, {0.25, 0.103515625}, {0.5, 0.5}, {0.75, 0.896484375}, {1.0, 1.0}, {3.0, 1.0}};
+    const std::pair<double, double> cases[] = {{-1.0, 0.0},         {0.0, 0.0}, {0.25, 0.103515625}, {0.5, 0.5},
+                                               {0.75, 0.896484375}, {1.0, 1.0}, {3.0, 1.0}};
     for (auto [t, eased] : cases) EXPECT_DOUBLE_EQ(smoothstep(t), eased) << t;
     // Flat at both ends: the first step moves far less than a linear one would.
     EXPECT_LT(smoothstep(0.01), 0.0001);
@@ -42,15 +42,15 @@ TEST(VideoFrameData, MapsFramesToNeighbouringPeriods) {
         double progress;
     };
     const Case cases[] = {
-        {0, 2, "p1", 10, 10, 0.0},     // two frames for five periods: the first …
-        {1, 2, "p5", 50, 50, 0.0},     // … and the last, nothing between
-        {0, 9, "p1", 10, 10, 0.0},     // 9 frames, 4 transitions of 2 frames each
-        {1, 9, "p2", 10, 20, 0.5},     // the key names the period approached
-        {2, 9, "p2", 20, 20, 0.0},     // an exact period position shows that period
+        {0, 2, "p1", 10, 10, 0.0},  // two frames for five periods: the first …
+        {1, 2, "p5", 50, 50, 0.0},  // … and the last, nothing between
+        {0, 9, "p1", 10, 10, 0.0},  // 9 frames, 4 transitions of 2 frames each
+        {1, 9, "p2", 10, 20, 0.5},  // the key names the period approached
+        {2, 9, "p2", 20, 20, 0.0},  // an exact period position shows that period
         {7, 9, "p5", 40, 50, 0.5},
         {8, 9, "p5", 50, 50, 0.0},
-        {12, 9, "p5", 50, 50, 1.0},    // the end pause stays at the last period
-        {3, 13, "p2", 20, 20, 0.0},    // position 1.0 is p2 itself after 3 of 12 steps
+        {12, 9, "p5", 50, 50, 1.0},  // the end pause stays at the last period
+        {3, 13, "p2", 20, 20, 0.0},  // position 1.0 is p2 itself after 3 of 12 steps
         {4, 13, "p3", 20, 30, smoothstep(1.0 / 3.0)},
     };
     for (const Case& c : cases) {

@@ -138,11 +138,11 @@ TEST(BackgroundInsetBox, ReadsAndFitsTheSetting) {
     };
     const Case cases[] = {
         {"40,120,420,240", {1280, 720}, {40, 120, 420, 240}},
-        {"10;20", {1280, 720}, {10, 20, 420, 240}},                  // missing width and height
+        {"10;20", {1280, 720}, {10, 20, 420, 240}},  // missing width and height
         {"10;20", {640, 480}, {10, 20, 420, 240}},
-        {" 7 , 8 , 30 , 2 ", {1280, 720}, {7, 8, 64, 64}},          // at least 64
-        {"0,0,2000,100", {1280, 720}, {0, 0, 1280, 100}},           // cut to the frame
-        {"900,700,2000,300", {1280, 720}, {0, 420, 1280, 300}},     // then moved inside
+        {" 7 , 8 , 30 , 2 ", {1280, 720}, {7, 8, 64, 64}},           // at least 64
+        {"0,0,2000,100", {1280, 720}, {0, 0, 1280, 100}},            // cut to the frame
+        {"900,700,2000,300", {1280, 720}, {0, 420, 1280, 300}},      // then moved inside
         {"abc,x,,", {1280, 720}, {0, 0, 420, 240}},                  // unreadable parts are 0
         {"12.5,13.5,100.4,100.6", {1280, 720}, {12, 14, 100, 101}},  // halves to even
         {"-40,-1,-5,0", {1280, 720}, {0, 0, 64, 240}},
@@ -171,10 +171,10 @@ TEST(FrameCounts, PerKindAndPlaythrough) {
         std::int64_t timeline, pause, per_playthrough, playthroughs, total;
     };
     const Case cases[] = {
-        {ChartKind::pie, timing(30, 24, 5, 0), 720, 0, 720, 1, 720},      // a pie never pauses
+        {ChartKind::pie, timing(30, 24, 5, 0), 720, 0, 720, 1, 720},  // a pie never pauses
         {ChartKind::hist, timing(30, 24, 5, 0), 720, 120, 840, 1, 840},
         {ChartKind::hist, timing(30, 24, 5, 2), 720, 120, 840, 3, 2520},
-        {ChartKind::hist, timing(1, 1, 0, 0), 2, 0, 2, 1, 2},             // at least two timeline frames
+        {ChartKind::hist, timing(1, 1, 0, 0), 2, 0, 2, 1, 2},  // at least two timeline frames
         {ChartKind::hist, timing(3600, 120, 300, 0), 432000, 36000, 468000, 1, 468000},
         {ChartKind::pie, timing(3600, 120, 300, 0), 432000, 0, 432000, 1, 432000},
     };
@@ -221,7 +221,8 @@ TEST(FrameCounts, EndlessRepeatsAreLimitedWithAMessage) {
 
 // Durations beyond the settings' range, from a record made by hand, still stay below the limit.
 TEST(FrameCounts, OverlongPlaythroughIsCutToTheLimit) {
-    FrameCounts counts = video_frame_counts(ChartKind::hist, timing(std::numeric_limits<std::int64_t>::max(), 120, 300, 3));
+    FrameCounts counts =
+        video_frame_counts(ChartKind::hist, timing(std::numeric_limits<std::int64_t>::max(), 120, 300, 3));
     EXPECT_EQ(counts.timeline, MAX_VIDEO_FRAMES);
     EXPECT_EQ(counts.pause, 0);
     EXPECT_EQ(counts.playthroughs, 1);
@@ -244,8 +245,8 @@ TEST(FrameCounts, RepeatFromTheSettingsHasNoUpperLimit) {
 TEST(FrameCounts, GifDelayAndBarSmoothing) {
     const std::pair<std::int64_t, std::int64_t> delays[] = {{1, 1000}, {12, 83}, {24, 41}, {33, 30}, {60, 30}};
     for (auto [fps, delay] : delays) EXPECT_EQ(gif_frame_delay_ms(fps), delay) << fps;
-    const std::pair<std::int64_t, std::int64_t> smoothing[] = {
-        {1, 12}, {12, 12}, {24, 20}, {30, 26}, {50, 42}, {56, 48}, {120, 48}};
+    const std::pair<std::int64_t, std::int64_t> smoothing[] = {{1, 12},  {12, 12}, {24, 20}, {30, 26},
+                                                               {50, 42}, {56, 48}, {120, 48}};
     for (auto [fps, frames] : smoothing) EXPECT_EQ(bar_smoothing_frames(fps), frames) << fps;
 }
 

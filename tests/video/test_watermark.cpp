@@ -43,8 +43,16 @@ TEST(RandomWatermarkProfile, DrawsInTheDocumentedOrderAndRanges) {
     WatermarkProfile profile = random_watermark_profile(random, "example.org");
     using Call = ScriptedRandom::Call;
     const std::vector<Call> expected = {
-        {'i', 20, 500},   {'i', 30, 520},    {'s', 0, 0},       {'u', 704, 1216},   {'s', 0, 0},
-        {'u', 360, 633.6}, {'u', -5, 5},     {'u', -10, 10},    {'u', 0.84, 0.94},  {'u', 0.985, 0.997},
+        {'i', 20, 500},
+        {'i', 30, 520},
+        {'s', 0, 0},
+        {'u', 704, 1216},
+        {'s', 0, 0},
+        {'u', 360, 633.6},
+        {'u', -5, 5},
+        {'u', -10, 10},
+        {'u', 0.84, 0.94},
+        {'u', 0.985, 0.997},
         {'u', 0, 2 * std::numbers::pi},
     };
     ASSERT_EQ(random.calls.size(), expected.size());
@@ -247,9 +255,17 @@ TEST(WatermarkMessages, EachStaysAFifthOfTheVideo) {
         std::size_t index;
     };
     const Case cases[] = {
-        {0, 100, 0}, {19, 100, 0}, {20, 100, 1}, {79, 100, 3}, {99, 100, 4},
-        {0, 3, 0},   {1, 3, 1},    {2, 3, 2},                   // fewer than five frames
-        {10, 12, 0}, {11, 12, 0},  {9, 12, 4},                  // 12 div 5 = 2 frames each, cycling
+        {0, 100, 0},
+        {19, 100, 0},
+        {20, 100, 1},
+        {79, 100, 3},
+        {99, 100, 4},
+        {0, 3, 0},
+        {1, 3, 1},
+        {2, 3, 2},  // fewer than five frames
+        {10, 12, 0},
+        {11, 12, 0},
+        {9, 12, 4},  // 12 div 5 = 2 frames each, cycling
         {5'000'000'000, 10'000'000'000, 2},
     };
     for (const Case& c : cases) EXPECT_EQ(watermark_message_index(c.frame, c.count), c.index) << c.frame;

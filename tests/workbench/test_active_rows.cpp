@@ -2,8 +2,8 @@
 
 #include "core/normalize.h"
 #include "core/snapshots.h"
-#include "workbench/aggregates.h"
 #include "support/table_builder.h"
+#include "workbench/aggregates.h"
 
 #include <gtest/gtest.h>
 
@@ -29,16 +29,17 @@ DataSourcePtr shared_source(std::shared_ptr<brivano::core::Table> table) {
 
 // Periods, categories (with two aggregates and a case twin) and a selection column.
 DataSourcePtr regions() {
-    return shared_source(make_table({"Jahr", "Land", "Region"}, {
-        {"2019", "Berlin", "Nord"},         // 0
-        {"2020", "Berlin", "Nord"},         // 1
-        {"März 2020", "berlin", "Süd"},     // 2: period 2020
-        {V::i(2021), "World", "Nord"},      // 3: aggregate
-        {"2021", "Summer", "Süd"},          // 4: aggregate
-        {"2021", " Hamburg  ", " Nord "},   // 5: labels normalised
-        {nullptr, "Bremen", nullptr},       // 6: no period, no region
-        {"2022", "  ", "Süd"},              // 7: no category
-    }));
+    return shared_source(
+        make_table({"Jahr", "Land", "Region"}, {
+                                                   {"2019", "Berlin", "Nord"},        // 0
+                                                   {"2020", "Berlin", "Nord"},        // 1
+                                                   {"März 2020", "berlin", "Süd"},    // 2: period 2020
+                                                   {V::i(2021), "World", "Nord"},     // 3: aggregate
+                                                   {"2021", "Summer", "Süd"},         // 4: aggregate
+                                                   {"2021", " Hamburg  ", " Nord "},  // 5: labels normalised
+                                                   {nullptr, "Bremen", nullptr},      // 6: no period, no region
+                                                   {"2022", "  ", "Süd"},             // 7: no category
+                                               }));
 }
 
 FilterState base_state() {
@@ -68,34 +69,54 @@ TEST_P(ActiveRowRules, LeaveOutTheRightRows) {
     EXPECT_EQ(rows_of(active_rows(source, state, cache)), GetParam().rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ActiveRowRules, ::testing::Values(
-    RuleCase{"AggregatesHiddenByDefault", [](FilterState&) {}, {0, 1, 2, 5, 6, 7}},
-    RuleCase{"AggregatesShown", [](FilterState& s) { s.exclude_aggregates = false; }, {0, 1, 2, 3, 4, 5, 6, 7}},
-    RuleCase{"FilterOnNormalisedValues", [](FilterState& s) {
-        s.filter_field = "Region";
-        s.filter_values = {"Nord"};
-    }, {0, 1, 5}},
-    RuleCase{"OlderSingleShownValue", [](FilterState& s) {
-        s.filter_field = "Region";
-        s.filter_value = "Süd";
-    }, {2, 7}},
-    RuleCase{"FilterIgnoredWithoutField", [](FilterState& s) {
-        s.filter_field = "(keine)";
-        s.filter_values = {"Nord"};
-    }, {0, 1, 2, 5, 6, 7}},
-    RuleCase{"ExcludedPeriodCoversItsDates", [](FilterState& s) { s.excluded_periods = {"2020"}; }, {0, 5, 6, 7}},
-    RuleCase{"PeriodsNeedATimeField", [](FilterState& s) {
-        s.excluded_periods = {"2020"};
-        s.time_field.clear();
-    }, {0, 1, 2, 5, 6, 7}},
-    RuleCase{"CategoriesCompareExactly", [](FilterState& s) { s.excluded_values = {"Berlin", "Hamburg"}; }, {2, 6, 7}},
-    RuleCase{"AllRulesTogether", [](FilterState& s) {
-        s.filter_field = "Region";
-        s.filter_values = {"Nord", "Süd"};
-        s.excluded_periods = {"2019"};
-        s.excluded_values = {"berlin"};
-    }, {1, 5, 7}},
-    RuleCase{"NothingLeft", [](FilterState& s) { s.excluded_periods = {"2019", "2020", "2021", "2022", ""}; }, {}}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, ActiveRowRules,
+    ::testing::Values(
+        RuleCase{"AggregatesHiddenByDefault", [](FilterState&) {}, {0, 1, 2, 5, 6, 7}},
+        RuleCase{"AggregatesShown", [](FilterState& s) { s.exclude_aggregates = false; }, {0, 1, 2, 3, 4, 5, 6, 7}},
+        RuleCase{"FilterOnNormalisedValues",
+                 [](FilterState& s) {
+                     s.filter_field = "Region";
+                     s.filter_values = {"Nord"};
+                 },
+                 {0, 1, 5}},
+        RuleCase{"OlderSingleShownValue",
+                 [](FilterState& s) {
+                     s.filter_field = "Region";
+                     s.filter_value = "Süd";
+                 },
+                 {2, 7}},
+        RuleCase{"FilterIgnoredWithoutField",
+                 [](FilterState& s) {
+                     s.filter_field = "(keine)";
+                     s.filter_values = {"Nord"};
+                 },
+                 {0, 1, 2, 5, 6, 7}},
+        RuleCase{"ExcludedPeriodCoversItsDates", [](FilterState& s) { s.excluded_periods = {"2020"}; }, {0, 5, 6, 7}},
+        RuleCase{"PeriodsNeedATimeField",
+                 [](FilterState& s) {
+                     s.excluded_periods = {"2020"};
+                     s.time_field.clear();
+                 },
+                 {0, 1, 2, 5, 6, 7}},
+        RuleCase{"CategoriesCompareExactly",
+                 [](FilterState& s) {
+                     s.excluded_values = {"Berlin", "Hamburg"};
+                 },
+                 {2, 6, 7}},
+        RuleCase{"AllRulesTogether",
+                 [](FilterState& s) {
+                     s.filter_field = "Region";
+                     s.filter_values = {"Nord", "Süd"};
+                     s.excluded_periods = {"2019"};
+                     s.excluded_values = {"berlin"};
+                 },
+                 {1, 5, 7}},
+        RuleCase{"NothingLeft",
+                 [](FilterState& s) {
+                     s.excluded_periods = {"2019", "2020", "2021", "2022", ""};
+                 },
+                 {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ActiveRows, CategoryFieldGivenOrNone) {
@@ -134,8 +155,9 @@ TEST(ActiveRows, RowSetPointsIntoTheSharedTable) {
 // An excluded period's rows are gone before the snapshots are built, so with accumulation the
 // later periods no longer carry its values.
 TEST(ActiveRows, ExcludedPeriodLeavesTheAccumulatedTotals) {
-    const DataSourcePtr source = shared_source(make_table({"Jahr", "Land", "Wert"}, {
-        {"2019", "Berlin", V::i(1)}, {"2020", "Berlin", V::i(10)}, {"2021", "Berlin", V::i(100)}}));
+    const DataSourcePtr source = shared_source(
+        make_table({"Jahr", "Land", "Wert"},
+                   {{"2019", "Berlin", V::i(1)}, {"2020", "Berlin", V::i(10)}, {"2021", "Berlin", V::i(100)}}));
     ColumnIndexCache cache;
     FilterState state = base_state();
     state.excluded_periods = {"2020"};
@@ -195,8 +217,8 @@ TEST(Listings, PeriodsIgnoreOnlyThePeriodExclusion) {
 }
 
 TEST(Listings, PeriodOrderFollowsTheTimeSort) {
-    const DataSourcePtr source = shared_source(make_table({"Zeit", "Kat"}, {
-        {"b", "x"}, {"10", "x"}, {"A", "x"}, {"9", "x"}}));
+    const DataSourcePtr source =
+        shared_source(make_table({"Zeit", "Kat"}, {{"b", "x"}, {"10", "x"}, {"A", "x"}, {"9", "x"}}));
     ColumnIndexCache cache;
     FilterState state;
     state.time_field = "Zeit";
@@ -213,7 +235,8 @@ TEST(Listings, SummaryCountsTheAggregatesOfTheSelection) {
     state.filter_field = "Region";
     state.filter_values = {"Nord"};
     state.excluded_periods = {"2019"};
-    EXPECT_EQ(filter_summary(source, state, cache), "Region=Nord; 1 Summen/Aggregate ausgeblendet; 1 Zeitpunkte ausgeschlossen");
+    EXPECT_EQ(filter_summary(source, state, cache),
+              "Region=Nord; 1 Summen/Aggregate ausgeblendet; 1 Zeitpunkte ausgeschlossen");
     state.exclude_aggregates = false;
     EXPECT_EQ(filter_summary(source, state, cache), "Region=Nord; 1 Zeitpunkte ausgeschlossen");
 }
@@ -235,10 +258,22 @@ void expect_matches_core(const brivano::core::Table& table, const std::string& f
 }
 
 TEST(ColumnIndex, AgreesWithTheCoreNormalisation) {
-    auto table = make_table({"Zeit"}, {
-        {"2021-03-04"}, {" 2021-03-04 "}, {"März 2021"}, {V::i(2021)}, {V::r(2020.0)}, {V::r(0.1)},
-        {V::blob("Blob 1999")}, {"Ende\t\n1999"}, {"x\xff"}, {nullptr}, {""}, {"   "}, {"Ein sehr langer Text von mehr als zweiunddreißig Zeichen"},
-        {"2021-03-04"}, {"Straße"}, {"Strasse"}});
+    auto table = make_table({"Zeit"}, {{"2021-03-04"},
+                                       {" 2021-03-04 "},
+                                       {"März 2021"},
+                                       {V::i(2021)},
+                                       {V::r(2020.0)},
+                                       {V::r(0.1)},
+                                       {V::blob("Blob 1999")},
+                                       {"Ende\t\n1999"},
+                                       {"x\xff"},
+                                       {nullptr},
+                                       {""},
+                                       {"   "},
+                                       {"Ein sehr langer Text von mehr als zweiunddreißig Zeichen"},
+                                       {"2021-03-04"},
+                                       {"Straße"},
+                                       {"Strasse"}});
     const ColumnIndex labels = build_label_index(*table, "Zeit");
     const ColumnIndex periods = build_period_index(labels);
     expect_matches_core(*table, "Zeit", labels, periods);

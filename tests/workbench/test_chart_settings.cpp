@@ -33,9 +33,9 @@ TEST(ItemLimit, TopCountReadRoundedHalfToEvenAndClamped) {
         const char* text;
         std::int64_t limit;
     };
-    for (const Case& c : {Case{"2", 3}, Case{"25", 20}, Case{"abc", 10}, Case{"12,6", 13}, Case{"10.5", 10},
-                          Case{"11.5", 12}, Case{" 7 ", 7}, Case{"", 10}, Case{"inf", 10}, Case{"nan", 10},
-                          Case{"1e400", 10}, Case{"-4", 3}}) {
+    for (const Case& c :
+         {Case{"2", 3}, Case{"25", 20}, Case{"abc", 10}, Case{"12,6", 13}, Case{"10.5", 10}, Case{"11.5", 12},
+          Case{" 7 ", 7}, Case{"", 10}, Case{"inf", 10}, Case{"nan", 10}, Case{"1e400", 10}, Case{"-4", 3}}) {
         Settings s;
         s.top_count = c.text;
         EXPECT_EQ(top_count(s), c.limit) << c.text;

@@ -28,7 +28,8 @@ TEST(ExclusionStore, SavesSortedListsPerKeyWithoutTouchingOthers) {
     ASSERT_TRUE(save_exclusions(document, "a|a.csv|Land", Texts{"world", "Ägypten", "Berlin", "berlin", "world"}));
     ASSERT_TRUE(save_period_exclusions(document, "a|a.csv|Jahr", Texts{"2021", "Q1", "1999", "2000", "2021"}));
     ASSERT_TRUE(save_exclusions(document, "b|b.csv|Land", Texts{"Welt"}));
-    EXPECT_EQ(document["exclusions_by_source"]["a|a.csv|Land"], Json::parse(R"(["Berlin", "berlin", "world", "Ägypten"])"));
+    EXPECT_EQ(document["exclusions_by_source"]["a|a.csv|Land"],
+              Json::parse(R"(["Berlin", "berlin", "world", "Ägypten"])"));
     EXPECT_EQ(document["exclusions_by_source"]["other|x.csv|Land"], Json::parse(R"(["Bern"])"));
     EXPECT_EQ(document["exclusions_by_source"]["b|b.csv|Land"], Json::parse(R"(["Welt"])"));
     EXPECT_EQ(document["period_exclusions_by_source"]["a|a.csv|Jahr"],
@@ -81,9 +82,9 @@ TEST(ExclusionStore, LoadingTakesTheStoredListOrTheFallback) {
         {"k|Fehlt", Texts{}, {}, false},
     };
     for (const Case& c : cases) {
-        LoadedExclusions loaded =
-            c.fallback ? load_exclusions(document, c.key, std::span<const std::string>(*c.fallback))
-                       : load_exclusions(document, c.key);
+        LoadedExclusions loaded = c.fallback
+                                      ? load_exclusions(document, c.key, std::span<const std::string>(*c.fallback))
+                                      : load_exclusions(document, c.key);
         EXPECT_EQ(loaded.values, c.values) << c.key;
         EXPECT_EQ(loaded.save_now, c.save_now) << c.key;
     }

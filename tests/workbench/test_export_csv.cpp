@@ -25,14 +25,16 @@ namespace {
 const std::string BOM = "\xEF\xBB\xBF";
 
 DataSourcePtr polls() {
-    return std::make_shared<const DataSource>(make_source(make_table({"Jahr", "Partei", "Wert", "Land"}, {
-        {"2020", "A, B", "2,5", "DE"},
-        {"2020", "Say \"x\"", "0.5", "DE"},
-        {"2021", "A, B", "1234,567", "DE"},
-        {"2021", "C", "7", "DE"},
-        {"2021", "A, B", "999", "AT"},
-        {"2022", "Plain", "1", "DE"},
-    }), "/daten/Umfrage Größe.csv", "Umfrage Größe.csv"));
+    return std::make_shared<const DataSource>(make_source(make_table({"Jahr", "Partei", "Wert", "Land"},
+                                                                     {
+                                                                         {"2020", "A, B", "2,5", "DE"},
+                                                                         {"2020", "Say \"x\"", "0.5", "DE"},
+                                                                         {"2021", "A, B", "1234,567", "DE"},
+                                                                         {"2021", "C", "7", "DE"},
+                                                                         {"2021", "A, B", "999", "AT"},
+                                                                         {"2022", "Plain", "1", "DE"},
+                                                                     }),
+                                                          "/daten/Umfrage Größe.csv", "Umfrage Größe.csv"));
 }
 
 Settings export_settings() {
@@ -69,11 +71,10 @@ TEST(WorkbenchExport, WritesWhatThePreviewShows) {
     Json meta = Json::parse(read_file(result.meta_path));
     std::vector<std::string> members;
     for (const auto& [key, value] : meta.items()) members.push_back(key);
-    EXPECT_EQ(members, (std::vector<std::string>{"created_at", "source", "dataset", "time_field", "category_field",
-                                                 "value_field", "accumulate", "aggregation",
-                                                 "interpolate_missing_values", "spread_duplicate_times",
-                                                 "histogram_scale", "excluded_periods", "rows_written",
-                                                 "period_count"}));
+    EXPECT_EQ(members, (std::vector<std::string>{
+                           "created_at", "source", "dataset", "time_field", "category_field", "value_field",
+                           "accumulate", "aggregation", "interpolate_missing_values", "spread_duplicate_times",
+                           "histogram_scale", "excluded_periods", "rows_written", "period_count"}));
     EXPECT_EQ(meta["excluded_periods"], Json({"2019", "2022"}));
     EXPECT_EQ(meta["aggregation"], "none");
     EXPECT_EQ(meta["histogram_scale"], "Gesamtmaximum");
@@ -112,9 +113,12 @@ TEST(WorkbenchExport, RefusedWithoutSourceOrRows) {
 
 TEST(WorkbenchExport, SpreadPeriodsShowTheirBaseInTheHeader) {
     TempDir dir;
-    auto source = std::make_shared<const DataSource>(make_source(make_table({"Tag", "Stoff", "Wert", "Station"}, {
-        {"2020-01-05", "NO2", "1", "a"}, {"2020-01-05", "NO2", "2", "b"}, {"2020-01-05", "NO2", "3", "c"},
-        {"2020-01-06", "NO2", "4", "a"}}), "/x/..csv", ".csv"));
+    auto source = std::make_shared<const DataSource>(
+        make_source(make_table({"Tag", "Stoff", "Wert", "Station"}, {{"2020-01-05", "NO2", "1", "a"},
+                                                                     {"2020-01-05", "NO2", "2", "b"},
+                                                                     {"2020-01-05", "NO2", "3", "c"},
+                                                                     {"2020-01-06", "NO2", "4", "a"}}),
+                    "/x/..csv", ".csv"));
     Settings settings = export_settings();
     settings.time_field = "Tag";
     settings.category_field = "Stoff";
@@ -123,8 +127,7 @@ TEST(WorkbenchExport, SpreadPeriodsShowTheirBaseInTheHeader) {
     request.folder = dir.path();
     ColumnIndexCache columns;
     brivano::core::ExportResult result = export_current(request, columns);
-    EXPECT_EQ(read_file(result.csv_path),
-              BOM + "name,2020-01-05,2020-01-05,2020-01-05,2020-01-06\r\nNO2,1,2,3,4\r\n");
+    EXPECT_EQ(read_file(result.csv_path), BOM + "name,2020-01-05,2020-01-05,2020-01-05,2020-01-06\r\nNO2,1,2,3,4\r\n");
     EXPECT_EQ(result.periods.front(), "2020-01-05__brivanospread__0000of0003");
     EXPECT_EQ(result.csv_path.filename(), "csv_Stoff_by_Tag.csv");
 }

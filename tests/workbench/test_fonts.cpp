@@ -50,10 +50,10 @@ TEST(FontSize, ReadTruncatedClampedWithDefaults) {
         int expected;
     };
     const Case cases[] = {
-        {"title", "abc", 0, 12}, {"title", "100", 0, 72}, {"title", "11,7", 0, 11}, {"title", "", 0, 12},
-        {"label", "5", 0, 6},    {"label", "-3", 0, 6},   {"value", "70", 3, 72},   {"value", "10", -2, 8},
-        {"footer", "8", -5, 6},  {"watermark", "nan", 0, 11}, {"watermark", " 13.9 ", 0, 13},
-        {"legend", "40", 0, 10}, {"legend", "40", 2, 12},
+        {"title", "abc", 0, 12}, {"title", "100", 0, 72},     {"title", "11,7", 0, 11},       {"title", "", 0, 12},
+        {"label", "5", 0, 6},    {"label", "-3", 0, 6},       {"value", "70", 3, 72},         {"value", "10", -2, 8},
+        {"footer", "8", -5, 6},  {"watermark", "nan", 0, 11}, {"watermark", " 13.9 ", 0, 13}, {"legend", "40", 0, 10},
+        {"legend", "40", 2, 12},
     };
     for (const auto& c : cases) {
         Settings s;
@@ -130,10 +130,10 @@ TEST(FontProfile, RestoreTakesWhatIsThereAndKeepsTheRest) {
     EXPECT_EQ(s.hist_bar_start_percent, "50");
     EXPECT_EQ(s.hist_bar_gap_percent, " 3 ");
     EXPECT_EQ(families, (std::vector<std::string>{"Arial", "Gentium", "Segoe UI"}));
-    EXPECT_EQ(written, (std::vector<std::string>{"fonts.title.family", "fonts.title.style", "fonts.title.size",
-                                                 "fonts.label.family", "fonts.label.style", "fonts.label.size",
-                                                 "hist_text_align", "hist_text_margin_percent",
-                                                 "hist_bar_gap_percent"}));
+    EXPECT_EQ(written,
+              (std::vector<std::string>{"fonts.title.family", "fonts.title.style", "fonts.title.size",
+                                        "fonts.label.family", "fonts.label.style", "fonts.label.size",
+                                        "hist_text_align", "hist_text_margin_percent", "hist_bar_gap_percent"}));
 }
 
 TEST(FontProfile, OnlyFontsLeavesHistogramTextAndBadInputChangesNothing) {

@@ -73,9 +73,9 @@ TEST(OrderEditorMoves, TargetsAreClampedAndStayingPutIsNoMove) {
         std::size_t count;
         std::optional<std::size_t> target;
     };
-    for (const Case& c : {Case{0, -1, 3, std::nullopt}, Case{2, +1, 3, std::nullopt}, Case{1, -1, 3, 0},
-                          Case{1, +1, 3, 2}, Case{0, +1, 1, std::nullopt}, Case{0, +1, 0, std::nullopt},
-                          Case{5, -1, 3, std::nullopt}}) {
+    for (const Case& c :
+         {Case{0, -1, 3, std::nullopt}, Case{2, +1, 3, std::nullopt}, Case{1, -1, 3, 0}, Case{1, +1, 3, 2},
+          Case{0, +1, 1, std::nullopt}, Case{0, +1, 0, std::nullopt}, Case{5, -1, 3, std::nullopt}}) {
         EXPECT_EQ(order_move_target(c.index, c.step, c.count), c.target) << c.index << " " << c.step << " " << c.count;
     }
 }

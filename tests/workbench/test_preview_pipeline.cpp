@@ -86,8 +86,10 @@ TEST(PreviewCacheKeys, EveryInputCountsAndTheLoadGeneration) {
     ColumnIndexCache columns;
     // Same row count, same first and last rows, a different value in between: only the load
     // generation tells the edited file from the one loaded before.
-    auto before = shared_source(make_table({"Jahr", "Partei", "Wert"}, {{"2020", "A", "1"}, {"2021", "A", "2"}, {"2022", "A", "3"}}));
-    auto edited = shared_source(make_table({"Jahr", "Partei", "Wert"}, {{"2020", "A", "1"}, {"2021", "A", "99"}, {"2022", "A", "3"}}));
+    auto before = shared_source(
+        make_table({"Jahr", "Partei", "Wert"}, {{"2020", "A", "1"}, {"2021", "A", "2"}, {"2022", "A", "3"}}));
+    auto edited = shared_source(
+        make_table({"Jahr", "Partei", "Wert"}, {{"2020", "A", "1"}, {"2021", "A", "99"}, {"2022", "A", "3"}}));
     Settings settings = selection();
     auto first = make_preview_request(1, before, "/d/x.csv|x.csv", 1, settings, columns);
     auto reloaded = make_preview_request(2, edited, "/d/x.csv|x.csv", 2, settings, columns);
@@ -124,7 +126,8 @@ TEST(PreviewCacheKeys, EveryInputCountsAndTheLoadGeneration) {
     for (auto change : std::vector<void (*)(Settings&)>{
              [](Settings& s) { s.accumulate = true; }, [](Settings& s) { s.aggregation = "Summieren"; },
              [](Settings& s) { s.interpolate_missing_values = !s.interpolate_missing_values; },
-             [](Settings& s) { s.time_sort = "Text"; }, [](Settings& s) { s.quick_preview_only = !s.quick_preview_only; },
+             [](Settings& s) { s.time_sort = "Text"; },
+             [](Settings& s) { s.quick_preview_only = !s.quick_preview_only; },
              [](Settings& s) { s.conversion_formula = "= Zahl/1000"; }, [](Settings& s) { s.value_factor = "2"; },
              [](Settings& s) { s.filter_field = "Partei"; }, [](Settings& s) { s.exclude_aggregates = true; }}) {
         Settings other = settings;
@@ -156,9 +159,9 @@ TEST(PreviewCacheStore, LimitOrderAndBudget) {
     EXPECT_EQ(cache.bytes(), 0u);
 
     // The byte budget evicts the oldest, but keeps the newest even when it alone is too big.
-    auto big = std::make_shared<const SnapshotData>(
-        std::vector<std::string>{"2020"}, std::vector<brivano::core::Snapshot>(1), std::vector<std::string>{},
-        brivano::core::Aggregation::None);
+    auto big =
+        std::make_shared<const SnapshotData>(std::vector<std::string>{"2020"}, std::vector<brivano::core::Snapshot>(1),
+                                             std::vector<std::string>{}, brivano::core::Aggregation::None);
     const size_t one = snapshot_data_bytes(*big);
     PreviewCache small(8, 2 * one);
     small.store(key(1), {big, ""});
@@ -238,10 +241,10 @@ TEST(RunPreview, ASupersededRequestStopsAndStoresNothing) {
 
 TEST(BuildPreviewData, FactorReadInPlaceEqualsConvertedCopies) {
     auto table = make_table({"Jahr", "Partei", "Wert", "Station"}, {{"2020", "A", "2,5", "x"},
-                                                                     {"2020", "A", V::i(3), "y"},
-                                                                     {"2021", "B", "n/a", "x"},
-                                                                     {"2021", "B", V::r(1e306), "x"},
-                                                                     {"2021", "C", "-1.234,5", "y"}});
+                                                                    {"2020", "A", V::i(3), "y"},
+                                                                    {"2021", "B", "n/a", "x"},
+                                                                    {"2021", "B", V::r(1e306), "x"},
+                                                                    {"2021", "C", "-1.234,5", "y"}});
     for (const char* factor : {"1000", "0,001", "1.0000000001"}) {
         for (bool spread : {false, true}) {
             SCOPED_TRACE(std::string(factor) + (spread ? " spread" : ""));
@@ -251,8 +254,8 @@ TEST(BuildPreviewData, FactorReadInPlaceEqualsConvertedCopies) {
             if (std::string(factor) == "1.0000000001") {
                 EXPECT_EQ(copied.get(), table.get());
             }
-            PreviewBuild in_place = build_preview_data(*table, "Jahr", "Partei", "Wert", false, "sum", spread,
-                                                       value_factor(settings));
+            PreviewBuild in_place =
+                build_preview_data(*table, "Jahr", "Partei", "Wert", false, "sum", spread, value_factor(settings));
             PreviewBuild from_copy = build_preview_data(*copied, "Jahr", "Partei", "Wert", false, "sum", spread);
             expect_same(*in_place.data, *from_copy.data);
         }

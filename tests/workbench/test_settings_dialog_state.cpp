@@ -133,7 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
         RestoreCase{"filter_values_only_from_a_list", R"({"filter_values": "DE"})",
                     [](const Settings& s) { EXPECT_EQ(s.filter_values, (std::vector<std::string>{"x"})); }},
         RestoreCase{"filter_values_items_as_text", R"({"filter_values": ["DE", 7, null, {"a": 1}]})",
-                    [](const Settings& s) { EXPECT_EQ(s.filter_values, (std::vector<std::string>{"DE", "7"})); }},
+                    [](const Settings& s) {
+                        EXPECT_EQ(s.filter_values, (std::vector<std::string>{"DE", "7"}));
+                    }},
         RestoreCase{"unknown_keys_ignored", R"({"animation_speed": 9, "excluded_values": ["a"]})",
                     [](const Settings& s) {
                         EXPECT_EQ(s, [] {

@@ -135,9 +135,9 @@ TEST(SettingKeys, OnlyTheExplicitlySavedHoldersAreUnwatched) {
     const auto watched = watched_setting_keys();
     std::set<std::string_view> unwatched(all.begin(), all.end());
     for (auto key : watched) EXPECT_EQ(unwatched.erase(key), 1u) << key;
-    EXPECT_EQ(unwatched, (std::set<std::string_view>{"filter_values", "excluded_values", "excluded_periods",
-                                                     "manual_order_labels", "detected_aggregates_excluded",
-                                                     "exclusion_mode"}));
+    EXPECT_EQ(unwatched,
+              (std::set<std::string_view>{"filter_values", "excluded_values", "excluded_periods", "manual_order_labels",
+                                          "detected_aggregates_excluded", "exclusion_mode"}));
 }
 
 TEST(SettingKeys, TokensAndLabels) {

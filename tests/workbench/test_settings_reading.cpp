@@ -26,8 +26,10 @@ TEST(ReadingAtStart, UiThatIsNoObjectGivesEveryDefault) {
 
 TEST(ReadingAtStart, AnimationSpeedIsReadAsNumberAndClamped) {
     const std::pair<Json, double> cases[] = {
-        {50, 10.0}, {0.1, 0.25}, {"abc", 1.0}, {"2,5", 2.5}, {3, 3.0}, {0, 1.0}, {"", 1.0},
-        {true, 1.0}, {Json::array({2}), 1.0}, {Json(), 1.0},
+        {50, 10.0},    {0.1, 0.25}, {"abc", 1.0},
+        {"2,5", 2.5},  {3, 3.0},    {0, 1.0},
+        {"", 1.0},     {true, 1.0}, {Json::array({2}), 1.0},
+        {Json(), 1.0},
     };
     for (const auto& [stored, expected] : cases)
         EXPECT_EQ(read_one("animation_speed", stored).animation_speed, expected) << stored.dump();

@@ -117,7 +117,8 @@ TEST(UiRecord, DefaultsAreWrittenByteExact) {
   "show_x_variable": true,
   "show_frame_number": false,
   "background_strength_percent": "22",
-  "fonts": )json") + DEFAULT_FONTS_JSON + R"json(,
+  "fonts": )json") + DEFAULT_FONTS_JSON +
+                                 R"json(,
   "video_duration_seconds": 30,
   "video_end_pause_seconds": 5,
   "video_repeat_count": 0,
@@ -265,9 +266,9 @@ TEST(UiRecord, SharedKeysDifferFromTheSelectionInExactlySevenPlaces) {
         ASSERT_TRUE(selection.contains(key)) << key;
         if (selection[key] != value) shared_differences.push_back(key);
     }
-    EXPECT_EQ(shared_differences, (std::vector<std::string>{"background_image", "background_inset", "render_mode",
-                                                            "decimal_places", "conversion_formula", "unit_label",
-                                                            "value_factor"}));
+    EXPECT_EQ(shared_differences,
+              (std::vector<std::string>{"background_image", "background_inset", "render_mode", "decimal_places",
+                                        "conversion_formula", "unit_label", "value_factor"}));
     EXPECT_EQ(ui["render_mode"], "2D");
     EXPECT_EQ(ui["decimal_places"], "2");
     EXPECT_EQ(ui["value_factor"], "1");
@@ -286,14 +287,49 @@ TEST(UiRecord, WritingRules) {
         {"top 2,6", [](Settings& s) { s.top_count = "2,6"; }, "top_count", 3},
         {"top 12,5", [](Settings& s) { s.top_count = "12,5"; }, "top_count", 12},
         {"top text", [](Settings& s) { s.top_count = "zehn"; }, "top_count", 10},
-        {"custom width", [](Settings& s) { s.video_size_preset = "Custom"; s.video_width = "300"; }, "video_width", 640},
-        {"custom height", [](Settings& s) { s.video_size_preset = "Custom"; s.video_height = "hoch"; }, "video_height", 720},
-        {"custom big", [](Settings& s) { s.video_size_preset = "Custom"; s.video_width = "20000"; }, "video_width", 10000},
-        {"custom 1000,5", [](Settings& s) { s.video_size_preset = "Custom"; s.video_height = "1000,5"; }, "video_height", 1000},
-        {"4K width", [](Settings& s) { s.video_size_preset = "4K (3840x2160)"; s.video_width = "1"; }, "video_width", 3840},
-        {"4K height", [](Settings& s) { s.video_size_preset = "4K (3840x2160)"; s.video_height = "x"; }, "video_height", 2160},
+        {"custom width",
+         [](Settings& s) {
+             s.video_size_preset = "Custom";
+             s.video_width = "300";
+         },
+         "video_width", 640},
+        {"custom height",
+         [](Settings& s) {
+             s.video_size_preset = "Custom";
+             s.video_height = "hoch";
+         },
+         "video_height", 720},
+        {"custom big",
+         [](Settings& s) {
+             s.video_size_preset = "Custom";
+             s.video_width = "20000";
+         },
+         "video_width", 10000},
+        {"custom 1000,5",
+         [](Settings& s) {
+             s.video_size_preset = "Custom";
+             s.video_height = "1000,5";
+         },
+         "video_height", 1000},
+        {"4K width",
+         [](Settings& s) {
+             s.video_size_preset = "4K (3840x2160)";
+             s.video_width = "1";
+         },
+         "video_width", 3840},
+        {"4K height",
+         [](Settings& s) {
+             s.video_size_preset = "4K (3840x2160)";
+             s.video_height = "x";
+         },
+         "video_height", 2160},
         {"VGA width", [](Settings& s) { s.video_size_preset = "VGA (640x480)"; }, "video_width", 640},
-        {"unknown preset", [](Settings& s) { s.video_size_preset = "8K"; s.video_width = "1920"; }, "video_width", 1920},
+        {"unknown preset",
+         [](Settings& s) {
+             s.video_size_preset = "8K";
+             s.video_width = "1920";
+         },
+         "video_width", 1920},
         {"duration 0", [](Settings& s) { s.video_duration_seconds = "0"; }, "video_duration_seconds", 1},
         {"duration big", [](Settings& s) { s.video_duration_seconds = "99999"; }, "video_duration_seconds", 3600},
         {"duration text", [](Settings& s) { s.video_duration_seconds = "lang"; }, "video_duration_seconds", 30},
@@ -307,7 +343,8 @@ TEST(UiRecord, WritingRules) {
         {"fps 0", [](Settings& s) { s.video_fps = "0"; }, "video_fps", "1"},
         {"fps 24.5", [](Settings& s) { s.video_fps = "24.5"; }, "video_fps", "24"},
         {"fps text", [](Settings& s) { s.video_fps = "schnell"; }, "video_fps", "24"},
-        {"watermark blanks", [](Settings& s) { s.watermark_site = "  \t "; }, "watermark_site", "www.brivano-kavunde.de"},
+        {"watermark blanks", [](Settings& s) { s.watermark_site = "  \t "; }, "watermark_site",
+         "www.brivano-kavunde.de"},
         {"watermark trimmed", [](Settings& s) { s.watermark_site = " meine.de "; }, "watermark_site", "meine.de"},
         {"render 4D", [](Settings& s) { s.render_mode = "4D"; }, "render_mode", "2D"},
         {"render 3D", [](Settings& s) { s.render_mode = "3D"; }, "render_mode", "3D"},
@@ -335,7 +372,7 @@ TEST(UiRecord, WritingRules) {
 
 TEST(SelectionRecord, AggregationIsStoredAsToken) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Einzelwerte", "none"},        {"Mittelwert bilden", "average"},          {"Summieren", "sum"},
+        {"Einzelwerte", "none"},           {"Mittelwert bilden", "average"},       {"Summieren", "sum"},
         {"Letzten Wert nehmen", "latest"}, {"Automatisch zusammenführen", "auto"}, {"Median", "none"},
     };
     for (const auto& [label, token] : cases) {
@@ -347,7 +384,7 @@ TEST(SelectionRecord, AggregationIsStoredAsToken) {
 
 TEST(PercentageReaders, ReadCommaClampAndFallBack) {
     struct Case {
-        std::string Settings::* field;
+        std::string Settings::*field;
         double (*reader)(const Settings&);
         const char* text;
         double expected;

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <limits>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace brivano::workbench;
@@ -36,12 +36,9 @@ SharedSnapshots data_of(const std::vector<std::string>& periods, const std::vect
 }  // namespace
 
 TEST(LatestPeriod, EqualKeysAreCollectedUnderTheFirstLabel) {
-    auto table = make_table({"Jahr", "Partei", "Wert"}, {{"4", "A", "1"},
-                                                          {"5.0", "A", "2"},
-                                                          {"", "B", "3"},
-                                                          {V::i(5), "B", "4"},
-                                                          {"3", "C", "5"},
-                                                          {"5", "C", "6"}});
+    auto table = make_table(
+        {"Jahr", "Partei", "Wert"},
+        {{"4", "A", "1"}, {"5.0", "A", "2"}, {"", "B", "3"}, {V::i(5), "B", "4"}, {"3", "C", "5"}, {"5", "C", "6"}});
     LatestPeriod latest = latest_period_rows(*table, "Jahr", "Wert");
     EXPECT_EQ(latest.label, "5.0");
     EXPECT_EQ(latest.rows, (std::vector<uint32_t>{1, 3, 5}));
@@ -86,8 +83,8 @@ TEST(SortForMode, UnchangedOrderIsTheSameObject) {
 }
 
 TEST(Interpolation, FillsGapsByPosition) {
-    auto data = data_of({"2000", "2001", "2002", "2005"}, {"A", "B"},
-                        {{"2000", "A", 10}, {"2005", "A", 40}, {"2001", "B", 5}});
+    auto data =
+        data_of({"2000", "2001", "2002", "2005"}, {"A", "B"}, {{"2000", "A", 10}, {"2005", "A", 40}, {"2001", "B", 5}});
     SharedSnapshots filled = interpolate_snapshot_data(data);
     EXPECT_DOUBLE_EQ(filled->value("2001", "A"), 16.0);
     EXPECT_DOUBLE_EQ(filled->value("2002", "A"), 22.0);
@@ -101,8 +98,7 @@ TEST(Interpolation, FillsGapsByPosition) {
 
 TEST(Interpolation, FilledEntriesFollowTheCategoryList) {
     // B's gap closes before A's, yet period 2 receives A's value first.
-    auto data = data_of({"1", "2", "3", "4"}, {"A", "B"},
-                        {{"1", "B", 0}, {"1", "A", 0}, {"3", "B", 2}, {"4", "A", 3}});
+    auto data = data_of({"1", "2", "3", "4"}, {"A", "B"}, {{"1", "B", 0}, {"1", "A", 0}, {"3", "B", 2}, {"4", "A", 3}});
     SharedSnapshots filled = interpolate_snapshot_data(data);
     const auto& entries = filled->snapshot(1).entries();
     ASSERT_EQ(entries.size(), 2u);
@@ -115,8 +111,11 @@ TEST(Interpolation, FilledEntriesFollowTheCategoryList) {
 
 TEST(Interpolation, DatesUseDayNumbersAndZeroIsKnown) {
     auto data = data_of({"2020-01-01", "2020-01-02", "2020-01-11", "2020-01-31"}, {"A", "B"},
-                        {{"2020-01-01", "A", 0}, {"2020-01-31", "A", 30}, {"2020-01-01", "B", 5},
-                         {"2020-01-02", "B", 0}, {"2020-01-31", "B", 9}});
+                        {{"2020-01-01", "A", 0},
+                         {"2020-01-31", "A", 30},
+                         {"2020-01-01", "B", 5},
+                         {"2020-01-02", "B", 0},
+                         {"2020-01-31", "B", 9}});
     SharedSnapshots filled = interpolate_snapshot_data(data);
     EXPECT_DOUBLE_EQ(filled->value("2020-01-11", "A"), 10.0);
     EXPECT_DOUBLE_EQ(filled->value("2020-01-02", "A"), 1.0);

@@ -51,74 +51,62 @@ TEST_P(RestoreText, FollowsTheRule) {
 
 const std::string WEBSITE(WATERMARK_WEBSITE_DEFAULT);
 
-INSTANTIATE_TEST_SUITE_P(Table, RestoreText, ::testing::Values(
-    TextCase{"time_sort", Json("Text"), "Wert", "Text"},
-    TextCase{"time_sort", std::nullopt, "Text", "Text"},
-    TextCase{"time_sort", std::nullopt, "", "Wert"},
-    TextCase{"time_sort", Json("Zufall"), "Text", "Wert"},
-    TextCase{"aggregation", Json("sum"), "Einzelwerte", "Summieren"},
-    TextCase{"aggregation", std::nullopt, "Summieren", "Einzelwerte"},
-    TextCase{"aggregation", Json("median"), "Summieren", "Einzelwerte"},
-    TextCase{"number_format", Json("dot"), "Keine", "Punkte"},
-    TextCase{"number_format", Json("blank"), "Keine", "Blanks"},
-    TextCase{"number_format", std::nullopt, "Punkte", "Keine"},
-    TextCase{"number_format", Json("comma"), "Punkte", "Keine"},
-    TextCase{"decimal_places", Json(2), "Auto", "2"},
-    TextCase{"decimal_places", Json(0), "3", "3"},
-    TextCase{"decimal_places", std::nullopt, "", "Auto"},
-    TextCase{"conversion_formula", std::nullopt, "x*2", "x*2"},
-    TextCase{"conversion_formula", Json("x/1000"), "x*2", "x/1000"},
-    TextCase{"conversion_formula", Json(""), "x*2", ""},
-    TextCase{"conversion_formula", Json(nullptr), "x*2", ""},
-    TextCase{"unit_label", Json("%"), "kg", "%"},
-    TextCase{"unit_label", std::nullopt, "kg", "kg"},
-    TextCase{"unit_label", Json(""), "", ""},
-    TextCase{"value_factor", Json(""), "2", "2"},
-    TextCase{"value_factor", std::nullopt, "", "1"},
-    TextCase{"top_count", Json(12), "10", "12"},
-    TextCase{"top_count", Json(false), "7", "7"},
-    TextCase{"top_count", std::nullopt, "", "10"},
-    TextCase{"video_duration_seconds", Json(45.5), "", "45.5"},
-    TextCase{"video_duration_seconds", std::nullopt, "", "30"},
-    TextCase{"video_end_pause_seconds", std::nullopt, "", "5"},
-    TextCase{"video_repeat_count", std::nullopt, "", "0"},
-    TextCase{"video_size_preset", Json("Full HD (1920x1080)"), "HD (1280x720)", "Full HD (1920x1080)"},
-    TextCase{"video_size_preset", Json("Riesig"), "Custom", "HD (1280x720)"},
-    TextCase{"video_size_preset", std::nullopt, "Custom", "Custom"},
-    TextCase{"video_width", std::nullopt, "", "1280"},
-    TextCase{"video_height", std::nullopt, "", "720"},
-    TextCase{"video_height", Json(1080), "720", "1080"},
-    TextCase{"video_fps", Json(60), "24", "60"},
-    TextCase{"video_fps", Json(23.976), "30", "24"},
-    TextCase{"video_fps", std::nullopt, "30", "30"},
-    TextCase{"video_fps", std::nullopt, "", "24"},
-    TextCase{"video_compression", Json("Hoch (CRF 18)"), "", "Hoch (CRF 18)"},
-    TextCase{"video_compression", Json("Extrem"), "Klein (CRF 28)", "Normal (CRF 23)"},
-    TextCase{"watermark_site", std::nullopt, "", WEBSITE},
-    TextCase{"watermark_site", Json("example.org"), "", "example.org"},
-    TextCase{"background_image", Json("bg.png"), "alt.png", "bg.png"},
-    TextCase{"background_image", std::nullopt, "alt.png", "alt.png"},
-    TextCase{"background_mode", Json("Inset"), "Einpassen", "Inset"},
-    TextCase{"background_mode", Json("Kacheln"), "Inset", "Einpassen"},
-    TextCase{"background_inset", std::nullopt, "", "40,120,420,240"},
-    TextCase{"render_mode", Json("3D"), "2D", "3D"},
-    TextCase{"render_mode", Json("4D"), "3D", "2D"},
-    TextCase{"music_library_path", std::nullopt, "", ""},
-    TextCase{"music_library_path", std::nullopt, "/musik", "/musik"},
-    TextCase{"histogram_scale", Json("Frame-Maximum"), "", "Frame-Maximum"},
-    TextCase{"histogram_scale", Json("Log"), "Frame-Maximum", "Gesamtmaximum"},
-    TextCase{"hist_text_align", Json("Mittig"), "", "Mittig"},
-    TextCase{"hist_text_align", Json("Blocksatz"), "Mittig", "Rechtsbündig"},
-    TextCase{"hist_text_margin_percent", std::nullopt, "", "3"},
-    TextCase{"hist_bar_start_percent", std::nullopt, "", "35"},
-    TextCase{"hist_bar_gap_percent", std::nullopt, "", "4"},
-    TextCase{"chart_title_override", std::nullopt, "Alter Titel", ""},
-    TextCase{"chart_title_override", Json("Umfragen"), "Alter Titel", "Umfragen"},
-    TextCase{"background_strength_percent", std::nullopt, "", "22"},
-    TextCase{"music_credit_mode", Json("Abspann"), "", "Abspann"},
-    TextCase{"music_credit_mode", Json("Laut"), "Abspann", "Unten einzeilig"},
-    TextCase{"music_volume", std::nullopt, "", "32"},
-    TextCase{"music_credit_seconds", std::nullopt, "", "4"}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, RestoreText,
+    ::testing::Values(
+        TextCase{"time_sort", Json("Text"), "Wert", "Text"}, TextCase{"time_sort", std::nullopt, "Text", "Text"},
+        TextCase{"time_sort", std::nullopt, "", "Wert"}, TextCase{"time_sort", Json("Zufall"), "Text", "Wert"},
+        TextCase{"aggregation", Json("sum"), "Einzelwerte", "Summieren"},
+        TextCase{"aggregation", std::nullopt, "Summieren", "Einzelwerte"},
+        TextCase{"aggregation", Json("median"), "Summieren", "Einzelwerte"},
+        TextCase{"number_format", Json("dot"), "Keine", "Punkte"},
+        TextCase{"number_format", Json("blank"), "Keine", "Blanks"},
+        TextCase{"number_format", std::nullopt, "Punkte", "Keine"},
+        TextCase{"number_format", Json("comma"), "Punkte", "Keine"}, TextCase{"decimal_places", Json(2), "Auto", "2"},
+        TextCase{"decimal_places", Json(0), "3", "3"}, TextCase{"decimal_places", std::nullopt, "", "Auto"},
+        TextCase{"conversion_formula", std::nullopt, "x*2", "x*2"},
+        TextCase{"conversion_formula", Json("x/1000"), "x*2", "x/1000"},
+        TextCase{"conversion_formula", Json(""), "x*2", ""}, TextCase{"conversion_formula", Json(nullptr), "x*2", ""},
+        TextCase{"unit_label", Json("%"), "kg", "%"}, TextCase{"unit_label", std::nullopt, "kg", "kg"},
+        TextCase{"unit_label", Json(""), "", ""}, TextCase{"value_factor", Json(""), "2", "2"},
+        TextCase{"value_factor", std::nullopt, "", "1"}, TextCase{"top_count", Json(12), "10", "12"},
+        TextCase{"top_count", Json(false), "7", "7"}, TextCase{"top_count", std::nullopt, "", "10"},
+        TextCase{"video_duration_seconds", Json(45.5), "", "45.5"},
+        TextCase{"video_duration_seconds", std::nullopt, "", "30"},
+        TextCase{"video_end_pause_seconds", std::nullopt, "", "5"},
+        TextCase{"video_repeat_count", std::nullopt, "", "0"},
+        TextCase{"video_size_preset", Json("Full HD (1920x1080)"), "HD (1280x720)", "Full HD (1920x1080)"},
+        TextCase{"video_size_preset", Json("Riesig"), "Custom", "HD (1280x720)"},
+        TextCase{"video_size_preset", std::nullopt, "Custom", "Custom"},
+        TextCase{"video_width", std::nullopt, "", "1280"}, TextCase{"video_height", std::nullopt, "", "720"},
+        TextCase{"video_height", Json(1080), "720", "1080"}, TextCase{"video_fps", Json(60), "24", "60"},
+        TextCase{"video_fps", Json(23.976), "30", "24"}, TextCase{"video_fps", std::nullopt, "30", "30"},
+        TextCase{"video_fps", std::nullopt, "", "24"},
+        TextCase{"video_compression", Json("Hoch (CRF 18)"), "", "Hoch (CRF 18)"},
+        TextCase{"video_compression", Json("Extrem"), "Klein (CRF 28)", "Normal (CRF 23)"},
+        TextCase{"watermark_site", std::nullopt, "", WEBSITE},
+        TextCase{"watermark_site", Json("example.org"), "", "example.org"},
+        TextCase{"background_image", Json("bg.png"), "alt.png", "bg.png"},
+        TextCase{"background_image", std::nullopt, "alt.png", "alt.png"},
+        TextCase{"background_mode", Json("Inset"), "Einpassen", "Inset"},
+        TextCase{"background_mode", Json("Kacheln"), "Inset", "Einpassen"},
+        TextCase{"background_inset", std::nullopt, "", "40,120,420,240"},
+        TextCase{"render_mode", Json("3D"), "2D", "3D"}, TextCase{"render_mode", Json("4D"), "3D", "2D"},
+        TextCase{"music_library_path", std::nullopt, "", ""},
+        TextCase{"music_library_path", std::nullopt, "/musik", "/musik"},
+        TextCase{"histogram_scale", Json("Frame-Maximum"), "", "Frame-Maximum"},
+        TextCase{"histogram_scale", Json("Log"), "Frame-Maximum", "Gesamtmaximum"},
+        TextCase{"hist_text_align", Json("Mittig"), "", "Mittig"},
+        TextCase{"hist_text_align", Json("Blocksatz"), "Mittig", "Rechtsbündig"},
+        TextCase{"hist_text_margin_percent", std::nullopt, "", "3"},
+        TextCase{"hist_bar_start_percent", std::nullopt, "", "35"},
+        TextCase{"hist_bar_gap_percent", std::nullopt, "", "4"},
+        TextCase{"chart_title_override", std::nullopt, "Alter Titel", ""},
+        TextCase{"chart_title_override", Json("Umfragen"), "Alter Titel", "Umfragen"},
+        TextCase{"background_strength_percent", std::nullopt, "", "22"},
+        TextCase{"music_credit_mode", Json("Abspann"), "", "Abspann"},
+        TextCase{"music_credit_mode", Json("Laut"), "Abspann", "Unten einzeilig"},
+        TextCase{"music_volume", std::nullopt, "", "32"}, TextCase{"music_credit_seconds", std::nullopt, "", "4"}),
     [](const auto& info) { return std::string(info.param.key) + "_" + std::to_string(info.index); });
 
 // --- the restore table: flags ---
@@ -143,22 +131,24 @@ TEST_P(RestoreFlag, FollowsTheRule) {
     EXPECT_EQ(std::get<bool>(get_setting(s, c.key)), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RestoreFlag, ::testing::Values(
-    FlagCase{"accumulate", std::nullopt, true, false},
-    FlagCase{"accumulate", Json(true), false, true},
-    FlagCase{"exclude_aggregates", std::nullopt, false, true},
-    FlagCase{"exclude_aggregates", Json(false), true, false},
-    FlagCase{"interpolate_missing_values", std::nullopt, false, true},
-    FlagCase{"interpolate_missing_values", Json(0), true, false},
-    FlagCase{"music_auto_suggest", std::nullopt, false, false},
-    FlagCase{"music_auto_suggest", Json(true), false, true},
-    FlagCase{"music_include_license", std::nullopt, true, true},
-    FlagCase{"spread_duplicate_times", std::nullopt, true, true},
-    FlagCase{"spread_duplicate_times", Json(nullptr), true, true},
-    FlagCase{"quick_preview_only", Json(true), false, true},
-    FlagCase{"show_x_variable", Json(false), true, false},
-    FlagCase{"show_frame_number", Json::array(), true, true}),
-    [](const auto& info) { return std::string(info.param.key) + "_" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Table, RestoreFlag,
+                         ::testing::Values(FlagCase{"accumulate", std::nullopt, true, false},
+                                           FlagCase{"accumulate", Json(true), false, true},
+                                           FlagCase{"exclude_aggregates", std::nullopt, false, true},
+                                           FlagCase{"exclude_aggregates", Json(false), true, false},
+                                           FlagCase{"interpolate_missing_values", std::nullopt, false, true},
+                                           FlagCase{"interpolate_missing_values", Json(0), true, false},
+                                           FlagCase{"music_auto_suggest", std::nullopt, false, false},
+                                           FlagCase{"music_auto_suggest", Json(true), false, true},
+                                           FlagCase{"music_include_license", std::nullopt, true, true},
+                                           FlagCase{"spread_duplicate_times", std::nullopt, true, true},
+                                           FlagCase{"spread_duplicate_times", Json(nullptr), true, true},
+                                           FlagCase{"quick_preview_only", Json(true), false, true},
+                                           FlagCase{"show_x_variable", Json(false), true, false},
+                                           FlagCase{"show_frame_number", Json::array(), true, true}),
+                         [](const auto& info) {
+                             return std::string(info.param.key) + "_" + std::to_string(info.index);
+                         });
 
 // --- the restore table: lists, filter and fonts ---
 
@@ -206,18 +196,21 @@ TEST_P(RestoreFilter, FollowsTheRule) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RestoreFilter, ::testing::Values(
-    FilterCase{"list", Json::parse(R"({"filter_field": "Land", "filter_values": ["DE", null, 7], "filter_value": "AT"})"),
-               "Land", std::vector<std::string>{"DE", "7"}},
-    FilterCase{"single", Json::parse(R"({"filter_field": "Land", "filter_value": "AT"})"), "Land",
-               std::vector<std::string>{"AT"}},
-    FilterCase{"all", Json::parse(R"j({"filter_field": "Land", "filter_value": "(alle)"})j"), "Land",
-               std::vector<std::string>{}},
-    FilterCase{"value_missing", Json::parse(R"({"filter_field": "Land", "filter_values": {}})"), "Land",
-               std::vector<std::string>{}},
-    FilterCase{"unknown_field", Json::parse(R"({"filter_field": "Region", "filter_values": ["DE"]})"), "(keine)",
-               std::nullopt},
-    FilterCase{"no_field", Json::parse(R"({"filter_values": ["DE"]})"), "(keine)", std::nullopt}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, RestoreFilter,
+    ::testing::Values(
+        FilterCase{"list",
+                   Json::parse(R"({"filter_field": "Land", "filter_values": ["DE", null, 7], "filter_value": "AT"})"),
+                   "Land", std::vector<std::string>{"DE", "7"}},
+        FilterCase{"single", Json::parse(R"({"filter_field": "Land", "filter_value": "AT"})"), "Land",
+                   std::vector<std::string>{"AT"}},
+        FilterCase{"all", Json::parse(R"j({"filter_field": "Land", "filter_value": "(alle)"})j"), "Land",
+                   std::vector<std::string>{}},
+        FilterCase{"value_missing", Json::parse(R"({"filter_field": "Land", "filter_values": {}})"), "Land",
+                   std::vector<std::string>{}},
+        FilterCase{"unknown_field", Json::parse(R"({"filter_field": "Region", "filter_values": ["DE"]})"), "(keine)",
+                   std::nullopt},
+        FilterCase{"no_field", Json::parse(R"({"filter_values": ["DE"]})"), "(keine)", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RestoreSelection, FontsOnlyForGroupsWithASavedObject) {
@@ -315,27 +308,29 @@ TEST_P(ChooseSelection, FollowsTheRule) {
     EXPECT_EQ(choice.ask_reset_to_defaults, c.ask);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ChooseSelection, ::testing::Values(
-    ChoiceCase{"pending_of_this_source", R"({"settings_by_source": {"/d/a.csv|a.csv": {"m": 2}}})", true,
-               "/d/a.csv|a.csv", 1, false},
-    // A remembered source without a dataset name: any dataset of the same file.
-    ChoiceCase{"pending_without_dataset_of_this_file", R"({"settings_by_source": {"/d/a.csv|a.csv": {"m": 2}}})", true,
-               "/d/a.csv|", 1, false},
-    ChoiceCase{"pending_without_dataset_of_another_file", R"({"settings_by_source": {"/d/a.csv|a.csv": {"m": 2}}})",
-               true, "/d/b.csv|", 2, false},
-    ChoiceCase{"pending_of_another_source_uses_own", R"({"settings_by_source": {"/d/a.csv|a.csv": {"m": 2}}})", true,
-               "/d/b.csv|b.csv", 2, false},
-    ChoiceCase{"pending_of_another_source_asks", R"({"settings_by_source": {"/d/b.csv|b.csv": {"m": 2}}})", true,
-               "/d/b.csv|b.csv", std::nullopt, true},
-    ChoiceCase{"own_record", R"({"settings_by_source": {"/d/a.csv|a.csv": {"m": 2}, "x": {}}})", false, "",
-               2, false},
-    ChoiceCase{"others_only", R"({"settings_by_source": {"/d/b.csv|b.csv": {"m": 2}}})", false, "",
-               std::nullopt, true},
-    ChoiceCase{"own_record_not_an_object", R"({"settings_by_source": {"/d/a.csv|a.csv": [1]}})", false, "",
-               std::nullopt, true},
-    ChoiceCase{"first_start", R"({})", false, "", std::nullopt, false},
-    ChoiceCase{"empty_map", R"({"settings_by_source": {}})", false, "", std::nullopt, false},
-    ChoiceCase{"map_not_an_object", R"({"settings_by_source": [{"m": 2}]})", false, "", std::nullopt, false}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChooseSelection,
+    ::testing::Values(
+        ChoiceCase{"pending_of_this_source", R"({"settings_by_source": {"/d/a.csv|a.csv": {"m": 2}}})", true,
+                   "/d/a.csv|a.csv", 1, false},
+        // A remembered source without a dataset name: any dataset of the same file.
+        ChoiceCase{"pending_without_dataset_of_this_file", R"({"settings_by_source": {"/d/a.csv|a.csv": {"m": 2}}})",
+                   true, "/d/a.csv|", 1, false},
+        ChoiceCase{"pending_without_dataset_of_another_file", R"({"settings_by_source": {"/d/a.csv|a.csv": {"m": 2}}})",
+                   true, "/d/b.csv|", 2, false},
+        ChoiceCase{"pending_of_another_source_uses_own", R"({"settings_by_source": {"/d/a.csv|a.csv": {"m": 2}}})",
+                   true, "/d/b.csv|b.csv", 2, false},
+        ChoiceCase{"pending_of_another_source_asks", R"({"settings_by_source": {"/d/b.csv|b.csv": {"m": 2}}})", true,
+                   "/d/b.csv|b.csv", std::nullopt, true},
+        ChoiceCase{"own_record", R"({"settings_by_source": {"/d/a.csv|a.csv": {"m": 2}, "x": {}}})", false, "", 2,
+                   false},
+        ChoiceCase{"others_only", R"({"settings_by_source": {"/d/b.csv|b.csv": {"m": 2}}})", false, "", std::nullopt,
+                   true},
+        ChoiceCase{"own_record_not_an_object", R"({"settings_by_source": {"/d/a.csv|a.csv": [1]}})", false, "",
+                   std::nullopt, true},
+        ChoiceCase{"first_start", R"({})", false, "", std::nullopt, false},
+        ChoiceCase{"empty_map", R"({"settings_by_source": {}})", false, "", std::nullopt, false},
+        ChoiceCase{"map_not_an_object", R"({"settings_by_source": [{"m": 2}]})", false, "", std::nullopt, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- start-up and the last file ---
@@ -398,11 +393,16 @@ TEST(SummaryTexts, LoadedMissingAndFieldLines) {
 TEST(SourceKey, ResolvedPathBarAndDataset) {
     EXPECT_EQ(source_key("", "x"), "");
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("brivano_source_key_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::path dir = fs::temp_directory_path() /
+                   ("brivano_source_key_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     fs::remove_all(dir);
     fs::create_directories(dir / "real");
     fs::path file = dir / "real" / "a.csv";
-    { std::FILE* f = std::fopen(file.string().c_str(), "w"); ASSERT_TRUE(f); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen(file.string().c_str(), "w");
+        ASSERT_TRUE(f);
+        std::fclose(f);
+    }
     std::error_code error;
     fs::create_directory_symlink(dir / "real", dir / "link", error);
     fs::path canonical = fs::canonical(file);
@@ -431,8 +431,8 @@ TEST(SuggestionRow, ReasonTwoBlanksAndScoreWithOneDecimal) {
         double score;
         const char* text;
     };
-    for (const Case& c : {Case{21.4, "21.4"}, Case{3.0, "3.0"}, Case{21.45, "21.4"}, Case{0.96, "1.0"},
-                          Case{1234.56, "1234.6"}}) {
+    for (const Case& c :
+         {Case{21.4, "21.4"}, Case{3.0, "3.0"}, Case{21.45, "21.4"}, Case{0.96, "1.0"}, Case{1234.56, "1234.6"}}) {
         EXPECT_EQ(suggestion_row_text(suggestion("Datum", "Partei", "Prozent", c.score)),
                   std::string("Zeit: Datum, Kategorie: Partei, Wert: Prozent  (Score ") + c.text + ")");
     }
@@ -459,19 +459,29 @@ TEST_P(SavedSelectionYields, FollowsTheRule) {
     EXPECT_EQ(saved_selection_should_yield(c.suggestions, c.index, c.restored), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SavedSelectionYields, ::testing::Values(
-    YieldCase{"technical_and_one_point_behind", SUGGESTIONS, 2, true, true},
-    YieldCase{"not_restored", SUGGESTIONS, 2, false, false},
-    YieldCase{"already_best", SUGGESTIONS, 0, true, false},
-    YieldCase{"no_index", SUGGESTIONS, std::nullopt, true, false},
-    YieldCase{"no_suggestions", {}, 2, true, false},
-    YieldCase{"not_technical", SUGGESTIONS, 1, true, false},
-    YieldCase{"less_than_one_point",
-              {suggestion("a", "b", "c", 21.9), suggestion("Datum", "Partei", "raw_json", 21.0)}, 1, true, false},
-    YieldCase{"exactly_one_point",
-              {suggestion("a", "b", "c", 22.0), suggestion("Datum", "Partei", "raw_json", 21.0)}, 1, true, true},
-    YieldCase{"upper_case_name",
-              {suggestion("a", "b", "c", 30.0), suggestion("Zeit", "HTML_Titel", "Wert", 2.0)}, 1, true, true}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, SavedSelectionYields,
+    ::testing::Values(YieldCase{"technical_and_one_point_behind", SUGGESTIONS, 2, true, true},
+                      YieldCase{"not_restored", SUGGESTIONS, 2, false, false},
+                      YieldCase{"already_best", SUGGESTIONS, 0, true, false},
+                      YieldCase{"no_index", SUGGESTIONS, std::nullopt, true, false},
+                      YieldCase{"no_suggestions", {}, 2, true, false},
+                      YieldCase{"not_technical", SUGGESTIONS, 1, true, false},
+                      YieldCase{"less_than_one_point",
+                                {suggestion("a", "b", "c", 21.9), suggestion("Datum", "Partei", "raw_json", 21.0)},
+                                1,
+                                true,
+                                false},
+                      YieldCase{"exactly_one_point",
+                                {suggestion("a", "b", "c", 22.0), suggestion("Datum", "Partei", "raw_json", 21.0)},
+                                1,
+                                true,
+                                true},
+                      YieldCase{"upper_case_name",
+                                {suggestion("a", "b", "c", 30.0), suggestion("Zeit", "HTML_Titel", "Wert", 2.0)},
+                                1,
+                                true,
+                                true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct IndexCase {
@@ -488,16 +498,17 @@ TEST_P(ChooseSuggestionIndex, FollowsTheRule) {
     EXPECT_EQ(choose_suggestion_index(SUGGESTIONS, c.chosen, FIELDS, c.restored), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ChooseSuggestionIndex, ::testing::Values(
-    IndexCase{"own_triple_among_suggestions", {"Datum", "Land", "Prozent"}, false, 1},
-    IndexCase{"restored_triple_among_suggestions", {"Datum", "Land", "Prozent"}, true, 1},
-    IndexCase{"own_triple_not_among_them_stays", {"Land", "Partei", "Prozent"}, false, std::nullopt},
-    IndexCase{"restored_triple_not_among_them", {"Land", "Partei", "Prozent"}, true, 0},
-    IndexCase{"nothing_chosen", {"", "", ""}, false, 0},
-    IndexCase{"incomplete", {"Datum", "", "Prozent"}, false, 0},
-    IndexCase{"names_of_another_source", {"Jahr", "Partei", "Prozent"}, false, 0},
-    IndexCase{"restored_technical_triple_yields", {"Datum", "Partei", "raw_json"}, true, 0},
-    IndexCase{"own_technical_triple_stays", {"Datum", "Partei", "raw_json"}, false, 2}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChooseSuggestionIndex,
+    ::testing::Values(IndexCase{"own_triple_among_suggestions", {"Datum", "Land", "Prozent"}, false, 1},
+                      IndexCase{"restored_triple_among_suggestions", {"Datum", "Land", "Prozent"}, true, 1},
+                      IndexCase{"own_triple_not_among_them_stays", {"Land", "Partei", "Prozent"}, false, std::nullopt},
+                      IndexCase{"restored_triple_not_among_them", {"Land", "Partei", "Prozent"}, true, 0},
+                      IndexCase{"nothing_chosen", {"", "", ""}, false, 0},
+                      IndexCase{"incomplete", {"Datum", "", "Prozent"}, false, 0},
+                      IndexCase{"names_of_another_source", {"Jahr", "Partei", "Prozent"}, false, 0},
+                      IndexCase{"restored_technical_triple_yields", {"Datum", "Partei", "raw_json"}, true, 0},
+                      IndexCase{"own_technical_triple_stays", {"Datum", "Partei", "raw_json"}, false, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChooseSuggestionIndexEdge, NoSuggestionsGiveNoIndex) {
@@ -505,4 +516,3 @@ TEST(ChooseSuggestionIndexEdge, NoSuggestionsGiveNoIndex) {
 }
 
 }  // namespace
-

@@ -37,7 +37,7 @@ TEST(Spread, TwoStationsOnOneDayBecomeTwoFrames) {
     EXPECT_EQ(time_of(spread, *table, 1), "2020-01-05__brivanospread__0001of0002");
     // Another category of the same record shares its slot: each slot is one whole frame.
     EXPECT_EQ(time_of(spread, *table, 2), "2020-01-05__brivanospread__0000of0002");
-    EXPECT_EQ(spread.time_ids[3], 0u);  // one record on that day: the plain label stays
+    EXPECT_EQ(spread.time_ids[3], 0u);    // one record on that day: the plain label stays
     EXPECT_EQ(spread.labels.size(), 2u);  // one label per slot, not per row
 
     auto built = std::make_shared<const brivano::core::SnapshotData>(brivano::core::build_snapshot_data(
@@ -55,8 +55,9 @@ TEST(Spread, NothingSpreadsWithoutOtherFieldsOrDuplicates) {
     auto plain = make_table({"Datum", "Stoff", "Wert"}, {{"2020", "A", "1"}, {"2020", "A", "2"}});
     EXPECT_FALSE(spread_duplicate_time_rows(*plain, "Datum", "Stoff", "Wert").spreads());
     // Rows without any other value share one record key; empty periods take no part.
-    auto blanks = make_table({"Datum", "Stoff", "Wert", "Station"},
-                             {{"2020", "A", "1", "  "}, {"2020", "B", "2", nullptr}, {"", "A", "3", "x"}, {"", "A", "3", "y"}});
+    auto blanks =
+        make_table({"Datum", "Stoff", "Wert", "Station"},
+                   {{"2020", "A", "1", "  "}, {"2020", "B", "2", nullptr}, {"", "A", "3", "x"}, {"", "A", "3", "y"}});
     EXPECT_FALSE(spread_duplicate_time_rows(*blanks, "Datum", "Stoff", "Wert").spreads());
 }
 

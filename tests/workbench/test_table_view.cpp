@@ -39,8 +39,9 @@ std::string read_all(const std::filesystem::path& path) {
 
 TEST(TableCells, NumbersFollowTheFormatAndOnlyTheValueColumnIsConverted) {
     const TableCellFormat format = dots_in_gwh();
-    const auto table = make_table({"x"}, {{V::i(1234500)}, {"1234500"}, {V::i(2020)}, {V::r(12.5)}, {nullptr},
-                                          {"Berlin"}, {" 42 "}, {"nan"}, {""}});
+    const auto table = make_table(
+        {"x"},
+        {{V::i(1234500)}, {"1234500"}, {V::i(2020)}, {V::r(12.5)}, {nullptr}, {"Berlin"}, {" 42 "}, {"nan"}, {""}});
     auto cell = [&](std::size_t row) -> const core::Cell& { return table->cell(row, 0); };
     EXPECT_EQ(format_table_cell(format, cell(0), std::string_view("Wert")), "1.234,5 GWh");
     EXPECT_EQ(format_table_cell(format, cell(1), std::string_view("Wert")), "1.234,5 GWh");
@@ -60,10 +61,10 @@ TEST(TableCells, OnlyATextThatIsANumberAsAWholeShowsAsOne) {
         const char* text;
         bool number;
     };
-    for (const Case& c : {Case{"2020-01-05", false}, Case{"Q1 2020", false}, Case{"12 kg", false},
-                          Case{"1-2", false}, Case{"1  234", false}, Case{"e5", false}, Case{"1e", false},
-                          Case{"-", false}, Case{"1.234,5", true}, Case{"-12,5", true}, Case{"+3", true},
-                          Case{"1 234 567", true}, Case{"1e-3", true}, Case{"  7  ", true}}) {
+    for (const Case& c :
+         {Case{"2020-01-05", false}, Case{"Q1 2020", false}, Case{"12 kg", false}, Case{"1-2", false},
+          Case{"1  234", false}, Case{"e5", false}, Case{"1e", false}, Case{"-", false}, Case{"1.234,5", true},
+          Case{"-12,5", true}, Case{"+3", true}, Case{"1 234 567", true}, Case{"1e-3", true}, Case{"  7  ", true}}) {
         EXPECT_EQ(table_cell_number(std::string_view(c.text)).has_value(), c.number) << c.text;
     }
     const TableCellFormat format = dots_in_gwh();
@@ -80,8 +81,7 @@ TEST(TableSortKeys, NumbersInTheirGroupingsBeforeCaseFoldedTexts) {
     };
     for (const Case& c : {Case{"1.234,5 GWh", 0, 1234.5, ""}, Case{"1 234 567", 0, 1234567, ""},
                           Case{"12,5", 0, 12.5, ""}, Case{" -3 ", 0, -3, ""}, Case{"2.020", 0, 2020, ""},
-                          Case{"Straße", 1, 0, "strasse"}, Case{"  Berlin ", 1, 0, "berlin"},
-                          Case{"", 1, 0, ""}}) {
+                          Case{"Straße", 1, 0, "strasse"}, Case{"  Berlin ", 1, 0, "berlin"}, Case{"", 1, 0, ""}}) {
         const TableSortKey key = table_sort_key(c.text);
         EXPECT_EQ(key.rank, c.rank) << c.text;
         if (c.rank == 0) {
@@ -97,8 +97,9 @@ TEST(TableSortKeys, NumbersInTheirGroupingsBeforeCaseFoldedTexts) {
 TEST(TableSorting, StableAscendingThenDescendingFromTheCurrentOrder) {
     const TableCellFormat format = dots_in_gwh();
     // Column 0 holds the keys, column 1 tells the rows apart.
-    const auto table = make_table({"k", "id"}, {{"b", "r0"}, {V::i(10), "r1"}, {"B", "r2"}, {V::i(9), "r3"},
-                                               {"a", "r4"}, {V::i(10), "r5"}, {nullptr, "r6"}});
+    const auto table = make_table(
+        {"k", "id"},
+        {{"b", "r0"}, {V::i(10), "r1"}, {"B", "r2"}, {V::i(9), "r3"}, {"a", "r4"}, {V::i(10), "r5"}, {nullptr, "r6"}});
     const Rows rows = {0, 1, 2, 3, 4, 5, 6};
     const std::vector<std::uint32_t> ranks = table_column_ranks(*table, rows, 0, format);
     Rows order(rows.size());
@@ -124,8 +125,8 @@ TEST(TableSorting, AStopRequestCancelsTheKeys) {
 }
 
 TEST(TableRows, AllRowsOrTheActiveOnesAndNoneWithoutASource) {
-    auto source = std::make_shared<const core::DataSource>(test::make_source(
-        make_table({"Jahr", "Land", "Wert"}, {{"2020", "Berlin", "1"}, {"2020", "World", "5"}, {"2021", "Bremen", "2"}})));
+    auto source = std::make_shared<const core::DataSource>(test::make_source(make_table(
+        {"Jahr", "Land", "Wert"}, {{"2020", "Berlin", "1"}, {"2020", "World", "5"}, {"2021", "Bremen", "2"}})));
     FilterState state;
     state.time_field = "Jahr";
     state.category_field = "Land";
@@ -141,8 +142,10 @@ TEST(TableRows, AllRowsOrTheActiveOnesAndNoneWithoutASource) {
 TEST(TableViewFiles, NamesAreSafeScopedAndNeverTakeAnExistingFile) {
     auto table = make_table({"x"}, {});
     const core::DataSource csv = test::make_source(table, "/daten/Umfrage 2024.csv", "Umfrage 2024.csv");
-    EXPECT_EQ(table_view_file_name(csv, true, "20240131_141502"), "Umfrage_2024_Umfrage_2024.csv_auswahl_20240131_141502.csv");
-    EXPECT_EQ(table_view_file_name(csv, false, "20240131_141502"), "Umfrage_2024_Umfrage_2024.csv_ganz_20240131_141502.csv");
+    EXPECT_EQ(table_view_file_name(csv, true, "20240131_141502"),
+              "Umfrage_2024_Umfrage_2024.csv_auswahl_20240131_141502.csv");
+    EXPECT_EQ(table_view_file_name(csv, false, "20240131_141502"),
+              "Umfrage_2024_Umfrage_2024.csv_ganz_20240131_141502.csv");
     // A dataset name cannot lead out of the folder.
     const core::DataSource sqlite =
         test::make_source(table, "/daten/db.sqlite", "../../etc/x/..", core::SourceKind::SQLite);
@@ -170,10 +173,11 @@ TEST(TableViewFiles, WrittenAsTheTableShowsItWithBomQuotesAndCrLf) {
     const Rows rows = {0, 1, 2};
     const std::filesystem::path target = dir.path() / "out.csv";
     write_table_csv(target, *table, rows, dots_in_gwh());
-    EXPECT_EQ(read_all(target), "\xEF\xBB\xBFJahr,Land,Wert\r\n"
-                                "2.020,\"Berlin, Mitte\",\"1.234,5 GWh\"\r\n"
-                                "2020-01-05,\"Sagt \"\"Hallo\"\"\",\r\n"
-                                "2.021,Bremen,\"0,01 GWh\"\r\n");
+    EXPECT_EQ(read_all(target),
+              "\xEF\xBB\xBFJahr,Land,Wert\r\n"
+              "2.020,\"Berlin, Mitte\",\"1.234,5 GWh\"\r\n"
+              "2020-01-05,\"Sagt \"\"Hallo\"\"\",\r\n"
+              "2.021,Bremen,\"0,01 GWh\"\r\n");
     // In a chosen order, only the listed rows.
     const Rows order = {2, 0};
     write_table_csv(target, *table, rows, dots_in_gwh(), order);

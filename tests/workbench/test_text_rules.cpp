@@ -20,10 +20,9 @@ TEST(TextRules, ParseRealAcceptsCommaAndRejectsEverythingElse) {
         std::optional<double> expected;
     };
     const Case cases[] = {
-        {"3,5", 3.5},     {" 12 ", 12.0},   {"+5", 5.0},       {"-5", -5.0},    {".5", 0.5},
-        {"5.", 5.0},      {"1e3", 1000.0},  {"2,5E-1", 0.25},  {"1,2,3", {}},   {"", {}},
-        {"   ", {}},      {"abc", {}},      {"0x10", {}},      {"inf", {}},     {"nan", {}},
-        {"1e400", {}},    {"+-5", {}},      {"5 5", {}},       {"12abc", {}},   {"-", {}},
+        {"3,5", 3.5},     {" 12 ", 12.0}, {"+5", 5.0}, {"-5", -5.0}, {".5", 0.5},   {"5.", 5.0},  {"1e3", 1000.0},
+        {"2,5E-1", 0.25}, {"1,2,3", {}},  {"", {}},    {"   ", {}},  {"abc", {}},   {"0x10", {}}, {"inf", {}},
+        {"nan", {}},      {"1e400", {}},  {"+-5", {}}, {"5 5", {}},  {"12abc", {}}, {"-", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_real(c.text), c.expected) << c.text;
 }
@@ -47,8 +46,8 @@ TEST(TextRules, SafeIntRoundsHalfToEvenThenClamps) {
     };
     // Default 10, range 3..20, as for the number of values.
     const Case cases[] = {
-        {"25", 20}, {"2,6", 3}, {"12,5", 12}, {"13,5", 14}, {"abc", 10}, {"", 10}, {" 7 ", 7},
-        {"2", 3},   {"-4", 3},  {"1e300", 20}, {"inf", 10}, {"11.4999", 11},
+        {"25", 20}, {"2,6", 3}, {"12,5", 12}, {"13,5", 14},  {"abc", 10}, {"", 10},
+        {" 7 ", 7}, {"2", 3},   {"-4", 3},    {"1e300", 20}, {"inf", 10}, {"11.4999", 11},
     };
     for (const auto& c : cases) EXPECT_EQ(safe_int(c.text, 10, 3, 20), c.expected) << c.text;
     EXPECT_EQ(safe_int("2,5", 0), 2);

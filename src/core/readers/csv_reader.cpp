@@ -42,8 +42,8 @@ int64_t count_line_ends(std::string_view text) {
         for (int round = 0; round < 255 && at + 17 <= size; ++round, at += 16) {
             __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
             __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 1));
-            __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, nl),
-                                        _mm_andnot_si128(_mm_cmpeq_epi8(next, nl), _mm_cmpeq_epi8(v, cr)));
+            __m128i ends =
+                _mm_or_si128(_mm_cmpeq_epi8(v, nl), _mm_andnot_si128(_mm_cmpeq_epi8(next, nl), _mm_cmpeq_epi8(v, cr)));
             counters = _mm_sub_epi8(counters, ends);
         }
         __m128i sums = _mm_sad_epu8(counters, zero);
@@ -51,8 +51,10 @@ int64_t count_line_ends(std::string_view text) {
     }
 #endif
     for (; at < size; ++at) {
-        if (p[at] == '\n') ++lines;
-        else if (p[at] == '\r' && (at + 1 == size || p[at + 1] != '\n')) ++lines;
+        if (p[at] == '\n')
+            ++lines;
+        else if (p[at] == '\r' && (at + 1 == size || p[at + 1] != '\n'))
+            ++lines;
     }
     return lines;
 }
@@ -72,8 +74,8 @@ TextCheck check_text(const char* data, size_t size, size_t split, const std::fun
     if (split == 0 || split >= size) return sequential();
 
     struct Half {
-        size_t start = 0;   // where its first whole character begins
-        size_t valid = 0;   // end of its well-formed prefix
+        size_t start = 0;  // where its first whole character begins
+        size_t valid = 0;  // end of its well-formed prefix
         int64_t ends = 0;
         std::exception_ptr error;
     } first, second;

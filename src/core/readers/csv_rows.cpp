@@ -4,9 +4,9 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <system_error>
-#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -25,8 +25,10 @@ const std::string ROWS_ACTION = "CSV/Text-Zeilen laden";
 constexpr size_t STOP_EVERY = 1024;
 
 void report_row(const ReadRequest& request, int64_t row, int64_t total) {
-    if (row == 1 || row % PROGRESS_EVERY == 0) request.report(ROWS_ACTION, row, total);
-    else if (row % STOP_EVERY == 0) request.check_stop();
+    if (row == 1 || row % PROGRESS_EVERY == 0)
+        request.report(ROWS_ACTION, row, total);
+    else if (row % STOP_EVERY == 0)
+        request.check_stop();
 }
 
 Cell text_cell(std::string_view text) {
@@ -40,7 +42,7 @@ struct HeaderSink {
     Table& table;
     MemoryBudget& budget;
     std::vector<std::string_view> cells;
-    size_t bytes = 0;  // charged for the names (held once more as field names)
+    size_t bytes = 0;         // charged for the names (held once more as field names)
     size_t header_bytes = 0;  // what the names take, also beyond the budget's reach
     void begin_record() {}
     void field(std::string_view text, bool transient) {
@@ -78,8 +80,8 @@ public:
         size_t row_bytes = std::max<size_t>(table_.width() * sizeof(Cell), 1);
         size_t free = budget_.limit() - std::min(budget_.used(), budget_.limit());
         // Wide rows start with a few, narrow ones with some thousand; then the room doubles.
-        size_t wanted = std::max({row + 1, capacity_ < SIZE_MAX / 2 ? 2 * capacity_ : SIZE_MAX,
-                                  (size_t{1} << 20) / row_bytes});
+        size_t wanted =
+            std::max({row + 1, capacity_ < SIZE_MAX / 2 ? 2 * capacity_ : SIZE_MAX, (size_t{1} << 20) / row_bytes});
         size_t affordable = capacity_ + free / row_bytes;
         grow_to(std::max(row + 1, std::min(wanted, affordable)));
     }
@@ -141,8 +143,14 @@ template <class Store>
 class RowWriter {
 public:
     RowWriter(const HeaderLayout& layout, Cell* rows, size_t capacity, Store& store, const std::stop_token& stop)
-        : layout_(layout), width_(layout.width()), columns_(layout.columns()), merged_(columns_ != width_),
-          base_(rows), capacity_(capacity), store_(store), stop_(stop) {}
+        : layout_(layout),
+          width_(layout.width()),
+          columns_(layout.columns()),
+          merged_(columns_ != width_),
+          base_(rows),
+          capacity_(capacity),
+          store_(store),
+          stop_(stop) {}
 
     void begin_record() {
         column_ = 0;
@@ -153,16 +161,20 @@ public:
         size_t column = column_++;
         if (column >= columns_ || overflow_) return;
         Cell cell = text_cell(transient ? store_.store(text) : text);
-        if (merged_) line_.push_back(cell);
-        else if (rows_ < capacity_) row_[column] = cell;
+        if (merged_)
+            line_.push_back(cell);
+        else if (rows_ < capacity_)
+            row_[column] = cell;
     }
     bool end_record() {
         if (rows_ >= capacity_) {
             overflow_ = true;
             return false;
         }
-        if (merged_) layout_.place(line_, row_, Table::null_cell());
-        else std::fill(row_ + std::min(column_, columns_), row_ + width_, Cell());
+        if (merged_)
+            layout_.place(line_, row_, Table::null_cell());
+        else
+            std::fill(row_ + std::min(column_, columns_), row_ + width_, Cell());
         if (++rows_ % STOP_EVERY == 0 && stop_.stop_requested()) throw Cancelled();
         return true;
     }
@@ -190,8 +202,15 @@ private:
 class RowSink {
 public:
     RowSink(Table& table, const ReadRequest& request, MemoryBudget& budget, int64_t total, size_t row_bound)
-        : table_(table), request_(request), limit_(request.limit), budget_(budget), total_(total),
-          row_bound_(row_bound), header_{table, budget, {}, 0}, room_(table, budget), store_{table, budget} {}
+        : table_(table),
+          request_(request),
+          limit_(request.limit),
+          budget_(budget),
+          total_(total),
+          row_bound_(row_bound),
+          header_{table, budget, {}, 0},
+          room_(table, budget),
+          store_{table, budget} {}
 
     void begin_record() {
         column_ = 0;
@@ -209,8 +228,10 @@ public:
         size_t column = column_++;
         if (column >= columns_) return;
         Cell cell = text_cell(transient ? store_.store(text) : text);
-        if (merged_) line_.push_back(cell);
-        else row_[column] = cell;
+        if (merged_)
+            line_.push_back(cell);
+        else
+            row_[column] = cell;
     }
 
     bool end_record() {

@@ -147,8 +147,10 @@ TokenizeEnd tokenize_csv(std::string_view text, const Dialect& dialect, Sink& si
             }
             // End of the line or of the text.
             if (p < end) {
-                if (*p == '\r' && p + 1 < end && p[1] == '\n') p += 2;
-                else ++p;
+                if (*p == '\r' && p + 1 < end && p[1] == '\n')
+                    p += 2;
+                else
+                    ++p;
             }
             if (!sink.end_record()) return {static_cast<size_t>(p - text.data()), open_quote};
             break;

@@ -77,9 +77,7 @@ Verdict judge(std::vector<size_t> widths, bool drop_last) {
 }
 
 // a beats b when its share matching/records is greater.
-bool better(const Verdict& a, const Verdict& b) {
-    return a.matching * b.records > b.matching * a.records;
-}
+bool better(const Verdict& a, const Verdict& b) { return a.matching * b.records > b.matching * a.records; }
 
 }  // namespace
 

@@ -2,9 +2,9 @@
 
 #include "runtime/messages.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -30,7 +30,9 @@ namespace {
 
 [[noreturn]] void fail(const std::string& path, int error) {
     throw Error("Die Datei kann nicht gelesen werden: " + path + " (" + runtime::os_reason(error) + ")",
-                error == ENOENT ? ErrorKind::NotFound : error == EACCES || error == EPERM ? ErrorKind::Permission : ErrorKind::Io);
+                error == ENOENT                     ? ErrorKind::NotFound
+                : error == EACCES || error == EPERM ? ErrorKind::Permission
+                                                    : ErrorKind::Io);
 }
 
 struct FileCloser {

@@ -54,7 +54,8 @@ DataSource load_source(const ReadRequest& request, const DatasetScorer& scorer) 
     // Before the extension: a folder named "daten.csv" would otherwise fail with a reader's
     // puzzling error, and one named "daten" as a file without extension.
     std::error_code ec;
-    if (std::filesystem::is_directory(path_from_utf8(request.path), ec)) throw Error(request.path + " ist ein Ordner, keine Datei.");
+    if (std::filesystem::is_directory(path_from_utf8(request.path), ec))
+        throw Error(request.path + " ist ein Ordner, keine Datei.");
     std::string extension = source_extension(request.path);
     const SourceReader* reader = find_source_reader(extension);
     if (!reader) {
@@ -67,7 +68,8 @@ DataSource load_source(const ReadRequest& request, const DatasetScorer& scorer) 
     request.report(std::string(reader->start_action), 0);
     if (reader->kind != SourceKind::SQLite) source.dataset = file_name_utf8(request.path);
     source.rows = std::make_shared<const Table>(refusing_bad_alloc("Datei", [&] {
-        return reader->kind == SourceKind::SQLite ? load_sqlite(request, scorer, source.dataset) : reader->read(request);
+        return reader->kind == SourceKind::SQLite ? load_sqlite(request, scorer, source.dataset)
+                                                  : reader->read(request);
     }));
     return source;
 }

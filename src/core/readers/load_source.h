@@ -17,8 +17,8 @@
 namespace brivano::core {
 
 // ".xls" is recognised only to be refused.
-inline constexpr std::array<std::string_view, 9> SUPPORTED_EXTENSIONS = {
-    ".db", ".csv", ".ods", ".tsv", ".txt", ".xls", ".xlsx", ".sqlite", ".sqlite3"};
+inline constexpr std::array<std::string_view, 9> SUPPORTED_EXTENSIONS = {".db",  ".csv",  ".ods",    ".tsv",    ".txt",
+                                                                         ".xls", ".xlsx", ".sqlite", ".sqlite3"};
 
 inline constexpr const char* XLS_REFUSED =
     "Alte .xls-Dateien werden ohne Zusatzbibliothek nicht gelesen. Bitte als .xlsx, .csv oder .sqlite speichern.";
@@ -26,7 +26,6 @@ inline constexpr const char* SQLITE_WITHOUT_DATASETS = "Die SQLite-Datei enthäl
 
 // The kinds of source; their labels ("SQLite", "CSV", "Excel", "ODS") are what users and the
 // settings file see.
-
 
 // Which reader an extension goes to. SQLite has no entry function here: it first chooses a
 // dataset. `start_action` is the first progress report.
@@ -42,7 +41,8 @@ const SourceReader* find_source_reader(std::string_view extension);
 // Reads one file into a DataSource; its lower-cased extension alone decides how (a folder is
 // refused first, whatever its name). For SQLite the given dataset is read when the file has it,
 // otherwise the best one is chosen. The request's limit caps the rows read (the workbench reads
-// everything); a stop requested through it ends the read with Cancelled. A read that runs out of memory ends in Error(TooLarge).
+// everything); a stop requested through it ends the read with Cancelled. A read that runs out of memory ends in
+// Error(TooLarge).
 DataSource load_source(const ReadRequest& request, const DatasetScorer& scorer = default_dataset_score);
 
 // The extension of a path as the dispatch sees it: from the last dot of the file name, lower case

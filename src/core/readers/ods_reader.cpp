@@ -58,8 +58,8 @@ uint64_t parse_repeat(const char** attributes, std::string_view local) {
     std::string_view digits = trim_space(value);
     uint64_t count = 0;
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
-    bool all_digits = !digits.empty() && end == digits.data() + digits.size() && digits.front() >= '0' &&
-                      digits.front() <= '9';
+    bool all_digits =
+        !digits.empty() && end == digits.data() + digits.size() && digits.front() >= '0' && digits.front() <= '9';
     if (all_digits && error == std::errc::result_out_of_range) return UINT64_MAX;
     if (!all_digits || error != std::errc() || count == 0)
         throw Error("Die ODS-Datei ist beschädigt: ungültige Wiederholungszahl \"" + std::string(value).substr(0, 40) +
@@ -85,7 +85,8 @@ public:
         } else if (parent == Frame::Row && is_table(name, "table-cell")) {
             frame = Frame::Cell;
             uint64_t repeat = parse_repeat(attributes, "number-columns-repeated");
-            cells_.push_back(OpenCell{{}, 0, static_cast<int64_t>(std::min<uint64_t>(repeat, ODS_REPEAT_CAP)), false, date_of(attributes)});
+            cells_.push_back(OpenCell{
+                {}, 0, static_cast<int64_t>(std::min<uint64_t>(repeat, ODS_REPEAT_CAP)), false, date_of(attributes)});
         } else if (parent == Frame::Cell && is_text(name, "p")) {
             frame = Frame::Paragraph;
             OpenCell& cell = cells_.back();

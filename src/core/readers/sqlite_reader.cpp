@@ -7,10 +7,10 @@
 #include <set>
 
 #include "core/error.h"
-#include "core/sqlite_connection.h"
 #include "core/memory_budget.h"
 #include "core/readers/table_builder.h"
 #include "core/readers/text_util.h"
+#include "core/sqlite_connection.h"
 
 namespace brivano::core {
 
@@ -76,32 +76,29 @@ Table read_rows(Connection& connection, const std::string& dataset, std::optiona
         for (int c = 0; c < columns; ++c) {
             Cell& cell = line[static_cast<size_t>(c)];
             switch (sqlite3_column_type(s, c)) {
-            case SQLITE_INTEGER:
-                cell = Cell::from_integer(sqlite3_column_int64(s, c));
-                break;
-            case SQLITE_FLOAT:
-                cell = Cell::from_real(sqlite3_column_double(s, c));
-                break;
-            case SQLITE_TEXT: {
-                // The size is known before the engine hands out the bytes.
-                budget.charge(static_cast<size_t>(sqlite3_column_bytes(s, c)), dataset);
-                std::string_view text = column_text(s, c);
-                if (valid_utf8_prefix(text) == text.size()) cell = Cell::from_text(table.store(text));
-                else cell = Cell::from_text(table.store(*repair_utf8(text)));
-                break;
-            }
-            case SQLITE_BLOB: {
-                // The engine makes the whole value (a zero-filled one only now) to hand out even a
-                // prefix, so the whole size is charged, before it is made.
-                size_t size = static_cast<size_t>(sqlite3_column_bytes(s, c));
-                budget.charge(size, dataset);
-                const void* blob = sqlite3_column_blob(s, c);
-                size_t kept = blob ? std::min(size, SQLITE_BINARY_PREFIX) : 0;
-                cell = Cell::from_blob(table.store(std::string_view(static_cast<const char*>(blob), kept)));
-                break;
-            }
-            default:
-                cell = Cell::null();
+                case SQLITE_INTEGER: cell = Cell::from_integer(sqlite3_column_int64(s, c)); break;
+                case SQLITE_FLOAT: cell = Cell::from_real(sqlite3_column_double(s, c)); break;
+                case SQLITE_TEXT: {
+                    // The size is known before the engine hands out the bytes.
+                    budget.charge(static_cast<size_t>(sqlite3_column_bytes(s, c)), dataset);
+                    std::string_view text = column_text(s, c);
+                    if (valid_utf8_prefix(text) == text.size())
+                        cell = Cell::from_text(table.store(text));
+                    else
+                        cell = Cell::from_text(table.store(*repair_utf8(text)));
+                    break;
+                }
+                case SQLITE_BLOB: {
+                    // The engine makes the whole value (a zero-filled one only now) to hand out even a
+                    // prefix, so the whole size is charged, before it is made.
+                    size_t size = static_cast<size_t>(sqlite3_column_bytes(s, c));
+                    budget.charge(size, dataset);
+                    const void* blob = sqlite3_column_blob(s, c);
+                    size_t kept = blob ? std::min(size, SQLITE_BINARY_PREFIX) : 0;
+                    cell = Cell::from_blob(table.store(std::string_view(static_cast<const char*>(blob), kept)));
+                    break;
+                }
+                default: cell = Cell::null();
             }
         }
         layout.append(table, line, Table::null_cell());
@@ -186,7 +183,8 @@ std::string _best_sqlite_dataset(const ReadRequest& request, const std::vector<s
         if (fields.contains("party") && fields.contains("percent")) score += 10.0;
         if (has("poll") && has("values")) score += 4.0;
         if (has("coalition") || fields.contains("coalition")) score -= 8.0;
-        bool sum_field = std::any_of(fields.begin(), fields.end(), [](const std::string& f) { return f.ends_with("_sum"); });
+        bool sum_field =
+            std::any_of(fields.begin(), fields.end(), [](const std::string& f) { return f.ends_with("_sum"); });
         if (has("sum") || sum_field) score -= 3.0;
         if (has("raw") || has("cell")) score -= 3.0;
 
@@ -198,7 +196,8 @@ std::string _best_sqlite_dataset(const ReadRequest& request, const std::vector<s
         }
     }
     if (!best)
-        throw Error("Keine Tabelle und kein View der SQLite-Datei lässt sich lesen. " + *first_failure, ErrorKind::Input);
+        throw Error("Keine Tabelle und kein View der SQLite-Datei lässt sich lesen. " + *first_failure,
+                    ErrorKind::Input);
     return *best;
 }
 

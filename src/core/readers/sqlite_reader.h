@@ -27,7 +27,7 @@ inline constexpr size_t SQLITE_BINARY_PREFIX = 4096;
 // What one SQLite read may spend. Tests make these small; the workbench keeps the defaults.
 struct SqliteLimits {
     std::chrono::milliseconds dataset_time = SQLITE_DATASET_TIME;  // per dataset, during the choice
-    std::optional<size_t> memory_bytes;                              // per read; empty: MemoryBudget's own
+    std::optional<size_t> memory_bytes;                            // per read; empty: MemoryBudget's own
 };
 
 // The names of all tables and views of a database (not the engine's own), in binary text order.

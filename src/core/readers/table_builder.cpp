@@ -18,8 +18,10 @@ HeaderLayout::HeaderLayout(std::span<const std::string_view> header) {
     target_.reserve(header.size());
     for (std::string_view name : header) {
         auto [it, inserted] = seen.try_emplace(name, static_cast<uint32_t>(fields_.size()));
-        if (inserted) fields_.emplace_back(name);
-        else merged_ = true;
+        if (inserted)
+            fields_.emplace_back(name);
+        else
+            merged_ = true;
         target_.push_back(it->second);
     }
     // `seen` points into `header`, which the caller keeps; `fields_` holds copies.
@@ -44,7 +46,10 @@ void HeaderLayout::place(std::span<const Cell> line, Cell* row, const Cell& miss
 
 LineTableBuilder::LineTableBuilder(std::optional<int64_t> limit, bool drop_empty_lines, MemoryBudget& budget,
                                    const ReadRequest* request, std::string action)
-    : limit_(limit), drop_empty_lines_(drop_empty_lines), budget_(budget), request_(request),
+    : limit_(limit),
+      drop_empty_lines_(drop_empty_lines),
+      budget_(budget),
+      request_(request),
       action_(std::move(action)) {
     if (limit_ && *limit_ < 0) limit_ = 0;
 }
@@ -69,8 +74,10 @@ void LineTableBuilder::add_cell(std::string_view text, size_t repeat, bool stabl
     if (line_cells_ < columns) {
         size_t keep = std::min(repeat, columns - line_cells_);
         std::string_view kept = stable ? text : store(text);
-        if (keep == 1) line_.push_back(Cell::from_text(kept));
-        else line_.insert(line_.end(), keep, Cell::from_text(kept));
+        if (keep == 1)
+            line_.push_back(Cell::from_text(kept));
+        else
+            line_.insert(line_.end(), keep, Cell::from_text(kept));
     }
     line_cells_ = repeat > SIZE_MAX - line_cells_ ? SIZE_MAX : line_cells_ + repeat;
 }

@@ -16,13 +16,20 @@ inline size_t sequence_length(const unsigned char* p, const unsigned char* end, 
     size_t need;
     unsigned char lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
     if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) need = 2;
-    else if (c == 0xE0) need = 3, lo = 0xA0;
-    else if (c == 0xED) need = 3, hi = 0x9F;  // no surrogates
-    else if (c >= 0xE1 && c <= 0xEF) need = 3;
-    else if (c == 0xF0) need = 4, lo = 0x90;
-    else if (c == 0xF4) need = 4, hi = 0x8F;  // nothing above U+10FFFF
-    else if (c >= 0xF1 && c <= 0xF3) need = 4;
+    if (c >= 0xC2 && c <= 0xDF)
+        need = 2;
+    else if (c == 0xE0)
+        need = 3, lo = 0xA0;
+    else if (c == 0xED)
+        need = 3, hi = 0x9F;  // no surrogates
+    else if (c >= 0xE1 && c <= 0xEF)
+        need = 3;
+    else if (c == 0xF0)
+        need = 4, lo = 0x90;
+    else if (c == 0xF4)
+        need = 4, hi = 0x8F;  // nothing above U+10FFFF
+    else if (c >= 0xF1 && c <= 0xF3)
+        need = 4;
     else {
         bad = 1;
         return 0;
@@ -93,18 +100,19 @@ std::string_view trim_space(std::string_view text) {
         if (c == 0xC2 && (c1 == 0x85 || c1 == 0xA0)) return 2;
         if (s.size() < 3) return 0;
         auto c2 = static_cast<unsigned char>(s[2]);
-        if (c == 0xE1 && c1 == 0x9A && c2 == 0x80) return 3;                    // U+1680
+        if (c == 0xE1 && c1 == 0x9A && c2 == 0x80) return 3;  // U+1680
         if (c == 0xE2 && c1 == 0x80 && (c2 <= 0x8A || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF))
-            return 3;                                                             // U+2000-200A, 2028, 2029, 202F
-        if (c == 0xE2 && c1 == 0x81 && c2 == 0x9F) return 3;                    // U+205F
-        if (c == 0xE3 && c1 == 0x80 && c2 == 0x80) return 3;                    // U+3000
+            return 3;                                         // U+2000-200A, 2028, 2029, 202F
+        if (c == 0xE2 && c1 == 0x81 && c2 == 0x9F) return 3;  // U+205F
+        if (c == 0xE3 && c1 == 0x80 && c2 == 0x80) return 3;  // U+3000
         return 0;
     };
     while (size_t n = space_at_start(text)) text.remove_prefix(n);
     // From the end: step back over one character at a time and test it.
     while (!text.empty()) {
         size_t start = text.size() - 1;
-        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && text.size() - start < 4) --start;
+        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80 && text.size() - start < 4)
+            --start;
         std::string_view last = text.substr(start);
         if (space_at_start(last) != last.size()) break;
         text.remove_suffix(last.size());

@@ -118,8 +118,10 @@ class StylesHandler : public XmlHandler {
 public:
     void start(std::string_view name, const char** attributes) override {
         size_t depth = ++depth_;
-        if (depth == 2 && is_main(name, "numFmts")) in_ = List::NumFmts;
-        else if (depth == 2 && is_main(name, "cellXfs")) in_ = List::CellXfs;
+        if (depth == 2 && is_main(name, "numFmts"))
+            in_ = List::NumFmts;
+        else if (depth == 2 && is_main(name, "cellXfs"))
+            in_ = List::CellXfs;
         else if (depth == 3 && in_ == List::NumFmts && is_main(name, "numFmt")) {
             const char* id = plain_attribute(attributes, "numFmtId");
             const char* code = plain_attribute(attributes, "formatCode");
@@ -172,7 +174,8 @@ DateFormKind excel_format_kind(std::string_view code) {
             i += 2;
         } else if (c == '[') {
             size_t close = code.find(']', i + 1);
-            std::string_view inside = code.substr(i + 1, (close == std::string_view::npos ? code.size() : close) - i - 1);
+            std::string_view inside =
+                code.substr(i + 1, (close == std::string_view::npos ? code.size() : close) - i - 1);
             if (char part = elapsed_part(inside)) parts.push_back({part, true});
             i = close == std::string_view::npos ? code.size() : close + 1;
         } else if (starts_with_ignoring_case(code.substr(i), "am/pm")) {

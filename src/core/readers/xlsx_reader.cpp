@@ -55,10 +55,14 @@ public:
     void start(std::string_view name, const char**) override {
         Kind parent = stack_.empty() ? Kind::None : stack_.back();
         Kind kind = Kind::Other;
-        if (parent == Kind::None) kind = Kind::Root;
-        else if (parent == Kind::Root && is_main(name, "si")) kind = Kind::Item, text_.clear();
-        else if (parent == Kind::Item && is_main(name, "r")) kind = Kind::Run;
-        else if ((parent == Kind::Item || parent == Kind::Run) && is_main(name, "t")) kind = Kind::Text;
+        if (parent == Kind::None)
+            kind = Kind::Root;
+        else if (parent == Kind::Root && is_main(name, "si"))
+            kind = Kind::Item, text_.clear();
+        else if (parent == Kind::Item && is_main(name, "r"))
+            kind = Kind::Run;
+        else if ((parent == Kind::Item || parent == Kind::Run) && is_main(name, "t"))
+            kind = Kind::Text;
         stack_.push_back(kind);
     }
     void end() override {
@@ -103,44 +107,43 @@ public:
         Kind parent = stack_.empty() ? Kind::None : stack_.back();
         Kind kind = Kind::Other;
         switch (parent) {
-        case Kind::None:
-            kind = Kind::Root;
-            break;
-        case Kind::Root:
-            if (!seen_sheet_data_ && is_main(name, "sheetData")) kind = Kind::SheetData, seen_sheet_data_ = true;
-            break;
-        case Kind::SheetData:
-            if (is_main(name, "row")) {
-                kind = Kind::Row;
-                start_row(plain_attribute(attributes, "r"));
-            }
-            break;
-        case Kind::Row:
-            if (is_main(name, "c")) {
-                kind = Kind::Cell;
-                has_value_ = has_inline_ = has_inline_text_ = false;
-                value_.clear();
-                inline_text_.clear();
-                shared_index_ = false;
-                numeric_ = true;
-                if (const char* type = plain_attribute(attributes, "t")) {
-                    shared_index_ = std::strcmp(type, "s") == 0;
-                    numeric_ = std::strcmp(type, "n") == 0;
+            case Kind::None: kind = Kind::Root; break;
+            case Kind::Root:
+                if (!seen_sheet_data_ && is_main(name, "sheetData")) kind = Kind::SheetData, seen_sheet_data_ = true;
+                break;
+            case Kind::SheetData:
+                if (is_main(name, "row")) {
+                    kind = Kind::Row;
+                    start_row(plain_attribute(attributes, "r"));
                 }
-                const char* style = plain_attribute(attributes, "s");
-                style_ = style ? style : "0";
-                place_cell(plain_attribute(attributes, "r"));
-            }
-            break;
-        case Kind::Cell:
-            if (!has_value_ && is_main(name, "v")) kind = Kind::Value, has_value_ = true;
-            else if (!has_inline_ && is_main(name, "is")) kind = Kind::Inline, has_inline_ = true;
-            break;
-        case Kind::Inline:
-            if (!has_inline_text_ && is_main(name, "t")) kind = Kind::InlineText, has_inline_text_ = true;
-            break;
-        default:
-            break;
+                break;
+            case Kind::Row:
+                if (is_main(name, "c")) {
+                    kind = Kind::Cell;
+                    has_value_ = has_inline_ = has_inline_text_ = false;
+                    value_.clear();
+                    inline_text_.clear();
+                    shared_index_ = false;
+                    numeric_ = true;
+                    if (const char* type = plain_attribute(attributes, "t")) {
+                        shared_index_ = std::strcmp(type, "s") == 0;
+                        numeric_ = std::strcmp(type, "n") == 0;
+                    }
+                    const char* style = plain_attribute(attributes, "s");
+                    style_ = style ? style : "0";
+                    place_cell(plain_attribute(attributes, "r"));
+                }
+                break;
+            case Kind::Cell:
+                if (!has_value_ && is_main(name, "v"))
+                    kind = Kind::Value, has_value_ = true;
+                else if (!has_inline_ && is_main(name, "is"))
+                    kind = Kind::Inline, has_inline_ = true;
+                break;
+            case Kind::Inline:
+                if (!has_inline_text_ && is_main(name, "t")) kind = Kind::InlineText, has_inline_text_ = true;
+                break;
+            default: break;
         }
         stack_.push_back(kind);
     }
@@ -148,14 +151,18 @@ public:
     void end() override {
         Kind kind = stack_.back();
         stack_.pop_back();
-        if (kind == Kind::Cell) finish_cell();
-        else if (kind == Kind::Row) builder_.end_line();
+        if (kind == Kind::Cell)
+            finish_cell();
+        else if (kind == Kind::Row)
+            builder_.end_line();
     }
 
     void text(std::string_view chars) override {
         Kind kind = stack_.back();
-        if (kind == Kind::Value) value_.append(chars);
-        else if (kind == Kind::InlineText) inline_text_.append(chars);
+        if (kind == Kind::Value)
+            value_.append(chars);
+        else if (kind == Kind::InlineText)
+            inline_text_.append(chars);
     }
 
     bool done() const override { return builder_.full(); }
@@ -178,7 +185,8 @@ private:
         if (!reference) return;  // follows the cell before it
         std::optional<size_t> column = xlsx_reference_column(reference);
         if (!column) damaged("ungültiger Zellbezug " + quoted(reference));
-        if (*column < next_column_) damaged("Zelle " + quoted(reference) + " steht hinter einer späteren Zelle ihrer Zeile");
+        if (*column < next_column_)
+            damaged("Zelle " + quoted(reference) + " steht hinter einer späteren Zelle ihrer Zeile");
         if (*column > next_column_) builder_.add_cell(std::string_view(), *column - next_column_);
         next_column_ = *column;
     }
@@ -201,9 +209,11 @@ private:
 
     size_t shared_position(const std::string& text) const {
         std::string_view digits = text;
-        while (!digits.empty() && (digits.front() == ' ' || digits.front() == '\t' || digits.front() == '\n' || digits.front() == '\r'))
+        while (!digits.empty() &&
+               (digits.front() == ' ' || digits.front() == '\t' || digits.front() == '\n' || digits.front() == '\r'))
             digits.remove_prefix(1);
-        while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t' || digits.back() == '\n' || digits.back() == '\r'))
+        while (!digits.empty() &&
+               (digits.back() == ' ' || digits.back() == '\t' || digits.back() == '\n' || digits.back() == '\r'))
             digits.remove_suffix(1);
         size_t index = 0;
         bool ok = !digits.empty() && digits.size() <= 18;
@@ -244,7 +254,8 @@ public:
                 date1904_ = value == "1" || value == "true";
             }
         }
-        if (local_name(name) == "sheets" && depth_ == 2) in_sheets_ = depth_;
+        if (local_name(name) == "sheets" && depth_ == 2)
+            in_sheets_ = depth_;
         else if (in_sheets_ && depth_ == in_sheets_ + 1 && local_name(name) == "sheet" && !first_id_) {
             // r:id: an attribute named "id" in the relationships namespace (transitional or strict).
             for (const char** a = attributes; *a; a += 2) {
@@ -331,11 +342,13 @@ std::optional<size_t> xlsx_reference_column(std::string_view reference) {
         column = column * 26 + static_cast<size_t>(upper - 'A' + 1);
     }
     if (letters == 0) return std::nullopt;
-    if (letters > 3 || column > XLSX_MAX_COLUMNS) damaged("der Zellbezug " + quoted(reference) + " liegt hinter der letzten Spalte");
+    if (letters > 3 || column > XLSX_MAX_COLUMNS)
+        damaged("der Zellbezug " + quoted(reference) + " liegt hinter der letzten Spalte");
     return column - 1;
 }
 
-std::vector<std::string_view> _xlsx_shared_strings(zip* archive, LineTableBuilder& builder, const ReadRequest* request) {
+std::vector<std::string_view> _xlsx_shared_strings(zip* archive, LineTableBuilder& builder,
+                                                   const ReadRequest* request) {
     std::vector<std::string_view> strings;
     auto index = zip_member(archive, SHARED_STRINGS_PART);
     if (!index) return strings;

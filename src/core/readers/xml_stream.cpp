@@ -18,20 +18,20 @@ namespace {
 // expat's own texts are English; the user reads German.
 std::string xml_reason(XML_Error code) {
     switch (code) {
-    case XML_ERROR_NO_MEMORY: return "nicht genug Arbeitsspeicher";
-    case XML_ERROR_SYNTAX: return "Syntaxfehler";
-    case XML_ERROR_NO_ELEMENTS: return "kein Element";
-    case XML_ERROR_INVALID_TOKEN: return "ungültiges Zeichen oder nicht wohlgeformtes XML";
-    case XML_ERROR_UNCLOSED_TOKEN: return "unvollständiges Element";
-    case XML_ERROR_PARTIAL_CHAR: return "unvollständiges Zeichen";
-    case XML_ERROR_TAG_MISMATCH: return "Elemente falsch verschachtelt";
-    case XML_ERROR_DUPLICATE_ATTRIBUTE: return "doppeltes Attribut";
-    case XML_ERROR_JUNK_AFTER_DOC_ELEMENT: return "Daten nach dem Dokumentende";
-    case XML_ERROR_UNDEFINED_ENTITY: return "unbekannte Entität";
-    case XML_ERROR_UNBOUND_PREFIX: return "unbekanntes Namensraum-Präfix";
-    case XML_ERROR_INCORRECT_ENCODING:
-    case XML_ERROR_UNKNOWN_ENCODING: return "unbekannte oder falsche Zeichenkodierung";
-    default: return "XML-Fehler Nr. " + std::to_string(static_cast<int>(code));
+        case XML_ERROR_NO_MEMORY: return "nicht genug Arbeitsspeicher";
+        case XML_ERROR_SYNTAX: return "Syntaxfehler";
+        case XML_ERROR_NO_ELEMENTS: return "kein Element";
+        case XML_ERROR_INVALID_TOKEN: return "ungültiges Zeichen oder nicht wohlgeformtes XML";
+        case XML_ERROR_UNCLOSED_TOKEN: return "unvollständiges Element";
+        case XML_ERROR_PARTIAL_CHAR: return "unvollständiges Zeichen";
+        case XML_ERROR_TAG_MISMATCH: return "Elemente falsch verschachtelt";
+        case XML_ERROR_DUPLICATE_ATTRIBUTE: return "doppeltes Attribut";
+        case XML_ERROR_JUNK_AFTER_DOC_ELEMENT: return "Daten nach dem Dokumentende";
+        case XML_ERROR_UNDEFINED_ENTITY: return "unbekannte Entität";
+        case XML_ERROR_UNBOUND_PREFIX: return "unbekanntes Namensraum-Präfix";
+        case XML_ERROR_INCORRECT_ENCODING:
+        case XML_ERROR_UNKNOWN_ENCODING: return "unbekannte oder falsche Zeichenkodierung";
+        default: return "XML-Fehler Nr. " + std::to_string(static_cast<int>(code));
     }
 }
 
@@ -86,7 +86,8 @@ void XmlStream::on_end(void* self, const char*) {
 }
 
 void XmlStream::on_text(void* self, const char* chars, int length) {
-    static_cast<XmlStream*>(self)->deliver([&](XmlHandler& h) { h.text(std::string_view(chars, static_cast<size_t>(length))); });
+    static_cast<XmlStream*>(self)->deliver(
+        [&](XmlHandler& h) { h.text(std::string_view(chars, static_cast<size_t>(length))); });
 }
 
 void XmlStream::on_doctype(void* self, const char*, const char*, const char*, int) {
@@ -131,8 +132,8 @@ struct ZipFileCloser {
 };
 }  // namespace
 
-void parse_zip_member(zip* archive, long long index, const std::string& part, XmlHandler& handler,
-                      MemoryBudget& budget, const ReadRequest* request) {
+void parse_zip_member(zip* archive, long long index, const std::string& part, XmlHandler& handler, MemoryBudget& budget,
+                      const ReadRequest* request) {
     std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
     if (!file)
         throw Error("Die Datei ist beschädigt: " + part + " lässt sich nicht entpacken (" +

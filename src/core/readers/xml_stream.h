@@ -75,7 +75,7 @@ void parse_xml(std::string_view xml, const std::string& part, XmlHandler& handle
 // Parses one member of an open archive as it is unpacked, piece by piece. The unpacked bytes are
 // charged to `budget` while the part is read (a small archive may unpack to any size), and each
 // piece checks the request's stop.
-void parse_zip_member(zip* archive, long long index, const std::string& part, XmlHandler& handler,
-                      MemoryBudget& budget, const ReadRequest* request = nullptr);
+void parse_zip_member(zip* archive, long long index, const std::string& part, XmlHandler& handler, MemoryBudget& budget,
+                      const ReadRequest* request = nullptr);
 
 }  // namespace brivano::core

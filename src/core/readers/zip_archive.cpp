@@ -14,22 +14,22 @@ std::string zip_reason(zip_error* error) {
     // libzip's own texts are English; the user reads German, and the system part goes through the
     // one formatter of system reasons.
     switch (zip_error_code_zip(error)) {
-    case ZIP_ER_NOZIP: return "keine ZIP-Datei";
-    case ZIP_ER_INCONS: return "ZIP-Archiv ist inkonsistent";
-    case ZIP_ER_CRC: return "Prüfsummenfehler";
-    case ZIP_ER_COMPNOTSUPP: return "Kompressionsverfahren wird nicht unterstützt";
-    case ZIP_ER_ENCRNOTSUPP:
-    case ZIP_ER_NOPASSWD:
-    case ZIP_ER_WRONGPASSWD: return "verschlüsselte Datei";
-    case ZIP_ER_EOF: return "Datei endet vorzeitig";
-    case ZIP_ER_MEMORY: return "nicht genug Arbeitsspeicher";
-    case ZIP_ER_NOENT: return "Datei nicht gefunden";
-    case ZIP_ER_OPEN:
-    case ZIP_ER_READ:
-    case ZIP_ER_SEEK:
-        if (zip_error_system_type(error) == ZIP_ET_SYS) return runtime::os_reason(zip_error_code_system(error));
-        return "Lesefehler";
-    default: return "ZIP-Fehler Nr. " + std::to_string(zip_error_code_zip(error));
+        case ZIP_ER_NOZIP: return "keine ZIP-Datei";
+        case ZIP_ER_INCONS: return "ZIP-Archiv ist inkonsistent";
+        case ZIP_ER_CRC: return "Prüfsummenfehler";
+        case ZIP_ER_COMPNOTSUPP: return "Kompressionsverfahren wird nicht unterstützt";
+        case ZIP_ER_ENCRNOTSUPP:
+        case ZIP_ER_NOPASSWD:
+        case ZIP_ER_WRONGPASSWD: return "verschlüsselte Datei";
+        case ZIP_ER_EOF: return "Datei endet vorzeitig";
+        case ZIP_ER_MEMORY: return "nicht genug Arbeitsspeicher";
+        case ZIP_ER_NOENT: return "Datei nicht gefunden";
+        case ZIP_ER_OPEN:
+        case ZIP_ER_READ:
+        case ZIP_ER_SEEK:
+            if (zip_error_system_type(error) == ZIP_ET_SYS) return runtime::os_reason(zip_error_code_system(error));
+            return "Lesefehler";
+        default: return "ZIP-Fehler Nr. " + std::to_string(zip_error_code_zip(error));
     }
 }
 

@@ -4,9 +4,9 @@
 
 #include <QPushButton>
 
-#include <memory>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 namespace brivano::video {
 class DrawPainter;

@@ -2,12 +2,12 @@
 
 #include "core/text_form.h"
 #include "gui/charts/chart_canvas.h"
+#include "gui/common/hover_hint.h"
+#include "gui/common/text_var.h"
 #include "gui/settings/setting_binding.h"
 #include "gui/settings/settings_model.h"
 #include "gui/texts.h"
-#include "gui/common/hover_hint.h"
 #include "gui/workbench/layout_rules.h"
-#include "gui/common/text_var.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -144,12 +144,15 @@ ChartSurface::ChartSurface(TextVar* status_line, TextVar* video_status, const QS
 
     connect(pie_video_button_, &QPushButton::clicked, this, [this] { emit video_requested(QStringLiteral("pie")); });
     connect(hist_video_button_, &QPushButton::clicked, this, [this] { emit video_requested(QStringLiteral("hist")); });
-    connect(pie_view_button_, &QPushButton::clicked, this, [this] { emit view_video_requested(QStringLiteral("pie")); });
-    connect(hist_view_button_, &QPushButton::clicked, this, [this] { emit view_video_requested(QStringLiteral("hist")); });
+    connect(pie_view_button_, &QPushButton::clicked, this,
+            [this] { emit view_video_requested(QStringLiteral("pie")); });
+    connect(hist_view_button_, &QPushButton::clicked, this,
+            [this] { emit view_video_requested(QStringLiteral("hist")); });
     connect(animate_button_, &QPushButton::clicked, this, &ChartSurface::animation_requested);
     connect(video_cancel_button_, &QPushButton::clicked, this, &ChartSurface::cancel_video_requested);
     connect(period_scale_, &QSlider::valueChanged, this, &ChartSurface::period_changed);
-    connect(speed_scale_, &QSlider::valueChanged, this, [this](int hundredths) { emit speed_changed(hundredths / 100.0); });
+    connect(speed_scale_, &QSlider::valueChanged, this,
+            [this](int hundredths) { emit speed_changed(hundredths / 100.0); });
 }
 
 void ChartSurface::bind_settings(SettingsModel& settings) {

@@ -1,16 +1,16 @@
 #include "gui/charts/preview_controller.h"
 
-#include "gui/qt_text.h"
 #include "charts/chart_layout.h"
 #include "charts/items.h"
 #include "charts/number_format.h"
 #include "charts/titles.h"
 #include "gui/charts/chart_canvas.h"
 #include "gui/charts/chart_surface.h"
+#include "gui/common/progress_status.h"
+#include "gui/qt_text.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/task_runner.h"
-#include "gui/common/progress_status.h"
 #include "video/draw_painter.h"
 #include "workbench/active_rows.h"
 #include "workbench/display_settings.h"
@@ -30,7 +30,6 @@ namespace wb = workbench;
 namespace {
 
 constexpr const char* PREVIEW_TASK = "preview";
-
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -129,7 +128,8 @@ std::optional<std::string> PreviewController::current_period() const {
 }
 
 std::shared_ptr<const video::DrawPainter> PreviewController::painter() {
-    if (!painter_) painter_ = std::make_shared<video::DrawPainter>(video::chart_fonts_from_settings(settings_.model().values()));
+    if (!painter_)
+        painter_ = std::make_shared<video::DrawPainter>(video::chart_fonts_from_settings(settings_.model().values()));
     return painter_;
 }
 
@@ -179,7 +179,8 @@ void PreviewController::refresh_charts_saying(const QString& done) {
     const auto& table = source->rows;
     const bool indexed =
         columns_->has(table, settings.category_field, wb::ColumnKind::Label) &&
-        (wb::no_filter_field(filters.filter_field) || columns_->has(table, filters.filter_field, wb::ColumnKind::Label)) &&
+        (wb::no_filter_field(filters.filter_field) ||
+         columns_->has(table, filters.filter_field, wb::ColumnKind::Label)) &&
         (settings.excluded_periods.empty() || columns_->has(table, settings.time_field, wb::ColumnKind::Period));
     if (!indexed) {
         run_request_from_rows(id, started);
@@ -230,16 +231,17 @@ void PreviewController::run_request_from_rows(uint64_t id, std::chrono::steady_c
     status_.start_progress(qs(wb::PREVIEW_PROGRESS_ACTION));
     core::DataSourcePtr source = source_ ? source_() : nullptr;
     std::string key = source_key_ ? source_key_() : std::string();
-    tasks_.run(PREVIEW_TASK, [this, id, started, source, key = std::move(key), generation = load_generation_,
-                              settings = settings_.model().values(), columns = columns_](const TaskContext& context)
-               -> std::function<void()> {
-        std::optional<wb::PreviewRequest> request =
-            wb::make_preview_request(id, source, key, generation, settings, *columns);
-        if (!request) return {};
-        if (auto hit = wb::preview_from_cache(*request, cache_, seconds_since(started)))
-            return [this, result = std::move(*hit)] { show_preview(result); };
-        return build_on_worker(std::move(*request), context);
-    });
+    tasks_.run(PREVIEW_TASK,
+               [this, id, started, source, key = std::move(key), generation = load_generation_,
+                settings = settings_.model().values(),
+                columns = columns_](const TaskContext& context) -> std::function<void()> {
+                   std::optional<wb::PreviewRequest> request =
+                       wb::make_preview_request(id, source, key, generation, settings, *columns);
+                   if (!request) return {};
+                   if (auto hit = wb::preview_from_cache(*request, cache_, seconds_since(started)))
+                       return [this, result = std::move(*hit)] { show_preview(result); };
+                   return build_on_worker(std::move(*request), context);
+               });
 }
 
 std::shared_ptr<const PreviewPresentation> PreviewController::presentation_for(const wb::SharedSnapshots& data) {
@@ -266,13 +268,14 @@ void PreviewController::show_preview(const wb::PreviewResult& result,
     if (!result.spread_message.empty()) status_.status_var.set(qs(result.spread_message));
     const wb::SharedSnapshots& data = result.data;
     const wb::Settings& settings = settings_.model().values();
-    aggregation_label.set(QStringLiteral("Zusammenführung: ") +
-                          qs(wb::aggregation_text(core::aggregation_token(data ? data->aggregation()
-                                                                               : core::Aggregation::None))));
+    aggregation_label.set(
+        QStringLiteral("Zusammenführung: ") +
+        qs(wb::aggregation_text(core::aggregation_token(data ? data->aggregation() : core::Aggregation::None))));
     if (!data || data->empty()) {
         if (result.partial) {
-            status_.update_progress(QStringLiteral("Schnelle Vorschau hatte noch keine Werte, vollständige Vorschau läuft..."),
-                                    std::nullopt, std::nullopt);
+            status_.update_progress(
+                QStringLiteral("Schnelle Vorschau hatte noch keine Werte, vollständige Vorschau läuft..."),
+                std::nullopt, std::nullopt);
             return;
         }
         clear_charts(QStringLiteral("Die aktuelle Auswahl enthält keine darstellbaren Werte."));
@@ -283,8 +286,10 @@ void PreviewController::show_preview(const wb::PreviewResult& result,
     // Computed once per delivery (on the worker when it built the data), not per drawn period.
     data_ = data;
     spec_.reset();
-    if (presentation) keep_presentation(data_, presentation);
-    else presentation = presentation_for(data_);
+    if (presentation)
+        keep_presentation(data_, presentation);
+    else
+        presentation = presentation_for(data_);
     colours_ = presentation->colours;
     hist_max_ = presentation->hist_max;
     const core::DataSourcePtr source = source_ ? source_() : nullptr;
@@ -305,15 +310,17 @@ void PreviewController::show_preview(const wb::PreviewResult& result,
 
     if (result.partial) {
         draw_pending_slider_message();
-        charts_.set_summary(result.partial_message.empty()
-                                ? QStringLiteral("Neuester Zeitpunkt sichtbar. Die vollständige Vorschau und der Slider "
-                                                 "werden weiter berechnet.")
-                                : qs(result.partial_message));
+        charts_.set_summary(
+            result.partial_message.empty()
+                ? QStringLiteral("Neuester Zeitpunkt sichtbar. Die vollständige Vorschau und der Slider "
+                                 "werden weiter berechnet.")
+                : qs(result.partial_message));
         status_.start_analysis_blink();
-        status_.update_progress(QStringLiteral("Neuester Zeitpunkt sichtbar, vollständiger Slider folgt..."), std::nullopt,
-                                std::nullopt);
-        status_.row_count_var.set(QStringLiteral("Neuester Zeitpunkt ist sichtbar. Die restlichen Zeitpunkte werden "
-                                                 "rückwärts berechnet; Sie können weiterarbeiten."));
+        status_.update_progress(QStringLiteral("Neuester Zeitpunkt sichtbar, vollständiger Slider folgt..."),
+                                std::nullopt, std::nullopt);
+        status_.row_count_var.set(
+            QStringLiteral("Neuester Zeitpunkt ist sichtbar. Die restlichen Zeitpunkte werden "
+                           "rückwärts berechnet; Sie können weiterarbeiten."));
         if (settings.auto_play && last > 0) start_animation(0);
         emit preview_shown(true);
         return;
@@ -428,12 +435,12 @@ const wb::ChartSpec& PreviewController::chart_spec(const wb::Settings& settings)
 void PreviewController::draw_slider_ticks(std::optional<int> index) {
     TickCanvas* ticks = charts_.tick_canvas();
     const auto& periods = preview_periods();
-    charts::TickInput input{.periods = periods,
-                            .selected = index ? std::optional<std::int64_t>(*index)
-                                              : std::optional<std::int64_t>(preview_index_),
-                            .grouping = wb::number_grouping(settings_.model().values()),
-                            .width = static_cast<double>(ticks->width()),
-                            .height = static_cast<double>(ticks->height())};
+    charts::TickInput input{
+        .periods = periods,
+        .selected = index ? std::optional<std::int64_t>(*index) : std::optional<std::int64_t>(preview_index_),
+        .grouping = wb::number_grouping(settings_.model().values()),
+        .width = static_cast<double>(ticks->width()),
+        .height = static_cast<double>(ticks->height())};
     ticks->show_drawing(charts::layout_ticks(input), painter());
 }
 
@@ -483,8 +490,7 @@ void PreviewController::animate_frames() {
         animation_timer_.stop();
         return;
     }
-    const int index =
-        static_cast<int>(charts::clamp_index(animation_positions_[animation_position_], periods.size()));
+    const int index = static_cast<int>(charts::clamp_index(animation_positions_[animation_position_], periods.size()));
     preview_index_ = index;
     animation_setting_slider_ = true;
     charts_.move_period_slider(index);

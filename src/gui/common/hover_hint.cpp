@@ -23,23 +23,22 @@ ToolTip::~ToolTip() { hide_popup(); }
 bool ToolTip::eventFilter(QObject* watched, QEvent* event) {
     if (watched == widget_) {
         switch (event->type()) {
-        case QEvent::Enter:
-            if (status_) status_->set(text_);
-            timer_.start();
-            break;
-        case QEvent::Leave:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            if (status_) status_->set(QStringLiteral("Bereit."));
-            timer_.stop();
-            hide_popup();
-            break;
-        case QEvent::Hide:
-            timer_.stop();
-            hide_popup();
-            break;
-        default:
-            break;
+            case QEvent::Enter:
+                if (status_) status_->set(text_);
+                timer_.start();
+                break;
+            case QEvent::Leave:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                if (status_) status_->set(QStringLiteral("Bereit."));
+                timer_.stop();
+                hide_popup();
+                break;
+            case QEvent::Hide:
+                timer_.stop();
+                hide_popup();
+                break;
+            default: break;
         }
     }
     return false;
@@ -53,8 +52,9 @@ void ToolTip::show_popup() {
     label->setObjectName(QStringLiteral("brivano_hint_popup"));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setStyleSheet(QStringLiteral("QLabel { background: #ffffe0; color: black; border: 1px solid black; "
-                                        "padding: 3px 6px; }"));
+    label->setStyleSheet(
+        QStringLiteral("QLabel { background: #ffffe0; color: black; border: 1px solid black; "
+                       "padding: 3px 6px; }"));
     // Wrapped at 360 px: as wide as the text up to that, then as many lines as it needs.
     const int text_width = std::min(WRAP_PX, label->fontMetrics().horizontalAdvance(text_) + 1);
     label->setFixedWidth(text_width + 14);
@@ -73,9 +73,7 @@ void ToolTip::hide_popup() {
     }
 }
 
-ToolTip* bind_hint(QWidget* widget, const QString& text, TextVar* status) {
-    return new ToolTip(widget, text, status);
-}
+ToolTip* bind_hint(QWidget* widget, const QString& text, TextVar* status) { return new ToolTip(widget, text, status); }
 
 void bind_wrap(QLabel* label, int padding) {
     // Qt wraps a label at its own width; the right margin keeps the padding free and the minimum

@@ -30,7 +30,8 @@ void InputStates::visit(QWidget* widget, bool enabled) {
     // Parents before children; an input's own parts (a combo box's line edit) go with it.
     if (is_input(widget)) {
         if (!enabled) {
-            if (!cache_.contains(widget)) cache_.insert(widget, {QPointer<QWidget>(widget), !widget->testAttribute(Qt::WA_Disabled)});
+            if (!cache_.contains(widget))
+                cache_.insert(widget, {QPointer<QWidget>(widget), !widget->testAttribute(Qt::WA_Disabled)});
             widget->setEnabled(false);
         } else {
             auto it = cache_.find(widget);

@@ -52,9 +52,7 @@ void Messages::ask_yes_no_cancel(const QString& text, std::function<void(Answer)
     QObject::connect(box, &QMessageBox::finished, box, [box, answer = std::move(answer)](int) {
         QAbstractButton* clicked = box->clickedButton();
         QMessageBox::StandardButton which = clicked ? box->standardButton(clicked) : QMessageBox::Cancel;
-        answer(which == QMessageBox::Yes  ? Answer::Yes
-               : which == QMessageBox::No ? Answer::No
-                                          : Answer::Cancel);
+        answer(which == QMessageBox::Yes ? Answer::Yes : which == QMessageBox::No ? Answer::No : Answer::Cancel);
     });
     box->open();
 }

@@ -63,14 +63,15 @@ QString ProgressStatus::estimate_remaining(int64_t current, int64_t total) const
 
 void ProgressStatus::update_video_generation_status(int64_t current, int64_t total) {
     if (!video_started_at) return;
-    std::string text = workbench::video_generation_status_text(current, total, clock() - *video_started_at, video_estimate_seconds);
+    std::string text =
+        workbench::video_generation_status_text(current, total, clock() - *video_started_at, video_estimate_seconds);
     if (!text.empty()) video_status_var.set(QString::fromStdString(text));
 }
 
 void ProgressStatus::start_analysis_notice(const QString& action, int estimate_seconds) {
     analysis_notice_active_ = true;
-    row_count_var.set(action + QStringLiteral(". Es dauert noch etwa ") + QString::number(std::max(1, estimate_seconds)) +
-                      QStringLiteral(" Sekunden."));
+    row_count_var.set(action + QStringLiteral(". Es dauert noch etwa ") +
+                      QString::number(std::max(1, estimate_seconds)) + QStringLiteral(" Sekunden."));
     start_analysis_blink();
 }
 

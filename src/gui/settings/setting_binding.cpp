@@ -56,9 +56,7 @@ QMetaObject::Connection observe(SettingsModel& model, std::string_view key, QObj
 void bind_line_edit(SettingsModel& model, const wb::Key<std::string>& key, QLineEdit* edit) {
     bind_text_edit(model, key, edit);
 }
-void bind_line_edit(SettingsModel& model, const wb::FontKey& key, QLineEdit* edit) {
-    bind_text_edit(model, key, edit);
-}
+void bind_line_edit(SettingsModel& model, const wb::FontKey& key, QLineEdit* edit) { bind_text_edit(model, key, edit); }
 void bind_combo_box(SettingsModel& model, const wb::Key<std::string>& key, QComboBox* combo) {
     bind_text_combo(model, key, combo);
 }

@@ -1,10 +1,10 @@
 #include "gui/settings/settings_controller.h"
 
 #include "core/messages.h"
-#include "gui/settings/settings_model.h"
-#include "gui/texts.h"
 #include "gui/common/messages.h"
 #include "gui/common/text_var.h"
+#include "gui/settings/settings_model.h"
+#include "gui/texts.h"
 #include "workbench/settings_records.h"
 
 namespace brivano::gui {
@@ -47,8 +47,6 @@ void SettingsController::remember_current_source() {
     }
 }
 
-void SettingsController::show_save_failure(const QString& reason) {
-    messages_.show(Messages::Kind::Error, reason);
-}
+void SettingsController::show_save_failure(const QString& reason) { messages_.show(Messages::Kind::Error, reason); }
 
 }  // namespace brivano::gui

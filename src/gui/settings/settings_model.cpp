@@ -24,7 +24,9 @@ void SettingsModel::set(std::string_view key, wb::SettingValue value) {
     notify(h);
 }
 
-const std::string& SettingsModel::get(const wb::FontKey& key) const { return values_.fonts.at(key.group).*key.member(); }
+const std::string& SettingsModel::get(const wb::FontKey& key) const {
+    return values_.fonts.at(key.group).*key.member();
+}
 
 void SettingsModel::set(const wb::FontKey& key, std::string value) {
     SettingHolder* h = holder(key.name());
@@ -64,7 +66,9 @@ std::vector<std::string> SettingsModel::font_style_parts(std::string_view key) c
 wb::ChartFont SettingsModel::chart_tk_font(std::string_view key, int offset) const {
     return wb::chart_tk_font(values_, key, offset);
 }
-QFont SettingsModel::chart_font(std::string_view key, int offset) const { return video::to_qfont(chart_tk_font(key, offset)); }
+QFont SettingsModel::chart_font(std::string_view key, int offset) const {
+    return video::to_qfont(chart_tk_font(key, offset));
+}
 
 void SettingsModel::restore_font_profile_state(const core::Json& profile) {
     wb::Settings next = values_;

@@ -4,8 +4,8 @@
 #include "workbench/fonts.h"
 #include "workbench/settings.h"
 
-#include <QObject>
 #include <QFont>
+#include <QObject>
 
 #include <map>
 #include <string>
@@ -49,8 +49,8 @@ public:
         return values_.*key.member;
     }
     template <class T>
-        requires(!std::is_same_v<T, workbench::FontSettings>)  // the fonts change holder by holder
-    void set(const workbench::Key<T>& key, std::type_identity_t<T> value) {
+    requires(!std::is_same_v<T, workbench::FontSettings>)  // the fonts change holder by holder
+        void set(const workbench::Key<T>& key, std::type_identity_t<T> value) {
         SettingHolder* h = holder(key.name);
         values_.*key.member = std::move(value);
         notify(h);

@@ -4,8 +4,8 @@
 
 #include "core/error.h"
 #include "core/messages.h"
-#include "gui/texts.h"
 #include "gui/settings/settings_model.h"
+#include "gui/texts.h"
 #include "workbench/settings.h"
 
 namespace brivano::gui {

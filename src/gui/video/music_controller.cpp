@@ -2,12 +2,12 @@
 
 #include "core/error.h"
 #include "core/messages.h"
+#include "gui/common/messages.h"
+#include "gui/common/progress_status.h"
 #include "gui/qt_text.h"
 #include "gui/resources.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
-#include "gui/common/messages.h"
-#include "gui/common/progress_status.h"
 #include "video/subprocess.h"
 
 #include <QCoreApplication>
@@ -61,8 +61,7 @@ std::function<void()> start_ffplay(const video::CommandLine& command) {
 }  // namespace
 
 MusicController::MusicController(SettingsController& settings, ProgressStatus& status, Messages& messages,
-                                 std::function<const core::DataSource*()> source, QWidget* main_window,
-                                 QObject* parent)
+                                 std::function<const core::DataSource*()> source, QWidget* main_window, QObject* parent)
     : QObject(parent),
       settings_(settings),
       status_(status),
@@ -106,7 +105,8 @@ video::VideoFormat MusicController::current_format() const {
 std::optional<fs::path> MusicController::resolve_library(bool update) {
     const std::string configured = settings_.model().get(keys::music_library_path);
     std::optional<fs::path> found = video::resolve_music_library_path(configured, video::music_search_places());
-    if (update && found && found->string() != configured) settings_.model().set(keys::music_library_path, found->string());
+    if (update && found && found->string() != configured)
+        settings_.model().set(keys::music_library_path, found->string());
     return found;
 }
 
@@ -124,23 +124,22 @@ void MusicController::confirm_music_for_video(double duration, const video::Vide
         return;
     }
     video::MusicTrack track = video::accept_music_for_video(*choice.track, format);
-    messages_.ask_yes_no_cancel(
-        qs(video::music_question_text(*choice.track)),
-        [this, track = std::move(track), answer = std::move(answer)](Messages::Answer reply) {
-            switch (reply) {
-            case Messages::Answer::Cancel:
-                answer({.cancel = true, .track = std::nullopt});
-                return;
-            case Messages::Answer::No:
-                set_status(QStringLiteral("Video wird ohne Musik erzeugt."));
-                answer({});
-                return;
-            case Messages::Answer::Yes:
-                set_status(QStringLiteral("Musik: ") + title_and_licence(track));
-                answer({.cancel = false, .track = track});
-                return;
-            }
-        });
+    messages_.ask_yes_no_cancel(qs(video::music_question_text(*choice.track)),
+                                [this, track = std::move(track), answer = std::move(answer)](Messages::Answer reply) {
+                                    switch (reply) {
+                                        case Messages::Answer::Cancel:
+                                            answer({.cancel = true, .track = std::nullopt});
+                                            return;
+                                        case Messages::Answer::No:
+                                            set_status(QStringLiteral("Video wird ohne Musik erzeugt."));
+                                            answer({});
+                                            return;
+                                        case Messages::Answer::Yes:
+                                            set_status(QStringLiteral("Musik: ") + title_and_licence(track));
+                                            answer({.cancel = false, .track = track});
+                                            return;
+                                    }
+                                });
 }
 
 void MusicController::show_music_suggestion() {
@@ -314,8 +313,8 @@ void MusicController::play_selected_track() {
         opener_(track.audio_path);
         set_status(QStringLiteral("Öffne Musik in Windows-App: ") + qs(track.title));
     } catch (const std::exception& failure) {
-        messages_.show(Messages::Kind::Error, QStringLiteral("Musik konnte nicht geöffnet werden:\n") +
-                                                  qs(core::describe_exception(failure)));
+        messages_.show(Messages::Kind::Error,
+                       QStringLiteral("Musik konnte nicht geöffnet werden:\n") + qs(core::describe_exception(failure)));
     }
 }
 
@@ -329,19 +328,12 @@ bool MusicController::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && player_window_ &&
         (watched == player_list_.data() || watched == player_window_.data())) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_Left:
-            select_track(current_index_ - 1);
-            return true;
-        case Qt::Key_Right:
-            select_track(current_index_ + 1);
-            return true;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Space:
-            play_selected_track();
-            return true;
-        default:
-            break;
+            case Qt::Key_Left: select_track(current_index_ - 1); return true;
+            case Qt::Key_Right: select_track(current_index_ + 1); return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Space: play_selected_track(); return true;
+            default: break;
         }
     }
     return QObject::eventFilter(watched, event);

@@ -17,7 +17,6 @@
 #include <optional>
 #include <vector>
 
-
 namespace brivano::core {
 class DataSource;
 }
@@ -35,8 +34,7 @@ class MusicController : public QObject {
     Q_OBJECT
 public:
     MusicController(SettingsController& settings, ProgressStatus& status, Messages& messages,
-                    std::function<const core::DataSource*()> source, QWidget* main_window,
-                    QObject* parent = nullptr);
+                    std::function<const core::DataSource*()> source, QWidget* main_window, QObject* parent = nullptr);
     ~MusicController() override;
 
     // What the user decided before a render: stop the job, or go on with or without a track.

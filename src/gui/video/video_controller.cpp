@@ -6,15 +6,15 @@
 #include "core/paths.h"
 #include "gui/charts/chart_surface.h"
 #include "gui/charts/preview_controller.h"
+#include "gui/common/input_states.h"
+#include "gui/common/messages.h"
+#include "gui/common/progress_status.h"
 #include "gui/qt_text.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/task_runner.h"
 #include "gui/texts.h"
 #include "gui/video/music_controller.h"
-#include "gui/common/input_states.h"
-#include "gui/common/messages.h"
-#include "gui/common/progress_status.h"
 #include "runtime/local_time.h"
 #include "video/cancel.h"
 #include "video/external_programs.h"
@@ -132,27 +132,31 @@ void VideoController::offer_ffmpeg_install_once_per_day(std::function<void()> go
             try {
                 started = installer_();
             } catch (const std::exception& error) {
-                messages_->show(Messages::Kind::Error, QStringLiteral("FFmpeg-Installation konnte nicht gestartet werden:\n") +
-                                                           qs(core::describe_exception(error)));
+                messages_->show(Messages::Kind::Error,
+                                QStringLiteral("FFmpeg-Installation konnte nicht gestartet werden:\n") +
+                                    qs(core::describe_exception(error)));
                 go_on();
                 return;
             }
             if (!started) {
 #ifdef _WIN32
-                messages_->show(Messages::Kind::Information,
-                                QStringLiteral("Chocolatey wurde nicht gefunden. Bitte FFmpeg manuell installieren; der "
-                                               "langsame Fallback bleibt nutzbar."));
+                messages_->show(
+                    Messages::Kind::Information,
+                    QStringLiteral("Chocolatey wurde nicht gefunden. Bitte FFmpeg manuell installieren; der "
+                                   "langsame Fallback bleibt nutzbar."));
 #else
                 messages_->show(Messages::Kind::Information,
-                                qs(install_program_name()) + QStringLiteral(" wurde nicht gefunden. Bitte FFmpeg manuell installieren "
-                                                             "(Paket ffmpeg); der langsame Fallback bleibt nutzbar."));
+                                qs(install_program_name()) +
+                                    QStringLiteral(" wurde nicht gefunden. Bitte FFmpeg manuell installieren "
+                                                   "(Paket ffmpeg); der langsame Fallback bleibt nutzbar."));
 #endif
                 go_on();
                 return;
             }
-            messages_->show(Messages::Kind::Information,
-                            QStringLiteral("FFmpeg-Installation wurde gestartet. Bitte danach die Videoerzeugung erneut "
-                                           "starten."));
+            messages_->show(
+                Messages::Kind::Information,
+                QStringLiteral("FFmpeg-Installation wurde gestartet. Bitte danach die Videoerzeugung erneut "
+                               "starten."));
         });
 }
 
@@ -167,7 +171,8 @@ void VideoController::start_job(video::ChartKind kind, std::optional<std::filesy
     job->periods = preview_->preview_periods();
     job->source_label = charts::chart_source_text(source);
     job->format = video::capture_video_format(settings, source);
-    video::complete_video_format(job->format, *job->snapshots, workbench::chart_spec(settings, *job->snapshots, job->periods));
+    video::complete_video_format(job->format, *job->snapshots,
+                                 workbench::chart_spec(settings, *job->snapshots, job->periods));
     job->ffmpeg = ffmpeg;
     job->seed = video::clock_seed();
     job->render_threads = render_threads_;
@@ -176,14 +181,13 @@ void VideoController::start_job(video::ChartKind kind, std::optional<std::filesy
         folder, video::video_output_file_name(kind, job->format, runtime::local_now(), ffmpeg.has_value()));
 
     asking_music_ = true;
-    music_->confirm_music_for_video(
-        static_cast<double>(job->format.duration_seconds), job->format, ffmpeg.has_value(),
-        [this, job](MusicController::Answer answer) {
-            asking_music_ = false;
-            if (answer.cancel) return;
-            job->format.music_track = std::move(answer.track);
-            run_job(job);
-        });
+    music_->confirm_music_for_video(static_cast<double>(job->format.duration_seconds), job->format, ffmpeg.has_value(),
+                                    [this, job](MusicController::Answer answer) {
+                                        asking_music_ = false;
+                                        if (answer.cancel) return;
+                                        job->format.music_track = std::move(answer.track);
+                                        run_job(job);
+                                    });
 }
 
 void VideoController::run_job(std::shared_ptr<video::VideoJob> job) {
@@ -199,8 +203,8 @@ void VideoController::run_job(std::shared_ptr<video::VideoJob> job) {
     set_video_buttons_enabled(false);
 
     const bool with_ffmpeg = ffmpeg.has_value();
-    estimate_seconds_ = static_cast<double>(
-        video::estimate_video_seconds(kind, job->format, with_ffmpeg, settings_->document()));
+    estimate_seconds_ =
+        static_cast<double>(video::estimate_video_seconds(kind, job->format, with_ffmpeg, settings_->document()));
     const QString estimate = qs(workbench::format_duration_estimate(estimate_seconds_));
     set_status(QStringLiteral("Video wird erzeugt (") + engine_text(with_ffmpeg) + QStringLiteral("); Restzeit ") +
                estimate + QStringLiteral(" / Gesamtzeit ca. ") + estimate + QStringLiteral("."));
@@ -347,8 +351,8 @@ void VideoController::start_blink() {
 void VideoController::blink() {
     blink_on_ = !blink_on_;
     if (QLabel* label = charts_.video_status_label()) {
-        label->setStyleSheet(QStringLiteral("color: ") +
-                             QString::fromLatin1(blink_on_ ? "#b91c1c" : "#ff0000") + QStringLiteral(";"));
+        label->setStyleSheet(QStringLiteral("color: ") + QString::fromLatin1(blink_on_ ? "#b91c1c" : "#ff0000") +
+                             QStringLiteral(";"));
     }
     blink_timer_.start(BLINK_INTERVAL_MS);
 }

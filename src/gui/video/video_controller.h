@@ -21,7 +21,7 @@ namespace brivano::video {
 class VideoJobControl;
 struct VideoJob;
 struct VideoJobResult;
-}
+}  // namespace brivano::video
 
 namespace brivano::gui {
 
@@ -44,8 +44,7 @@ public:
     // file, the task runner, the message boxes, the loaded source and the music question.
     VideoController(ChartSurface& charts, ProgressStatus& status, InputLock& inputs, PreviewController& preview,
                     SettingsController& settings, TaskRunner& tasks, Messages& messages,
-                    std::function<const core::DataSource*()> source, MusicController& music,
-                    QObject* parent = nullptr);
+                    std::function<const core::DataSource*()> source, MusicController& music, QObject* parent = nullptr);
 
     bool running() const;
     // The kind of its task in the task runner.

@@ -1,8 +1,8 @@
 #include "gui/workbench/about_window.h"
 
 #include "gui/args.h"
-#include "runtime/build_info.h"
 #include "gui/resources.h"
+#include "runtime/build_info.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -39,7 +39,8 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     name->setFont(bold);
     layout->addWidget(name);
     layout->addSpacing(6);
-    layout->addWidget(new QLabel(QStringLiteral("Erstellt Brivano-/Bar-Chart-Race-CSV-Dateien aus lokalen Datenquellen."), this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Erstellt Brivano-/Bar-Chart-Race-CSV-Dateien aus lokalen Datenquellen."), this));
     layout->addSpacing(8);
     layout->addWidget(new QLabel(QStringLiteral("Kontakt: ") + text_of(runtime::CONTACT_EMAIL), this));
     layout->addSpacing(2);
@@ -64,7 +65,8 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent) {
     public:
         using QObject::QObject;
         bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::MouseButtonRelease) QDesktopServices::openUrl(QUrl(text_of(runtime::WEBSITE_URL)));
+            if (event->type() == QEvent::MouseButtonRelease)
+                QDesktopServices::openUrl(QUrl(text_of(runtime::WEBSITE_URL)));
             return false;
         }
     };

@@ -102,9 +102,9 @@ void ExclusionWindow::set_mode(workbench::ExclusionMode mode) { mode_button(mode
 
 QRadioButton* ExclusionWindow::mode_button(workbench::ExclusionMode mode) const {
     switch (mode) {
-    case workbench::ExclusionMode::Include: return modes_[1];
-    case workbench::ExclusionMode::Aggregates: return modes_[2];
-    case workbench::ExclusionMode::Exclude: break;
+        case workbench::ExclusionMode::Include: return modes_[1];
+        case workbench::ExclusionMode::Aggregates: return modes_[2];
+        case workbench::ExclusionMode::Exclude: break;
     }
     return modes_[0];
 }

@@ -1,5 +1,7 @@
 #include "gui/workbench/filter_controller.h"
 
+#include "gui/common/messages.h"
+#include "gui/common/progress_status.h"
 #include "gui/qt_text.h"
 #include "gui/settings/setting_binding.h"
 #include "gui/settings/settings_controller.h"
@@ -7,9 +9,7 @@
 #include "gui/task_runner.h"
 #include "gui/workbench/exclusion_window.h"
 #include "gui/workbench/filter_value_window.h"
-#include "gui/common/messages.h"
 #include "gui/workbench/period_exclusion_window.h"
-#include "gui/common/progress_status.h"
 #include "gui/workbench/source_controller.h"
 #include "workbench/active_rows.h"
 #include "workbench/exclusion_store.h"
@@ -97,11 +97,15 @@ void FilterController::update_filter_fields() {
     QStringList entries;
     for (const std::string& entry : choice.entries) entries << QString::fromStdString(entry);
     filter_fields_.setStringList(entries);
-    if (choice.field != model.get(keys::filter_field)) model.set(keys::filter_field, choice.field);  // updates values
-    else update_filter_values();
+    if (choice.field != model.get(keys::filter_field))
+        model.set(keys::filter_field, choice.field);  // updates values
+    else
+        update_filter_values();
 }
 
-void FilterController::choose_filter_field(const std::string& field) { settings_.model().set(keys::filter_field, field); }
+void FilterController::choose_filter_field(const std::string& field) {
+    settings_.model().set(keys::filter_field, field);
+}
 
 void FilterController::on_filter_field_changed() {
     if (value_window_ && value_window_->field() != settings_.model().get(keys::filter_field)) value_window_->close();
@@ -112,8 +116,10 @@ void FilterController::update_filter_values() {
     const core::DataSourcePtr source = sources_.source();
     const std::string& field = settings_.model().get(keys::filter_field);
     const bool current = options_known_ && options_source_.lock() == source && options_field_ == field;
-    if (current) apply_filter_values();
-    else request_options();
+    if (current)
+        apply_filter_values();
+    else
+        request_options();
 }
 
 void FilterController::request_options() {
@@ -143,8 +149,8 @@ void FilterController::request_options() {
 
 void FilterController::apply_filter_values() {
     SettingsModel& model = settings_.model();
-    wb::FilterValueList list = wb::update_filter_values(model.get(keys::filter_value), model.get(keys::filter_values),
-                                                        options_);
+    wb::FilterValueList list =
+        wb::update_filter_values(model.get(keys::filter_value), model.get(keys::filter_values), options_);
     if (list.chosen != model.get(keys::filter_values)) model.set(keys::filter_values, list.chosen);
     if (list.shown_text() != model.get(keys::filter_value)) model.set(keys::filter_value, list.shown_text());
     entries_ = std::move(list.entries);
@@ -169,15 +175,17 @@ void FilterController::set_filter_values(const std::vector<std::string>& values,
     if (refresh) emit refresh_requested();
 }
 
-std::vector<std::string> FilterController::selected_filter_values() const { return wb::selected_filter_values(state()); }
+std::vector<std::string> FilterController::selected_filter_values() const {
+    return wb::selected_filter_values(state());
+}
 
 void FilterController::on_filter_value_selected(int row) {
     if (row < 0 || static_cast<std::size_t>(row) >= entries_.size()) return;
     const wb::FilterEntry entry = entries_[static_cast<std::size_t>(row)];
     switch (wb::on_filter_value_selected(entry)) {
-    case wb::FilterPickAction::ChooseAll: set_filter_values({}); break;
-    case wb::FilterPickAction::OpenValueWindow: open_filter_value_window(); break;
-    case wb::FilterPickAction::ChooseOne: set_filter_values({entry.text}); break;
+        case wb::FilterPickAction::ChooseAll: set_filter_values({}); break;
+        case wb::FilterPickAction::OpenValueWindow: open_filter_value_window(); break;
+        case wb::FilterPickAction::ChooseOne: set_filter_values({entry.text}); break;
     }
 }
 
@@ -204,9 +212,10 @@ void FilterController::open_filter_value_window() {
     value_window_ = window;
     connect(window, &FilterValueWindow::applied, this,
             [this, origin = std::weak_ptr<const core::DataSource>(source)](const std::string& for_field,
-                                                                          const std::vector<std::string>& values) {
+                                                                           const std::vector<std::string>& values) {
                 // Only the values of the field and source the window was filled for.
-                if (origin.lock() != sources_.source() || for_field != settings_.model().get(keys::filter_field)) return;
+                if (origin.lock() != sources_.source() || for_field != settings_.model().get(keys::filter_field))
+                    return;
                 set_filter_values(values);
             });
     if (known) {

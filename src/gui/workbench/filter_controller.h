@@ -39,8 +39,8 @@ class FilterController : public QObject {
 public:
     // The period of the frame the preview shows; empty while there is none.
     using PeriodProvider = std::function<std::optional<std::string>()>;
-    FilterController(SettingsController& settings, SourceController& sources, ProgressStatus& status,
-                     TaskRunner& tasks, Messages& messages, PeriodProvider current_period, QWidget* window_parent,
+    FilterController(SettingsController& settings, SourceController& sources, ProgressStatus& status, TaskRunner& tasks,
+                     Messages& messages, PeriodProvider current_period, QWidget* window_parent,
                      QObject* parent = nullptr);
     ~FilterController() override;
 

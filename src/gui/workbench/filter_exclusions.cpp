@@ -1,10 +1,10 @@
 #include "gui/workbench/filter_controller.h"
 
+#include "gui/common/messages.h"
 #include "gui/qt_text.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/workbench/exclusion_window.h"
-#include "gui/common/messages.h"
 #include "gui/workbench/period_exclusion_window.h"
 #include "gui/workbench/source_controller.h"
 #include "workbench/active_rows.h"
@@ -85,9 +85,7 @@ void FilterController::clear_excluded_values() {
     after_category_change(outcome);
 }
 
-void FilterController::exclude_detected_aggregates() {
-    apply_exclusion_action(wb::ExclusionMode::Aggregates, {});
-}
+void FilterController::exclude_detected_aggregates() { apply_exclusion_action(wb::ExclusionMode::Aggregates, {}); }
 
 void FilterController::on_detected_aggregates_menu(bool checked) {
     wb::FilterState st = state();

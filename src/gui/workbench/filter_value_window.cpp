@@ -1,12 +1,12 @@
 #include "gui/workbench/filter_value_window.h"
 
-#include "gui/qt_text.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include "gui/qt_text.h"
 
 namespace brivano::gui {
 
@@ -102,9 +102,8 @@ void FilterValueWindow::refill() {
 void FilterValueWindow::show_visible() {
     const workbench::FilterValuePicker* picker = &*picker_;
     const std::size_t count = picker->visible().size();
-    model_.reset(static_cast<int>(count), [picker](int row) {
-        return qs(picker->visible_value(static_cast<std::size_t>(row)));
-    });
+    model_.reset(static_cast<int>(count),
+                 [picker](int row) { return qs(picker->visible_value(static_cast<std::size_t>(row))); });
     std::vector<std::uint8_t> flags(count);
     for (std::size_t row = 0; row < count; ++row) flags[row] = picker->visible_selected(row) ? 1 : 0;
     select_flags(list_, flags);

@@ -1,10 +1,10 @@
 #include "gui/workbench/help_actions.h"
 
 #include "core/messages.h"
+#include "gui/common/messages.h"
 #include "gui/resources.h"
 #include "gui/texts.h"
 #include "gui/workbench/about_window.h"
-#include "gui/common/messages.h"
 #include "video/external_programs.h"
 
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 #include "gui/charts/chart_surface.h"
 #include "gui/common/progress_status.h"
 
-#include <QAction>
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -14,12 +14,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScrollArea>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextEdit>
-#include <QVBoxLayout>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #ifdef _WIN32
@@ -197,15 +197,16 @@ bool MainWindow::handle_key(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->isAutoRepeat() && key->key() == Qt::Key_Z) return false;
     switch (key->key()) {
-    case Qt::Key_Left: emit step_preview_frame_requested(-1); break;
-    case Qt::Key_Right: emit step_preview_frame_requested(1); break;
-    case Qt::Key_Delete:
-        if (!is_text_entry(focus)) emit delete_current_preview_frame_requested();
-        break;
-    case Qt::Key_Z:
-        if ((key->modifiers() & Qt::ControlModifier) && !is_text_entry(focus)) emit restore_deleted_preview_frame_requested();
-        break;
-    default: break;
+        case Qt::Key_Left: emit step_preview_frame_requested(-1); break;
+        case Qt::Key_Right: emit step_preview_frame_requested(1); break;
+        case Qt::Key_Delete:
+            if (!is_text_entry(focus)) emit delete_current_preview_frame_requested();
+            break;
+        case Qt::Key_Z:
+            if ((key->modifiers() & Qt::ControlModifier) && !is_text_entry(focus))
+                emit restore_deleted_preview_frame_requested();
+            break;
+        default: break;
     }
     return false;
 }
@@ -227,8 +228,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         } else if (event->type() == QEvent::Wheel) {
             auto* wheel = static_cast<QWheelEvent*>(event);
             int delta = wheel->angleDelta().y() != 0 ? wheel->angleDelta().y() : wheel->angleDelta().x();
-            if (wheel->modifiers() & Qt::ShiftModifier) on_shift_mousewheel(delta);
-            else on_mousewheel(delta);
+            if (wheel->modifiers() & Qt::ShiftModifier)
+                on_shift_mousewheel(delta);
+            else
+                on_mousewheel(delta);
             return true;
         }
     }

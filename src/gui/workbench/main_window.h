@@ -25,12 +25,31 @@ class MainWindow : public QMainWindow {
 public:
     // The menu entries, in menu order.
     enum class Command {
-        LoadFile, LoadLastFile, Quit,
-        Inspect, Export, TableAll, TableFiltered, TableAllExternal, TableFilteredExternal, OrderEditor,
-        SettingsData, SettingsFields, SettingsNumbers, SettingsVideo, SettingsFont, ChooseBackground,
-        ClearBackground, SaveSettings,
-        ExcludeValues, ExcludePeriods, DetectedAggregates, HideAggregates, ResetFilters,
-        HelpPdf, About,
+        LoadFile,
+        LoadLastFile,
+        Quit,
+        Inspect,
+        Export,
+        TableAll,
+        TableFiltered,
+        TableAllExternal,
+        TableFilteredExternal,
+        OrderEditor,
+        SettingsData,
+        SettingsFields,
+        SettingsNumbers,
+        SettingsVideo,
+        SettingsFont,
+        ChooseBackground,
+        ClearBackground,
+        SaveSettings,
+        ExcludeValues,
+        ExcludePeriods,
+        DetectedAggregates,
+        HideAggregates,
+        ResetFilters,
+        HelpPdf,
+        About,
         Count
     };
 

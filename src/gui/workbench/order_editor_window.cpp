@@ -1,12 +1,12 @@
 #include "gui/workbench/order_editor_window.h"
 
-#include "gui/qt_text.h"
 #include "gui/charts/preview_controller.h"
+#include "gui/common/messages.h"
+#include "gui/common/progress_status.h"
+#include "gui/qt_text.h"
 #include "gui/resources.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
-#include "gui/common/messages.h"
-#include "gui/common/progress_status.h"
 #include "workbench/order_editor.h"
 
 #include <QFileInfo>
@@ -76,7 +76,8 @@ void OrderEditorWindow::fill(const std::vector<std::string>& labels,
 std::vector<std::string> OrderEditorWindow::labels() const {
     std::vector<std::string> labels;
     labels.reserve(static_cast<size_t>(list_->count()));
-    for (int i = 0; i < list_->count(); ++i) labels.push_back(list_->item(i)->data(LABEL_ROLE).toString().toStdString());
+    for (int i = 0; i < list_->count(); ++i)
+        labels.push_back(list_->item(i)->data(LABEL_ROLE).toString().toStdString());
     return labels;
 }
 

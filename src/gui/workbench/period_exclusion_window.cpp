@@ -30,7 +30,8 @@ PeriodExclusionWindow::PeriodExclusionWindow(QWidget* parent) : QWidget(parent, 
     state_->hide();
     layout->addWidget(state_);
     list_ = make_line_list(&model_, this);
-    list_->setToolTip(QStringLiteral("Zeitpunkt auswählen und aus dem Brivano-Verlauf entfernen oder wieder zulassen."));
+    list_->setToolTip(
+        QStringLiteral("Zeitpunkt auswählen und aus dem Brivano-Verlauf entfernen oder wieder zulassen."));
     show_lines(list_, VISIBLE_LINES);
     layout->addWidget(list_, 1);
 

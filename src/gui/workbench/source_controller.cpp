@@ -1,15 +1,15 @@
 #include "gui/workbench/source_controller.h"
 
-#include "gui/qt_text.h"
-#include "core/readers/load_source.h"
 #include "core/error.h"
+#include "core/readers/load_source.h"
 #include "core/readers/sqlite_reader.h"
 #include "core/wide_tables.h"
+#include "gui/common/messages.h"
+#include "gui/common/progress_status.h"
+#include "gui/qt_text.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/task_runner.h"
-#include "gui/common/messages.h"
-#include "gui/common/progress_status.h"
 #include "workbench/filters.h"
 #include "workbench/progress_texts.h"
 
@@ -27,7 +27,6 @@ namespace {
 
 constexpr const char* LOAD_TASK = "load";
 constexpr const char* INSPECT_TASK = "inspect";
-
 
 QStringList to_qt(const std::vector<std::string>& items) {
     QStringList out;
@@ -55,7 +54,8 @@ QString chooser_filters() {
         QStringLiteral("CSV/Text (*.csv *.tsv *.txt)"),
         QStringLiteral("Excel/ODS (*.xlsx *.ods)"),
         QStringLiteral("Alle Dateien (%1)").arg(QLatin1String(ALL_FILES_PATTERN)),
-    }.join(QStringLiteral(";;"));
+    }
+        .join(QStringLiteral(";;"));
 }
 
 }  // namespace
@@ -158,7 +158,8 @@ void SourceController::_set_source(core::DataSourcePtr source, std::vector<std::
     emit source_changed();
 
     // 5. which remembered selection applies; the question continues in its answer.
-    wb::SelectionChoice choice = wb::choose_selection(settings_.document(), pending_, current_ref_.key, current_ref_.path);
+    wb::SelectionChoice choice =
+        wb::choose_selection(settings_.document(), pending_, current_ref_.key, current_ref_.path);
     if (choice.ask_reset_to_defaults) {
         awaiting_answer_ = true;
         const uint64_t generation = install_generation_;
@@ -206,8 +207,8 @@ void SourceController::finish_set_source(std::optional<core::Json> selection) {
 
     // 11.–13.
     status_.summary_var.set(qs(wb::loaded_summary(current_ref_.path, current_ref_.dataset)));
-    status_.row_count_var.set(
-        QStringLiteral("%1 Zeilen werden für die Analyse betrachtet.").arg(static_cast<qulonglong>(source_->row_count())));
+    status_.row_count_var.set(QStringLiteral("%1 Zeilen werden für die Analyse betrachtet.")
+                                  .arg(static_cast<qulonglong>(source_->row_count())));
     status_.finish_progress(QStringLiteral("Datenquelle geladen."));
     inspect_current();
 }

@@ -3,8 +3,8 @@
 #include "core/detection.h"
 #include "core/settings_file.h"
 #include "core/table.h"
-#include "gui/settings/settings_persistence.h"
 #include "gui/common/text_var.h"
+#include "gui/settings/settings_persistence.h"
 #include "workbench/source_selection.h"
 
 #include <QItemSelectionModel>

@@ -1,15 +1,15 @@
 #include "gui/workbench/table_window.h"
 
-#include "gui/qt_text.h"
 #include "core/error.h"
 #include "core/messages.h"
 #include "core/paths.h"
+#include "gui/common/messages.h"
+#include "gui/common/progress_status.h"
+#include "gui/qt_text.h"
 #include "gui/resources.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/task_runner.h"
-#include "gui/common/messages.h"
-#include "gui/common/progress_status.h"
 #include "gui/workbench/source_controller.h"
 #include "workbench/filters.h"
 
@@ -206,9 +206,8 @@ void TableWindow::apply_sort(int column, bool descending) {
 // --- controller ---
 
 TableController::TableController(SettingsController& settings, SourceController& sources, ProgressStatus& status,
-                                 TaskRunner& tasks, Messages& messages,
-                                 std::shared_ptr<wb::ColumnIndexCache> columns, QWidget* parent_window,
-                                 QObject* parent)
+                                 TaskRunner& tasks, Messages& messages, std::shared_ptr<wb::ColumnIndexCache> columns,
+                                 QWidget* parent_window, QObject* parent)
     : QObject(parent),
       settings_(settings),
       sources_(sources),
@@ -235,8 +234,8 @@ void TableController::open_table_window(bool filtered) {
     const wb::Settings& values = settings_.model().values();
     wb::ActiveRows rows = wb::table_rows(source, filtered, wb::filter_state(values), *columns_);
     const QString title = qs(filtered ? wb::TABLE_TITLE_FILTERED : wb::TABLE_TITLE_ALL);
-    auto* window = new TableWindow(title, std::move(rows), wb::TableCellFormat::from(values), tasks_, status_,
-                                   parent_window_);
+    auto* window =
+        new TableWindow(title, std::move(rows), wb::TableCellFormat::from(values), tasks_, status_, parent_window_);
     // The window's rows belong to the source it was opened for, whatever is loaded later.
     connect(window, &TableWindow::open_external_requested, this, [this, source, filtered](TableModel* model) {
         write_and_open(*source, model->rows(), model->format(), model->order(), filtered);

@@ -55,8 +55,8 @@ private:
 class TableWindow : public QWidget {
     Q_OBJECT
 public:
-    TableWindow(const QString& title, workbench::ActiveRows rows, workbench::TableCellFormat format,
-                TaskRunner& tasks, ProgressStatus& status, QWidget* parent);
+    TableWindow(const QString& title, workbench::ActiveRows rows, workbench::TableCellFormat format, TaskRunner& tasks,
+                ProgressStatus& status, QWidget* parent);
 
     TableModel& model() { return *model_; }
     QTableView* view() const { return view_; }

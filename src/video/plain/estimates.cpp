@@ -26,8 +26,8 @@ std::string_view background_kind(std::string_view path) {
     if (has_video_extension(path)) return "video-bg";
     const auto dot = path.find_last_of('.');
     const auto slash = path.find_last_of("/\\");
-    const bool has_extension = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash) &&
-                               dot + 1 < path.size();
+    const bool has_extension =
+        dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash) && dot + 1 < path.size();
     return has_extension ? "image-bg" : "plain";
 }
 
@@ -87,13 +87,15 @@ std::int64_t estimate_video_seconds(ChartKind kind, const VideoFormat& format, b
     if (format.render_mode == "3D") per_frame *= 1.25;
     if (has_video_extension(format.background_path)) per_frame *= 1.35;
     const std::int64_t crf = crf_number(format.crf);
-    if (crf <= 18) per_frame *= 1.2;
-    else if (crf >= 28) per_frame *= 0.9;
+    if (crf <= 18)
+        per_frame *= 1.2;
+    else if (crf >= 28)
+        per_frame *= 0.9;
     return ceil_seconds(frames * std::max(0.35, pixels / 921600.0) * per_frame);
 }
 
-bool remember_video_benchmark(core::Json& document, std::string_view key, double elapsed_seconds,
-                              std::int64_t frames, const std::string& now) {
+bool remember_video_benchmark(core::Json& document, std::string_view key, double elapsed_seconds, std::int64_t frames,
+                              const std::string& now) {
     if (key.empty() || !(elapsed_seconds > 0) || !std::isfinite(elapsed_seconds) || frames <= 0) return false;
     if (!document.is_object()) document = core::Json::object();
     core::Json& store = document[std::string(VIDEO_BENCHMARKS_KEY)];

@@ -39,7 +39,7 @@ std::int64_t estimate_video_seconds(ChartKind kind, const VideoFormat& format, b
 // Smooths the measurement into the key's entry (0.65 old, 0.35 new), stamps it with `now` (ISO
 // local time to the second) and keeps the 60 newest entries. Returns false when nothing was
 // recorded (no key, no time or no frames). Only the document changes; the caller saves it.
-bool remember_video_benchmark(core::Json& document, std::string_view key, double elapsed_seconds,
-                              std::int64_t frames, const std::string& now);
+bool remember_video_benchmark(core::Json& document, std::string_view key, double elapsed_seconds, std::int64_t frames,
+                              const std::string& now);
 
 }  // namespace brivano::video

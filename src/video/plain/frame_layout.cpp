@@ -76,8 +76,8 @@ void layout_pie(std::vector<charts::DrawOp>& ops, const VideoFormat& format, con
     double angle = -90.0;
     for (const auto& item : slices) {
         const double extent = 360.0 * item.value / total;
-        ops.push_back(charts::SliceOp{PIE_X0, PIE_Y0, PIE_X1, PIE_Y1, -angle, -extent, colour_of(colours, item.label),
-                                      WHITE});
+        ops.push_back(
+            charts::SliceOp{PIE_X0, PIE_Y0, PIE_X1, PIE_Y1, -angle, -extent, colour_of(colours, item.label), WHITE});
         const double percent = 100.0 * item.value / total;
         if (percent >= 2.0) {
             const double mid = (angle + extent / 2.0) * std::numbers::pi / 180.0;
@@ -132,8 +132,7 @@ void layout_hist(std::vector<charts::DrawOp>& ops, const VideoFormat& format, co
 
     const double gap_fraction = std::min(0.1, std::max(0.0, format.hist_bar_gap_percent) / 100.0);
     const auto n = static_cast<double>(rows.size());
-    const double row_height =
-        std::max(12.0, 424.0 / std::max(n + gap_fraction * std::max(n - 1.0, 0.0), 1.0));
+    const double row_height = std::max(12.0, 424.0 / std::max(n + gap_fraction * std::max(n - 1.0, 0.0), 1.0));
     const double gap_height = row_height * gap_fraction;
     const charts::NumberStyle style = charts::number_style_for_video(format.text_format());
 
@@ -174,8 +173,8 @@ std::string percent_one_decimal(double percent) {
 }
 
 std::span<const std::string> video_fixed_labels(const VideoFormat& format) {
-    const std::string& scale = format.histogram_scale.empty() ? std::string(charts::SCALE_OVERALL_MAXIMUM)
-                                                              : format.histogram_scale;
+    const std::string& scale =
+        format.histogram_scale.empty() ? std::string(charts::SCALE_OVERALL_MAXIMUM) : format.histogram_scale;
     if (scale != charts::SCALE_OVERALL_MAXIMUM) return {};
     return format.fixed_top_labels.empty() ? std::span<const std::string>(format.final_top_labels)
                                            : std::span<const std::string>(format.fixed_top_labels);
@@ -193,9 +192,9 @@ FrameScene video_frame_scene(ChartKind kind, const VideoFormat& format, std::spa
     scene.values = interpolated_values(data.previous, data.current, data.progress);
     if (kind == ChartKind::hist) {
         const auto limit = format.item_limit();
-        scene.bars = motion ? motion_histogram_items(scene.values, *motion, smoothing_frames, limit,
-                                                     video_fixed_labels(format))
-                            : animated_histogram_items(data.previous, data.current, data.progress, limit);
+        scene.bars =
+            motion ? motion_histogram_items(scene.values, *motion, smoothing_frames, limit, video_fixed_labels(format))
+                   : animated_histogram_items(data.previous, data.current, data.progress, limit);
     }
     return scene;
 }
@@ -208,8 +207,7 @@ charts::DrawList layout_video_frame(ChartKind kind, const VideoFormat& format, c
     text(ops, 40, 28, charts::title_with_period(format.title, scene.period, format.show_x_variable, grouping),
          VIDEO_TEXT, FontRole::title);
     if (format.show_frame_number) {
-        text(ops, 1240, 36,
-             "Frame " + std::to_string(scene.frame + 1) + "/" + std::to_string(scene.frame_count),
+        text(ops, 1240, 36, "Frame " + std::to_string(scene.frame + 1) + "/" + std::to_string(scene.frame_count),
              VIDEO_FRAME_COUNTER, FontRole::footer, Anchor::top_right);
     }
     if (kind == ChartKind::pie) {

@@ -27,8 +27,8 @@ struct FrameScene {
     std::int64_t frame = 0;        // output frame number, from 0
     std::int64_t frame_count = 1;  // all frames of the job
     std::string period;
-    Values values;               // the frame's interpolated values
-    std::vector<BarItem> bars;   // "hist": the bars with their rows
+    Values values;              // the frame's interpolated values
+    std::vector<BarItem> bars;  // "hist": the bars with their rows
 };
 
 // The scene of output frame `frame`: its timeline frame's period and values, and for "hist" the

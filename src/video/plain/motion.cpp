@@ -95,8 +95,8 @@ std::vector<BarItem> motion_histogram_items(charts::LabelValues values, Histogra
             bar.steps = 0;
         }
         std::int64_t step = std::min(frames, bar.steps + 1);
-        double row = bar.start + (target_row - bar.start) *
-                                     smoothstep(static_cast<double>(step) / static_cast<double>(frames));
+        double row =
+            bar.start + (target_row - bar.start) * smoothstep(static_cast<double>(step) / static_cast<double>(frames));
         if (step >= frames || std::abs(row - target_row) < 0.02) row = target_row;
         bar.position = row;
         bar.steps = step;

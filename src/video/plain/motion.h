@@ -22,10 +22,10 @@ struct BarItem {
 
 // Where one bar is on its way between rows.
 struct BarMotion {
-    double position = 0.0;          // the row it was last drawn at
-    double start = 0.0;             // the row its current move began at
-    std::optional<double> target;   // the row it moves to; nothing before its first move
-    std::int64_t steps = 0;         // frames of the current move drawn so far
+    double position = 0.0;         // the row it was last drawn at
+    double start = 0.0;            // the row its current move began at
+    std::optional<double> target;  // the row it moves to; nothing before its first move
+    std::int64_t steps = 0;        // frames of the current move drawn so far
 };
 
 // The bars of one playthrough, keyed by label. Empty at the start of every playthrough, so that

@@ -24,14 +24,47 @@ namespace {
 
 // The columns read by name; any other column of the table is ignored, a missing one is absent.
 enum class Column {
-    track_id, title, creator, source, license, license_url, license_risk, license_risk_reason, page_url,
-    local_path, duration, repeatability_score, playback_fit, explicit_loop, technical_loop_candidate,
-    music_direction, quality_signal, quality_score, quality_reason, count
+    track_id,
+    title,
+    creator,
+    source,
+    license,
+    license_url,
+    license_risk,
+    license_risk_reason,
+    page_url,
+    local_path,
+    duration,
+    repeatability_score,
+    playback_fit,
+    explicit_loop,
+    technical_loop_candidate,
+    music_direction,
+    quality_signal,
+    quality_score,
+    quality_reason,
+    count
 };
 constexpr std::array<std::string_view, static_cast<std::size_t>(Column::count)> COLUMN_NAMES = {
-    "track_id", "title", "creator", "source", "license", "license_url", "license_risk", "license_risk_reason",
-    "page_url", "local_path", "duration", "repeatability_score", "playback_fit", "explicit_loop",
-    "technical_loop_candidate", "music_direction", "quality_signal", "quality_score", "quality_reason"};
+    "track_id",
+    "title",
+    "creator",
+    "source",
+    "license",
+    "license_url",
+    "license_risk",
+    "license_risk_reason",
+    "page_url",
+    "local_path",
+    "duration",
+    "repeatability_score",
+    "playback_fit",
+    "explicit_loop",
+    "technical_loop_candidate",
+    "music_direction",
+    "quality_signal",
+    "quality_score",
+    "quality_reason"};
 
 std::string fold(std::string_view text) { return core::unicode::case_fold(text); }
 
@@ -60,35 +93,44 @@ std::string number_text(double value) {
 // A text column: numbers as their text, binary values absent.
 std::string text_value(sqlite3_stmt* row, int column) {
     switch (core::column_type(row, column)) {
-    case core::SqliteType::text: return core::unicode::repair_utf8(core::column_text(row, column));
-    case core::SqliteType::integer: return number_text(static_cast<double>(core::column_int64(row, column)));
-    case core::SqliteType::real: return number_text(core::column_double(row, column));
-    default: return {};
+        case core::SqliteType::text: return core::unicode::repair_utf8(core::column_text(row, column));
+        case core::SqliteType::integer: return number_text(static_cast<double>(core::column_int64(row, column)));
+        case core::SqliteType::real: return number_text(core::column_double(row, column));
+        default: return {};
     }
 }
 
 // A number column: a text, even one that looks like a number, is no number; neither is infinity.
 double number_value(sqlite3_stmt* row, int column) {
     switch (core::column_type(row, column)) {
-    case core::SqliteType::integer: return static_cast<double>(core::column_int64(row, column));
-    case core::SqliteType::real: return finite_or_zero(core::column_double(row, column));
-    default: return 0.0;
+        case core::SqliteType::integer: return static_cast<double>(core::column_int64(row, column));
+        case core::SqliteType::real: return finite_or_zero(core::column_double(row, column));
+        default: return 0.0;
     }
 }
 
 bool flag_value(sqlite3_stmt* row, int column) {
     switch (core::column_type(row, column)) {
-    case core::SqliteType::integer: return core::column_int64(row, column) != 0;
-    case core::SqliteType::real: return core::column_double(row, column) != 0.0;
-    case core::SqliteType::text: return !core::column_text(row, column).empty();
-    default: return false;
+        case core::SqliteType::integer: return core::column_int64(row, column) != 0;
+        case core::SqliteType::real: return core::column_double(row, column) != 0.0;
+        case core::SqliteType::text: return !core::column_text(row, column).empty();
+        default: return false;
     }
 }
 
 MusicTrack read_track(sqlite3_stmt* row, const std::array<int, COLUMN_NAMES.size()>& at) {
-    auto text = [&](Column c) { int i = at[static_cast<std::size_t>(c)]; return i < 0 ? std::string() : text_value(row, i); };
-    auto number = [&](Column c) { int i = at[static_cast<std::size_t>(c)]; return i < 0 ? 0.0 : number_value(row, i); };
-    auto flag = [&](Column c) { int i = at[static_cast<std::size_t>(c)]; return i >= 0 && flag_value(row, i); };
+    auto text = [&](Column c) {
+        int i = at[static_cast<std::size_t>(c)];
+        return i < 0 ? std::string() : text_value(row, i);
+    };
+    auto number = [&](Column c) {
+        int i = at[static_cast<std::size_t>(c)];
+        return i < 0 ? 0.0 : number_value(row, i);
+    };
+    auto flag = [&](Column c) {
+        int i = at[static_cast<std::size_t>(c)];
+        return i >= 0 && flag_value(row, i);
+    };
     MusicTrack track;
     track.track_id = text(Column::track_id);
     track.title = text(Column::title);
@@ -269,9 +311,8 @@ std::vector<MusicTrack> read_music_candidates(const fs::path& database, double m
     order.reserve(tracks.size());
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         const MusicTrack& t = tracks[i];
-        order.push_back({{!is_free_licence(t), t.duration < minimum, t.quality_score, t.repeatability_score,
-                          t.duration},
-                         i});
+        order.push_back(
+            {{!is_free_licence(t), t.duration < minimum, t.quality_score, t.repeatability_score, t.duration}, i});
     }
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
         const Key& x = a.first;
@@ -325,9 +366,12 @@ double music_match_score(const MusicTrack& track, double duration, std::string_v
     double score = finite_or_zero(track.quality_score) + 15.0 * finite_or_zero(track.repeatability_score);
     if (contains_any(licence, {"cc0", "public domain"}) || contains_any(risk, {"gruen", "grün"})) score += 35;
     if (contains_any(risk, {"gelb"}) || contains_any(licence, {"cc by"})) score += 18;
-    if (finite_or_zero(track.duration) >= duration) score += 20;
-    else if (track.explicit_loop || track.technical_loop_candidate) score += 12;
-    else score -= 20;
+    if (finite_or_zero(track.duration) >= duration)
+        score += 20;
+    else if (track.explicit_loop || track.technical_loop_candidate)
+        score += 12;
+    else
+        score -= 20;
     if (contains_any(direction, {"loop", "cinematic", "classical", "ambient", "piano"})) score += 12;
     if (contains_any(fold(video_title), {"co2", "emission", "population", "gdp", "energy"}) &&
         contains_any(direction, {"cinematic", "classical", "ambient", "piano"}))
@@ -357,8 +401,8 @@ std::string format_music_duration(double seconds) {
            number_text(static_cast<double>(rest)) + " min";
 }
 
-MusicChoice suggest_music_track(const std::optional<fs::path>& database, double duration,
-                                std::string_view video_title, const fs::path& program_folder) {
+MusicChoice suggest_music_track(const std::optional<fs::path>& database, double duration, std::string_view video_title,
+                                const fs::path& program_folder) {
     MusicChoice choice;
     if (!database) return choice;
     const double length = std::max(MUSIC_MINIMUM_SECONDS, finite_or_zero(duration));
@@ -410,12 +454,14 @@ MusicTrack accept_music_for_video(MusicTrack track, const VideoFormat& format) {
                        MUSIC_CREDIT_OPTIONS.end();
     track.credit_mode = known ? format.music_credit_mode : "Unten einzeilig";
     track.credit_seconds = std::clamp<std::int64_t>(format.music_credit_seconds, 0, 60);
-    track.volume = std::isfinite(format.music_volume) ? std::clamp(format.music_volume, 0.0, 1.0) : MUSIC_DEFAULT_VOLUME;
+    track.volume =
+        std::isfinite(format.music_volume) ? std::clamp(format.music_volume, 0.0, 1.0) : MUSIC_DEFAULT_VOLUME;
     return track;
 }
 
 std::string music_question_text(const MusicTrack& track) {
-    return "Passende Musik gefunden:\n\nTitel: " + track.title + "\nUrheber: " + or_text(track.creator, "(nicht angegeben)") +
+    return "Passende Musik gefunden:\n\nTitel: " + track.title +
+           "\nUrheber: " + or_text(track.creator, "(nicht angegeben)") +
            "\nRichtung: " + or_text(track.music_direction, "(unbekannt)") +
            "\nDauer: " + format_music_duration(track.duration) + "\nLizenz: " + or_text(track.license, "(unbekannt)") +
            "\n\nLizenztext:\n" + track.license_text +

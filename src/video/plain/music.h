@@ -17,11 +17,11 @@ namespace brivano::video {
 struct VideoFormat;
 
 inline constexpr std::array<std::string_view, 3> MUSIC_DB_FILENAMES = {"music_library.sqlite", "music_library.db",
-                                                                      "music_library.sqlite3"};
-inline constexpr std::array<std::string_view, 8> MUSIC_AUDIO_EXTENSIONS = {".aac", ".m4a", ".mp3", ".ogg",
-                                                                          ".wav", ".wma", ".flac", ".opus"};
+                                                                       "music_library.sqlite3"};
+inline constexpr std::array<std::string_view, 8> MUSIC_AUDIO_EXTENSIONS = {".aac", ".m4a", ".mp3",  ".ogg",
+                                                                           ".wav", ".wma", ".flac", ".opus"};
 inline constexpr std::array<std::string_view, 3> MUSIC_CREDIT_OPTIONS = {"Kein sichtbarer Hinweis", "Unten einzeilig",
-                                                                        "Abspann"};
+                                                                         "Abspann"};
 inline constexpr std::size_t MUSIC_CANDIDATE_LIMIT = 80;
 inline constexpr std::size_t MUSIC_PLAYER_LIMIT = 60;
 // A suggestion asks for tracks of at least this many seconds, however short the video.
@@ -134,8 +134,7 @@ struct MusicPlayerList {
     std::string status;
 };
 MusicPlayerList music_tracks_for_player(const std::optional<std::filesystem::path>& database, double duration,
-                                        std::string_view video_title,
-                                        const std::filesystem::path& program_folder = {});
+                                        std::string_view video_title, const std::filesystem::path& program_folder = {});
 
 // The track as accepted for a video with the record's music settings: licence included or its text
 // emptied, credit mode (a known one, else "Unten einzeilig"), credit seconds 0 … 60, volume 0 … 1.

@@ -22,8 +22,7 @@ namespace {
 
 #ifdef BRIVANO_X86
 // Four pixels per shuffle: B G R A ×4 → R G B ×4, the last four bytes of the register unused.
-__attribute__((target("ssse3"))) int pack_row_ssse3(const std::uint8_t* source, std::uint8_t* destination,
-                                                    int width) {
+__attribute__((target("ssse3"))) int pack_row_ssse3(const std::uint8_t* source, std::uint8_t* destination, int width) {
     const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
     int x = 0;
     // Each store writes 16 bytes of which 12 count, so the loop stops while a whole later group
@@ -97,14 +96,14 @@ constexpr int FIR_CHUNK = 8;
 template <bool Add>
 BRIVANO_INLINE void fir_n(int n, float* out, const float* const* src, const float* w, int count) {
     switch (n) {
-    case 1: fir<1, Add>(out, src, w, count); break;
-    case 2: fir<2, Add>(out, src, w, count); break;
-    case 3: fir<3, Add>(out, src, w, count); break;
-    case 4: fir<4, Add>(out, src, w, count); break;
-    case 5: fir<5, Add>(out, src, w, count); break;
-    case 6: fir<6, Add>(out, src, w, count); break;
-    case 7: fir<7, Add>(out, src, w, count); break;
-    default: fir<8, Add>(out, src, w, count); break;
+        case 1: fir<1, Add>(out, src, w, count); break;
+        case 2: fir<2, Add>(out, src, w, count); break;
+        case 3: fir<3, Add>(out, src, w, count); break;
+        case 4: fir<4, Add>(out, src, w, count); break;
+        case 5: fir<5, Add>(out, src, w, count); break;
+        case 6: fir<6, Add>(out, src, w, count); break;
+        case 7: fir<7, Add>(out, src, w, count); break;
+        default: fir<8, Add>(out, src, w, count); break;
     }
 }
 
@@ -205,10 +204,10 @@ BRIVANO_INLINE void interleave(std::uint8_t* __restrict out, const std::uint8_t*
 
 BRIVANO_INLINE void interleave_n(int n, std::uint8_t* out, const std::uint8_t* const* s, int count) {
     switch (n) {
-    case 1: std::memcpy(out, s[0], static_cast<std::size_t>(count)); break;
-    case 2: interleave<2>(out, s, count); break;
-    case 3: interleave<3>(out, s, count); break;
-    default: interleave<4>(out, s, count); break;
+        case 1: std::memcpy(out, s[0], static_cast<std::size_t>(count)); break;
+        case 2: interleave<2>(out, s, count); break;
+        case 3: interleave<3>(out, s, count); break;
+        default: interleave<4>(out, s, count); break;
     }
 }
 
@@ -347,10 +346,10 @@ BRIVANO_INLINE void LanczosRgbScaler::scale_rows(const std::uint8_t* source, std
             if (ring_row_[slot] != row) {
                 const std::uint8_t* line = source + row * source_stride;
                 switch (step_) {
-                case 1: filter_row<1>(line, filtered); break;
-                case 2: filter_row<2>(line, filtered); break;
-                case 3: filter_row<3>(line, filtered); break;
-                default: filter_row<4>(line, filtered); break;
+                    case 1: filter_row<1>(line, filtered); break;
+                    case 2: filter_row<2>(line, filtered); break;
+                    case 3: filter_row<3>(line, filtered); break;
+                    default: filter_row<4>(line, filtered); break;
                 }
                 ring_row_[slot] = row;
             }
@@ -374,8 +373,8 @@ BRIVANO_INLINE void LanczosRgbScaler::scale_rows(const std::uint8_t* source, std
 
 #ifdef BRIVANO_X86
 __attribute__((target("avx2,fma"))) void LanczosRgbScaler::scale_avx2(const std::uint8_t* source,
-                                                                       std::ptrdiff_t source_stride,
-                                                                       std::uint8_t* destination) {
+                                                                      std::ptrdiff_t source_stride,
+                                                                      std::uint8_t* destination) {
     scale_rows(source, source_stride, destination);
 }
 #endif

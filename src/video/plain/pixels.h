@@ -53,17 +53,17 @@ private:
     int source_height_;
     int width_;
     int height_;
-    int phases_;  // P: output pixels per period
-    int step_;    // Q: source pixels per period
+    int phases_;       // P: output pixels per period
+    int step_;         // Q: source pixels per period
     Axis horizontal_;  // only the first `phases_` positions are used
     Axis vertical_;
-    int low_;     // lowest sub-plane index a tap reads (may be negative)
+    int low_;  // lowest sub-plane index a tap reads (may be negative)
     int sub_length_;
-    std::vector<float> sub_;      // the source row per colour split by position modulo Q
+    std::vector<float> sub_;  // the source row per colour split by position modulo Q
     // Ring of horizontally filtered rows: per colour, per phase p the output pixels P·m + p.
     std::vector<float> rows_;
-    std::vector<int> ring_row_;   // which source row each ring slot holds
-    std::vector<float> column_;   // one output row before rounding: 3 planes
+    std::vector<int> ring_row_;         // which source row each ring slot holds
+    std::vector<float> column_;         // one output row before rounding: 3 planes
     std::vector<std::uint8_t> bytes_;   // one output row as bytes, in the ring's order
     std::vector<std::uint8_t> planes_;  // one output row as R, G and B planes
     std::vector<std::uint32_t> words_;  // one source row's pixels, split by position

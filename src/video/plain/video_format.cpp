@@ -61,8 +61,8 @@ InsetBox background_inset_box(std::string_view inset_setting, workbench::VideoSi
     std::size_t begin = 0;
     while (index < parts.size()) {
         std::size_t comma = text.find(',', begin);
-        std::string_view part = std::string_view(text).substr(begin, comma == std::string::npos ? std::string::npos
-                                                                                               : comma - begin);
+        std::string_view part =
+            std::string_view(text).substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
         parts[index++] = charts::safe_int(core::unicode::trim(part), 0);
         if (comma == std::string::npos) break;
         begin = comma + 1;
@@ -201,7 +201,9 @@ std::string frame_limit_message(const FrameCounts& counts) {
     return text;
 }
 
-std::int64_t gif_frame_delay_ms(std::int64_t fps) { return std::max<std::int64_t>(30, 1000 / std::max<std::int64_t>(1, fps)); }
+std::int64_t gif_frame_delay_ms(std::int64_t fps) {
+    return std::max<std::int64_t>(30, 1000 / std::max<std::int64_t>(1, fps));
+}
 
 std::int64_t bar_smoothing_frames(std::int64_t fps) {
     auto rounded = static_cast<std::int64_t>(std::nearbyint(static_cast<double>(fps) * 0.85));
@@ -212,7 +214,8 @@ std::string video_output_file_name(ChartKind kind, const VideoFormat& format, co
                                    bool with_ffmpeg) {
     char speed[32];
     auto end = std::to_chars(speed, speed + sizeof speed, std::clamp(format.animation_speed, 0.25, 10.0),
-                             std::chars_format::fixed, 1).ptr;
+                             std::chars_format::fixed, 1)
+                   .ptr;
     std::string speed_text(speed, end);
     std::replace(speed_text.begin(), speed_text.end(), '.', 'p');
 

@@ -143,7 +143,7 @@ struct FrameCounts {
     std::int64_t per_playthrough = 2;  // B = TF + PF
     std::int64_t playthroughs = 1;     // as drawn, after the limit
     std::int64_t requested_playthroughs = 1;
-    std::int64_t total = 2;            // N = B·playthroughs
+    std::int64_t total = 2;  // N = B·playthroughs
     bool limited() const { return playthroughs < requested_playthroughs; }
 };
 

@@ -35,7 +35,8 @@ std::int64_t SeededRandom::integer(std::int64_t low, std::int64_t high) {
     const std::uint64_t span = static_cast<std::uint64_t>(high) - static_cast<std::uint64_t>(low) + 1;
     if (span == 0) return static_cast<std::int64_t>(engine_());  // the whole 64-bit range
     // Rejection keeps every value equally likely.
-    const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() - std::numeric_limits<std::uint64_t>::max() % span;
+    const std::uint64_t limit =
+        std::numeric_limits<std::uint64_t>::max() - std::numeric_limits<std::uint64_t>::max() % span;
     std::uint64_t draw = engine_();
     while (draw >= limit) draw = engine_();
     return low + static_cast<std::int64_t>(draw % span);
@@ -70,8 +71,7 @@ WatermarkProfile random_watermark_profile(RandomSource& random, std::string_view
     profile.angle_phase = random.uniform(0.0, 2.0 * std::numbers::pi);
     profile.website = website.empty() ? std::string(workbench::WATERMARK_WEBSITE_DEFAULT) : std::string(website);
     profile.messages = {std::string(runtime::APP_NAME), profile.website, "CSV, Excel und SQLite zu Brivano",
-                        "Vorschau, Filter und Export lokal erzeugt",
-                        "Kontakt: " + std::string(runtime::CONTACT_EMAIL)};
+                        "Vorschau, Filter und Export lokal erzeugt", "Kontakt: " + std::string(runtime::CONTACT_EMAIL)};
     return profile;
 }
 
@@ -115,13 +115,17 @@ WatermarkState WatermarkPath::next() {
         omega_ += TORQUE_GAIN * torque;
         if (hit_x) {
             vx_ = -vx_ * restitution_;
-            if (left < 0.0) x_ += -left + 1.0;
-            else if (right > SURFACE_WIDTH) x_ -= right - SURFACE_WIDTH + 1.0;
+            if (left < 0.0)
+                x_ += -left + 1.0;
+            else if (right > SURFACE_WIDTH)
+                x_ -= right - SURFACE_WIDTH + 1.0;
         }
         if (hit_y) {
             vy_ = -vy_ * restitution_;
-            if (top < 0.0) y_ += -top + 1.0;
-            else if (bottom > SURFACE_HEIGHT) y_ -= bottom - SURFACE_HEIGHT + 1.0;
+            if (top < 0.0)
+                y_ += -top + 1.0;
+            else if (bottom > SURFACE_HEIGHT)
+                y_ -= bottom - SURFACE_HEIGHT + 1.0;
         }
         vx_ *= friction_;
         vy_ *= friction_;
@@ -165,8 +169,7 @@ std::size_t watermark_message_index(std::int64_t frame, std::int64_t frame_count
 
 std::string watermark_text(const WatermarkProfile& profile, std::int64_t frame, std::int64_t frame_count,
                            std::string_view source_label) {
-    std::string website =
-        profile.website.empty() ? std::string(workbench::WATERMARK_WEBSITE_DEFAULT) : profile.website;
+    std::string website = profile.website.empty() ? std::string(workbench::WATERMARK_WEBSITE_DEFAULT) : profile.website;
     return std::string(runtime::APP_NAME) + "\n" + website + "\n" +
            profile.messages[watermark_message_index(frame, frame_count)] + "\nQuelle: " + std::string(source_label);
 }

@@ -21,19 +21,15 @@ inline const std::filesystem::path READER_DATA = std::filesystem::path(BRIVANO_T
 // A cell as the tests compare it: nullopt for no value, else its text (numbers in plain form).
 inline std::optional<std::string> cell_text(const core::Cell& cell) {
     switch (cell.type) {
-    case core::CellType::Null:
-        return std::nullopt;
-    case core::CellType::Integer:
-        return std::to_string(cell.integer);
-    case core::CellType::Real:
-    {
-        // Six decimals as printf would write them, but never with the desktop's decimal comma.
-        char buffer[400];
-        auto end = std::to_chars(buffer, buffer + sizeof buffer, cell.real, std::chars_format::fixed, 6).ptr;
-        return std::string(buffer, end);
-    }
-    default:
-        return std::string(cell.text());
+        case core::CellType::Null: return std::nullopt;
+        case core::CellType::Integer: return std::to_string(cell.integer);
+        case core::CellType::Real: {
+            // Six decimals as printf would write them, but never with the desktop's decimal comma.
+            char buffer[400];
+            auto end = std::to_chars(buffer, buffer + sizeof buffer, cell.real, std::chars_format::fixed, 6).ptr;
+            return std::string(buffer, end);
+        }
+        default: return std::string(cell.text());
     }
 }
 
@@ -50,7 +46,8 @@ inline std::vector<Cells> table_rows(const core::Table& table) {
 }
 
 // Writes a zip archive with the given members (name, bytes), stored uncompressed or deflated.
-inline void write_zip(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& members) {
+inline void write_zip(const std::filesystem::path& path,
+                      const std::vector<std::pair<std::string, std::string>>& members) {
     int error = 0;
     zip_t* archive = zip_open(path.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive) throw std::runtime_error("zip_open failed");

@@ -7,8 +7,8 @@
 #include "core/readers/csv_reader.h"
 #include "core/readers/csv_tokenizer.h"
 #include "core/readers/dialect.h"
-#include "core/readers/text_util.h"
 #include "core/readers/reader_test_util.h"
+#include "core/readers/text_util.h"
 #include "support/temp_dir.h"
 
 using namespace brivano::core;
@@ -49,7 +49,8 @@ TEST_P(DialectDetection, FindsDelimiterQuoteAndBlanks) {
 INSTANTIATE_TEST_SUITE_P(
     Samples, DialectDetection,
     testing::Values(
-        DialectCase{"semicolon_decimal_commas", "Datum;Partei;Prozent\n2024-01-01;SPD;25,5\n2024-02-01;CDU;30,25\n", ';', '"', false},
+        DialectCase{"semicolon_decimal_commas", "Datum;Partei;Prozent\n2024-01-01;SPD;25,5\n2024-02-01;CDU;30,25\n",
+                    ';', '"', false},
         DialectCase{"comma", "a,b,c\n1,2,3\n4,5,6\n", ',', '"', false},
         DialectCase{"tab", "a\tb\n1\t2\n", '\t', '"', false},
         DialectCase{"vertical_bar", "a|b|c\n1|2|3\n", '|', '"', false},
@@ -61,13 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
         DialectCase{"blanks_after_delimiter", "a, b, c\n1, \"2, 3\", 4\n5, 6, 7\n", ',', '"', true},
         DialectCase{"header_only", "Datum;Partei;Prozent", ';', '"', false},
         // A few short and long lines among many regular ones.
-        DialectCase{"odd_lines", "Datum;Land;Wert\n" + repeat_lines("2024;DE;1,5\n", 30) + "Summe\n2024;DE;1;extra;x\n" +
-                                     repeat_lines("2025;AT;2,5\n", 30) + "2026;CH\n",
+        DialectCase{"odd_lines",
+                    "Datum;Land;Wert\n" + repeat_lines("2024;DE;1,5\n", 30) + "Summe\n2024;DE;1;extra;x\n" +
+                        repeat_lines("2025;AT;2,5\n", 30) + "2026;CH\n",
                     ';', '"', false},
         // Commas in a free text column vary from line to line; the semicolons do not.
-        DialectCase{"commas_in_text", "Name;Bemerkung\nA;eins, zwei\nB;drei\nC;vier, fünf, sechs\nD;sieben\n", ';', '"', false},
-        DialectCase{"empty", "", ',', '"', false},
-        DialectCase{"blank", "  \n\t\n", ',', '"', false}),
+        DialectCase{"commas_in_text", "Name;Bemerkung\nA;eins, zwei\nB;drei\nC;vier, fünf, sechs\nD;sieben\n", ';', '"',
+                    false},
+        DialectCase{"empty", "", ',', '"', false}, DialectCase{"blank", "  \n\t\n", ',', '"', false}),
     [](const testing::TestParamInfo<DialectCase>& info) { return info.param.name; });
 
 TEST(DialectDetection, SampleCutInsideALineStillFindsTheDelimiter) {
@@ -78,8 +80,8 @@ TEST(DialectDetection, SampleCutInsideALineStillFindsTheDelimiter) {
 }
 
 TEST(DialectDetection, NoDelimiterFailsWithGermanMessage) {
-    for (std::string sample : {std::string("Name\nAnna\nBert\n"), std::string("nur ein Wort"),
-                               std::string("a b c\nd e f\n")}) {
+    for (std::string sample :
+         {std::string("Name\nAnna\nBert\n"), std::string("nur ein Wort"), std::string("a b c\nd e f\n")}) {
         try {
             sniff_dialect(sample);
             ADD_FAILURE() << "no error for " << sample;
@@ -137,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------- reader
 
 TEST(DelimitedReader, ByteOrderMarkIsNotPartOfTheFirstName) {
-    Table t = delimited_rows_from_bytes("\xEF\xBB\xBF" "Datum;Partei;Prozent\r\n2024-01-01;SPD;25,5\r\n");
+    Table t = delimited_rows_from_bytes(
+        "\xEF\xBB\xBF"
+        "Datum;Partei;Prozent\r\n2024-01-01;SPD;25,5\r\n");
     EXPECT_EQ(t.fields(), (std::vector<std::string>{"Datum", "Partei", "Prozent"}));
     EXPECT_EQ(table_rows(t), (std::vector<Cells>{{"2024-01-01", "SPD", "25,5"}}));
 }
@@ -146,10 +150,8 @@ TEST(DelimitedReader, ShortAndLongLines) {
     // The first data line is short: the field list is still the whole header.
     Table t = delimited_rows_from_bytes("a;b;c\n1;2\n3;4;5;6;7\n8;9;10\n;\n");
     EXPECT_EQ(t.fields(), (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(table_rows(t), (std::vector<Cells>{{"1", "2", std::nullopt},
-                                                 {"3", "4", "5"},
-                                                 {"8", "9", "10"},
-                                                 {"", "", std::nullopt}}));
+    EXPECT_EQ(table_rows(t), (std::vector<Cells>{
+                                 {"1", "2", std::nullopt}, {"3", "4", "5"}, {"8", "9", "10"}, {"", "", std::nullopt}}));
 }
 
 TEST(DelimitedReader, EqualHeaderNamesKeepTheFirstPositionAndTheLaterValue) {
@@ -165,7 +167,8 @@ TEST(DelimitedReader, HeaderCellsStayAsTheyAre) {
 }
 
 TEST(DelimitedReader, DoubledQuotesAfterAQuoteFreeSampleAreStillOneQuote) {
-    std::string text = "Name;Zitat\n" + repeat_lines("Anna;ohne Anfuehrungszeichen\n", 400) + "Bert;\"sagt \"\"ja\"\"\"\n";
+    std::string text =
+        "Name;Zitat\n" + repeat_lines("Anna;ohne Anfuehrungszeichen\n", 400) + "Bert;\"sagt \"\"ja\"\"\"\n";
     ASSERT_GT(text.size(), DIALECT_SAMPLE_CHARS);
     Table t = delimited_rows_from_bytes(text);
     ASSERT_EQ(t.row_count(), 401u);
@@ -180,23 +183,23 @@ TEST(DelimitedReader, QuotedFieldsSpanLines) {
 TEST(DelimitedReader, IllFormedBytesBecomeReplacementCharacters) {
     // A Latin-1 "ü", a cut three-byte sequence and a surrogate.
     Table t = delimited_rows_from_bytes("Stadt;Wert\nM\xFCnchen;1\n\xE2\x82;2\n\xED\xA0\x80x;3\n");
-    EXPECT_EQ(table_rows(t), (std::vector<Cells>{{"M\xEF\xBF\xBDnchen", "1"},
-                                                 {"\xEF\xBF\xBD", "2"},
-                                                 {"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx", "3"}}));
+    EXPECT_EQ(table_rows(t),
+              (std::vector<Cells>{
+                  {"M\xEF\xBF\xBDnchen", "1"}, {"\xEF\xBF\xBD", "2"}, {"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx", "3"}}));
 }
 
 TEST(DelimitedReader, EmptyFileAndHeaderOnly) {
     Table empty = delimited_rows_from_bytes("");
     EXPECT_TRUE(empty.fields().empty());
     EXPECT_EQ(empty.row_count(), 0u);
-    Table header = delimited_rows_from_bytes("\xEF\xBB\xBF" "Datum;Partei;Prozent\n");
+    Table header = delimited_rows_from_bytes(
+        "\xEF\xBB\xBF"
+        "Datum;Partei;Prozent\n");
     EXPECT_EQ(header.fields().size(), 3u);
     EXPECT_EQ(header.row_count(), 0u);
 }
 
-TEST(DelimitedReader, SingleColumnFileFails) {
-    EXPECT_THROW(delimited_rows_from_bytes("Name\nAnna\nBert\n"), Error);
-}
+TEST(DelimitedReader, SingleColumnFileFails) { EXPECT_THROW(delimited_rows_from_bytes("Name\nAnna\nBert\n"), Error); }
 
 TEST(DelimitedReader, ProgressAfterFirstRowAndEveryFiveThousand) {
     std::string text = "a;b\n" + repeat_lines("1;2\n", 12001);
@@ -213,8 +216,8 @@ TEST(DelimitedReader, LimitStopsReadingAndCapsTheTotal) {
     ProgressLog log;
     Table t = delimited_rows_from_bytes(text, 5000, log.callback());
     EXPECT_EQ(t.row_count(), 5000u);
-    EXPECT_EQ(log.reports, (std::vector<Report>{{"CSV/Text-Zeilen laden", 1, 5000},
-                                                {"CSV/Text-Zeilen laden", 5000, 5000}}));
+    EXPECT_EQ(log.reports,
+              (std::vector<Report>{{"CSV/Text-Zeilen laden", 1, 5000}, {"CSV/Text-Zeilen laden", 5000, 5000}}));
     EXPECT_EQ(delimited_rows_from_bytes("a;b\n1;2\n", 0).row_count(), 0u);
 }
 
@@ -233,7 +236,9 @@ TEST(DelimitedReader, LineCountForTheProgressTotal) {
 TEST(TextCheck, HalvesGiveTheSameResultWhereverTheySplit) {
     for (std::string text : {std::string("a;b\r\nc;d\re\n"), std::string("\xC3\xA4\r\xC3\xB6\xC3\xBC\n\r\n"),
                              std::string("\xF0\x9F\x98\x80x\r\r\n\xE2\x82\xAC"), std::string("a\xC3(b\n"),
-                             std::string("x\xE2\x82"), std::string("\xED\xA0\x80\n"), std::string("\x80\x80\x80\x80" "abc"),
+                             std::string("x\xE2\x82"), std::string("\xED\xA0\x80\n"),
+                             std::string("\x80\x80\x80\x80"
+                                         "abc"),
                              std::string("ab\xF0\x9F\x98\x80\x80\n"), std::string("\xC3\n\xA4")}) {
         TextCheck whole = check_text(text.data(), text.size());
         EXPECT_EQ(whole.well_formed, valid_utf8_prefix(text) == text.size());

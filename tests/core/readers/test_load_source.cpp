@@ -65,10 +65,12 @@ TEST(LoadSource, DispatchByLowerCasedExtension) {
 
 TEST(LoadSource, RefusedAndUnknownKinds) {
     brivano::test::TempDir dir;
-    for (const char* name : {"alt.xls", "daten", "bild.PNG", "notiz.", ".hidden"}) brivano::test::write_file(dir / name, "a;b\n1;2\n");
+    for (const char* name : {"alt.xls", "daten", "bild.PNG", "notiz.", ".hidden"})
+        brivano::test::write_file(dir / name, "a;b\n1;2\n");
     EXPECT_EQ(error_of((dir / "alt.xls").string()), XLS_REFUSED);
-    EXPECT_EQ(error_of((dir / "alt.xls").string()),
-              "Alte .xls-Dateien werden ohne Zusatzbibliothek nicht gelesen. Bitte als .xlsx, .csv oder .sqlite speichern.");
+    EXPECT_EQ(
+        error_of((dir / "alt.xls").string()),
+        "Alte .xls-Dateien werden ohne Zusatzbibliothek nicht gelesen. Bitte als .xlsx, .csv oder .sqlite speichern.");
     EXPECT_EQ(error_of((dir / "daten").string()), "Nicht unterstützter Dateityp: (ohne Endung)");
     EXPECT_EQ(error_of((dir / ".hidden").string()), "Nicht unterstützter Dateityp: (ohne Endung)");
     EXPECT_EQ(error_of((dir / "bild.PNG").string()), "Nicht unterstützter Dateityp: .png");
@@ -97,7 +99,8 @@ TEST(LoadSource, SqliteDatasetGivenOrChosen) {
     std::string path = (READER_DATA / "polls.sqlite").string();
     DataSource given = load_source(brivano::test::request_of(path, std::nullopt, {}, "a_raw"));
     EXPECT_EQ(given.dataset, "a_raw");
-    EXPECT_EQ(table_rows(*given.rows), (std::vector<Cells>{{"2024-01-15", "SPD", "25.500000"}, {"2024-02-15", "CDU", "30.000000"}}));
+    EXPECT_EQ(table_rows(*given.rows),
+              (std::vector<Cells>{{"2024-01-15", "SPD", "25.500000"}, {"2024-02-15", "CDU", "30.000000"}}));
 
     // A name no longer in the file: the best dataset is chosen, with its progress.
     ProgressLog log;

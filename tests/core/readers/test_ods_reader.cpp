@@ -22,7 +22,9 @@ std::string content(const std::string& body) {
            " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>" +
            body + "</office:spreadsheet></office:body></office:document-content>";
 }
-std::string cell(const std::string& text) { return "<table:table-cell><text:p>" + text + "</text:p></table:table-cell>"; }
+std::string cell(const std::string& text) {
+    return "<table:table-cell><text:p>" + text + "</text:p></table:table-cell>";
+}
 std::string row(const std::string& cells) { return "<table:table-row>" + cells + "</table:table-row>"; }
 std::string table(const std::string& rows) { return "<table:table table:name=\"T\">" + rows + "</table:table>"; }
 
@@ -75,24 +77,29 @@ TEST_P(OdsContent, Lines) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OdsContent,
     testing::Values(
-        OdsCase{"repeat_capped_at_fifty",
-                table(row(cell("a") + cell("b") + cell("c") + "<table:table-cell table:number-columns-repeated=\"1000\"/>") +
-                      row("<table:table-cell table:number-columns-repeated=\"2\"><text:p>x</text:p></table:table-cell>")),
-                numbered({"a", "b", "c"}, 4, 53),
-                {padded({"x", "x"}, 53)}},
-        OdsCase{"characters_of_text_elements",
-                table(row(cell("K")) + row(cell("a<text:s/>b<text:s text:c=\"3\"/>c<text:tab/>d<text:line-break/>e")) +
-                      row(cell("<text:span>fe<text:a>tt</text:a></text:span> <text:s text:c=\"2\"/> ")) +
-                      row("<table:table-cell><text:p> eins </text:p><text:p>zwei</text:p><text:p/></table:table-cell>")),
-                {"K"},
-                {{"a b   c\td\ne"}, {"fett"}, {"eins  zwei"}}},
-        OdsCase{"covered_cells_and_annotations_are_no_text",
-                table(row(cell("a") + cell("b")) +
-                      row("<table:table-cell table:number-columns-spanned=\"2\"><office:annotation><text:p>Notiz</text:p>"
-                          "</office:annotation><text:p>1</text:p></table:table-cell><table:covered-table-cell><text:p>2"
-                          "</text:p></table:covered-table-cell>" + cell("3"))),
-                {"a", "b"},
-                {{"1", "3"}}},
+        OdsCase{
+            "repeat_capped_at_fifty",
+            table(row(cell("a") + cell("b") + cell("c") +
+                      "<table:table-cell table:number-columns-repeated=\"1000\"/>") +
+                  row("<table:table-cell table:number-columns-repeated=\"2\"><text:p>x</text:p></table:table-cell>")),
+            numbered({"a", "b", "c"}, 4, 53),
+            {padded({"x", "x"}, 53)}},
+        OdsCase{
+            "characters_of_text_elements",
+            table(row(cell("K")) + row(cell("a<text:s/>b<text:s text:c=\"3\"/>c<text:tab/>d<text:line-break/>e")) +
+                  row(cell("<text:span>fe<text:a>tt</text:a></text:span> <text:s text:c=\"2\"/> ")) +
+                  row("<table:table-cell><text:p> eins </text:p><text:p>zwei</text:p><text:p/></table:table-cell>")),
+            {"K"},
+            {{"a b   c\td\ne"}, {"fett"}, {"eins  zwei"}}},
+        OdsCase{
+            "covered_cells_and_annotations_are_no_text",
+            table(row(cell("a") + cell("b")) +
+                  row("<table:table-cell table:number-columns-spanned=\"2\"><office:annotation><text:p>Notiz</text:p>"
+                      "</office:annotation><text:p>1</text:p></table:table-cell><table:covered-table-cell><text:p>2"
+                      "</text:p></table:covered-table-cell>" +
+                      cell("3"))),
+            {"a", "b"},
+            {{"1", "3"}}},
         OdsCase{"empty_lines_dropped_repeated_rows_count",
                 table(row("") + row(cell("  ")) + row(cell("h")) +
                       "<table:table-row table:number-rows-repeated=\"5\">" + cell("r") + "</table:table-row>" +
@@ -101,13 +108,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"r"}, {"r"}, {"r"}, {"r"}, {"r"}, {"k"}}},
         // Repeated empty rows stay dropped however often they repeat; a repeated header line is
         // the header and then data lines.
-        OdsCase{"repeated_empty_rows_dropped_repeated_header_gives_lines",
-                table("<table:table-row table:number-rows-repeated=\"2\">" + cell("h") + cell("i") + "</table:table-row>" +
-                      "<table:table-row table:number-rows-repeated=\"1048570\"><table:table-cell "
-                      "table:number-columns-repeated=\"1024\"/></table:table-row>" +
-                      row(cell("1") + cell("2"))),
-                {"h", "i"},
-                {{"h", "i"}, {"1", "2"}}},
+        OdsCase{
+            "repeated_empty_rows_dropped_repeated_header_gives_lines",
+            table("<table:table-row table:number-rows-repeated=\"2\">" + cell("h") + cell("i") + "</table:table-row>" +
+                  "<table:table-row table:number-rows-repeated=\"1048570\"><table:table-cell "
+                  "table:number-columns-repeated=\"1024\"/></table:table-row>" +
+                  row(cell("1") + cell("2"))),
+            {"h", "i"},
+            {{"h", "i"}, {"1", "2"}}},
         OdsCase{"sheets_follow_one_another",
                 table(row(cell("Jahr") + cell("Wert")) + row(cell("2020") + cell("1"))) +
                     table(row(cell("Jahr") + cell("Wert")) + row(cell("2021") + cell("2"))),
@@ -115,8 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"2020", "1"}, {"Jahr", "Wert"}, {"2021", "2"}}},
         // A table inside a cell: its rows are lines of their own, after the row they sit in.
         OdsCase{"nested_rows_come_after_their_row",
-                table(row(cell("a") + cell("b")) +
-                      row("<table:table-cell><table:table>" + row(cell("inner")) + "</table:table></table:table-cell>" + cell("outer"))),
+                table(row(cell("a") + cell("b")) + row("<table:table-cell><table:table>" + row(cell("inner")) +
+                                                       "</table:table></table:table-cell>" + cell("outer"))),
                 {"a", "b"},
                 {{"", "outer"}, {"inner", ""}}},
         OdsCase{"nothing", "", {}, {}}),
@@ -138,31 +146,48 @@ TEST(OdsReader, DamagedFilesFailWithAMessage) {
         std::string expected_start;
     };
     std::vector<Case> cases = {
-        {"not_a_zip", [](auto& p) { brivano::test::write_file(p, "kein Archiv"); }, "Die ODS-Datei lässt sich nicht öffnen: "},
+        {"not_a_zip", [](auto& p) { brivano::test::write_file(p, "kein Archiv"); },
+         "Die ODS-Datei lässt sich nicht öffnen: "},
         {"truncated", [&](auto& p) { brivano::test::write_file(p, good.substr(0, good.size() - 300)); },
          "Die ODS-Datei lässt sich nicht öffnen: "},
-        {"no_content", [](auto& p) { brivano::test::write_zip(p, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}}); },
+        {"no_content",
+         [](auto& p) {
+             brivano::test::write_zip(p, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}});
+         },
          "Die ODS-Datei enthält keine Tabelle (content.xml fehlt): "},
-        {"broken_xml", [](auto& p) { brivano::test::write_zip(p, {{"content.xml", content(table(row(cell("a")))).substr(0, 300)}}); },
+        {"broken_xml",
+         [](auto& p) {
+             brivano::test::write_zip(p, {{"content.xml", content(table(row(cell("a")))).substr(0, 300)}});
+         },
          "Die Datei ist beschädigt: content.xml lässt sich nicht lesen ("},
-        {"entity", [](auto& p) { brivano::test::write_zip(p, {{"content.xml", "<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><x>&e;</x>"}}); },
-         "Die Datei ist beschädigt: content.xml lässt sich nicht lesen (Dokumenttyp-Deklarationen sind nicht erlaubt)."},
+        {"entity",
+         [](auto& p) {
+             brivano::test::write_zip(
+                 p, {{"content.xml", "<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><x>&e;</x>"}});
+         },
+         "Die Datei ist beschädigt: content.xml lässt sich nicht lesen (Dokumenttyp-Deklarationen sind nicht "
+         "erlaubt)."},
         {"bad_repeat",
          [](auto& p) {
-             brivano::test::write_zip(p, {{"content.xml", content(table(row("<table:table-cell table:number-columns-repeated=\"viele\"/>")))}});
+             brivano::test::write_zip(
+                 p,
+                 {{"content.xml", content(table(row("<table:table-cell table:number-columns-repeated=\"viele\"/>")))}});
          },
          "Die ODS-Datei ist beschädigt: ungültige Wiederholungszahl \"viele\"."},
     };
     // A repeat that is not a positive whole number, of a cell or of a row, is a damaged file (a
     // negative one used to drop a cell and shift the columns after it).
     for (std::string bad : {"-5", "0", "x", "", "2.5", "+3"})
-        for (std::string element : {"<table:table-cell table:number-columns-repeated=\"" + bad + "\"/>" + cell("b"),
-                                    std::string()}) {
-            std::string body = element.empty() ? "<table:table-row table:number-rows-repeated=\"" + bad + "\">" + cell("a") +
-                                                     "</table:table-row>"
+        for (std::string element :
+             {"<table:table-cell table:number-columns-repeated=\"" + bad + "\"/>" + cell("b"), std::string()}) {
+            std::string body = element.empty() ? "<table:table-row table:number-rows-repeated=\"" + bad + "\">" +
+                                                     cell("a") + "</table:table-row>"
                                                : row(cell("a") + element);
             std::string expected = "Die ODS-Datei ist beschädigt: ungültige Wiederholungszahl \"" + bad + "\".";
-            cases.push_back({"bad_repeat", [body](auto& p) { brivano::test::write_zip(p, {{"content.xml", content(table(body))}}); },
+            cases.push_back({"bad_repeat",
+                             [body](auto& p) {
+                                 brivano::test::write_zip(p, {{"content.xml", content(table(body))}});
+                             },
                              expected});
         }
     for (const Case& c : cases) {

@@ -33,9 +33,12 @@ std::string ods_content(const std::string& rows) {
     return "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
            " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
            " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>"
-           "<table:table>" + rows + "</table:table></office:spreadsheet></office:body></office:document-content>";
+           "<table:table>" +
+           rows + "</table:table></office:spreadsheet></office:body></office:document-content>";
 }
-std::string ods_cell(const std::string& text) { return "<table:table-cell><text:p>" + text + "</text:p></table:table-cell>"; }
+std::string ods_cell(const std::string& text) {
+    return "<table:table-cell><text:p>" + text + "</text:p></table:table-cell>";
+}
 
 // The fixtures of one kind with `rows` data rows of two columns.
 std::string csv_text(int rows) {
@@ -45,13 +48,15 @@ std::string csv_text(int rows) {
 }
 void write_xlsx(const std::filesystem::path& path, int rows) {
     std::string xml = "<row>" + inline_cell("Jahr") + inline_cell("Wert") + "</row>";
-    for (int i = 0; i < rows; ++i) xml += "<row><c><v>" + std::to_string(2000 + i % 20) + "</v></c><c><v>" + std::to_string(i) + "</v></c></row>";
+    for (int i = 0; i < rows; ++i)
+        xml += "<row><c><v>" + std::to_string(2000 + i % 20) + "</v></c><c><v>" + std::to_string(i) + "</v></c></row>";
     brivano::test::write_zip(path, {{"xl/worksheets/sheet1.xml", sheet(xml)}});
 }
 void write_ods(const std::filesystem::path& path, int rows) {
     std::string xml = "<table:table-row>" + ods_cell("Jahr") + ods_cell("Wert") + "</table:table-row>";
     for (int i = 0; i < rows; ++i)
-        xml += "<table:table-row>" + ods_cell(std::to_string(2000 + i % 20)) + ods_cell(std::to_string(i)) + "</table:table-row>";
+        xml += "<table:table-row>" + ods_cell(std::to_string(2000 + i % 20)) + ods_cell(std::to_string(i)) +
+               "</table:table-row>";
     brivano::test::write_zip(path, {{"content.xml", ods_content(xml)}});
 }
 
@@ -78,9 +83,9 @@ TEST(ReadRequest, WorkbookRowsAreReportedEveryFiveThousand) {
         ProgressLog log;
         DataSource source = load_source(request_of(dir / c.file, std::nullopt, log.callback()));
         EXPECT_EQ(source.row_count(), 12001u);
-        EXPECT_EQ(log.reports, (std::vector<Report>{{c.start, 0, std::nullopt},
-                                                    {c.rows, 5000, std::nullopt},
-                                                    {c.rows, 10000, std::nullopt}}))
+        EXPECT_EQ(log.reports,
+                  (std::vector<Report>{
+                      {c.start, 0, std::nullopt}, {c.rows, 5000, std::nullopt}, {c.rows, 10000, std::nullopt}}))
             << c.file;
     }
 }
@@ -94,8 +99,8 @@ TEST(ReadRequest, StopFromTheProgressCallbackEndsEveryKindWithCancelled) {
         std::filesystem::path path;
         std::string stop_at;  // the report after which the user cancels
     };
-    for (const Case& c : {Case{dir / "werte.csv", "CSV/Text-Zeilen laden"}, Case{dir / "mappe.xlsx", "Excel-Zeilen laden"},
-                          Case{dir / "mappe.ods", "ODS-Zeilen laden"},
+    for (const Case& c : {Case{dir / "werte.csv", "CSV/Text-Zeilen laden"},
+                          Case{dir / "mappe.xlsx", "Excel-Zeilen laden"}, Case{dir / "mappe.ods", "ODS-Zeilen laden"},
                           Case{READER_DATA / "polls.sqlite", "Prüfe Tabelle/View a_raw"}}) {
         std::stop_source stop;
         std::vector<std::string> actions;
@@ -117,8 +122,9 @@ TEST(ReadRequest, ReaderTableIsKeyedByExtension) {
         std::string extension;
         SourceKind kind;
     };
-    for (const Case& c : {Case{".db", SourceKind::SQLite}, Case{".sqlite3", SourceKind::SQLite}, Case{".tsv", SourceKind::CSV},
-                          Case{".xlsx", SourceKind::Excel}, Case{".ods", SourceKind::ODS}}) {
+    for (const Case& c :
+         {Case{".db", SourceKind::SQLite}, Case{".sqlite3", SourceKind::SQLite}, Case{".tsv", SourceKind::CSV},
+          Case{".xlsx", SourceKind::Excel}, Case{".ods", SourceKind::ODS}}) {
         const SourceReader* reader = find_source_reader(c.extension);
         ASSERT_NE(reader, nullptr) << c.extension;
         EXPECT_EQ(reader->kind, c.kind) << c.extension;
@@ -135,29 +141,36 @@ TEST(ReadRequest, ReaderTableIsKeyedByExtension) {
 TEST(XlsxFirstSheet, IsTheFirstSheetTheWorkbookLists) {
     brivano::test::TempDir dir;
     const std::string rels_ns = "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"";
-    const std::string workbook =
-        "<workbook " + MAIN_NS + " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-        "<sheets><sheet name=\"Daten\" sheetId=\"2\" r:id=\"rId7\"/><sheet name=\"Alt\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    const std::string workbook = "<workbook " + MAIN_NS +
+                                 " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                                 "<sheets><sheet name=\"Daten\" sheetId=\"2\" r:id=\"rId7\"/><sheet name=\"Alt\" "
+                                 "sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
     // The listed first sheet is neither named sheet1.xml nor first by name; its target is given
     // relative to xl/, with "./", and absolute.
-    for (std::string target : {"worksheets/daten.xml", "./worksheets/../worksheets/daten.xml", "/xl/worksheets/daten.xml"}) {
+    for (std::string target :
+         {"worksheets/daten.xml", "./worksheets/../worksheets/daten.xml", "/xl/worksheets/daten.xml"}) {
         auto path = dir / "mappe.xlsx";
         brivano::test::write_zip(
             path, {{"xl/workbook.xml", workbook},
-                   {"xl/_rels/workbook.xml.rels", "<Relationships " + rels_ns + "><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
-                                                  "<Relationship Id=\"rId7\" Target=\"" + target + "\"/></Relationships>"},
+                   {"xl/_rels/workbook.xml.rels", "<Relationships " + rels_ns +
+                                                      "><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
+                                                      "<Relationship Id=\"rId7\" Target=\"" +
+                                                      target + "\"/></Relationships>"},
                    {"xl/worksheets/sheet1.xml", sheet("<row>" + inline_cell("alt") + "</row>")},
-                   {"xl/worksheets/daten.xml", sheet("<row>" + inline_cell("Jahr") + "</row><row><c><v>2024</v></c></row>")}});
+                   {"xl/worksheets/daten.xml",
+                    sheet("<row>" + inline_cell("Jahr") + "</row><row><c><v>2024</v></c></row>")}});
         Table t = _load_xlsx_rows(request_of(path));
         EXPECT_EQ(t.fields(), (std::vector<std::string>{"Jahr"})) << target;
         EXPECT_EQ(table_rows(t), (std::vector<Cells>{{"2024"}})) << target;
     }
     // A listed sheet whose part is missing is a damaged file, not silently another sheet.
     auto path = dir / "kaputt.xlsx";
-    brivano::test::write_zip(path, {{"xl/workbook.xml", workbook},
-                                    {"xl/_rels/workbook.xml.rels", "<Relationships " + rels_ns + "><Relationship Id=\"rId7\" "
-                                                                   "Target=\"worksheets/fehlt.xml\"/></Relationships>"},
-                                    {"xl/worksheets/sheet1.xml", sheet("<row>" + inline_cell("alt") + "</row>")}});
+    brivano::test::write_zip(path,
+                             {{"xl/workbook.xml", workbook},
+                              {"xl/_rels/workbook.xml.rels", "<Relationships " + rels_ns +
+                                                                 "><Relationship Id=\"rId7\" "
+                                                                 "Target=\"worksheets/fehlt.xml\"/></Relationships>"},
+                              {"xl/worksheets/sheet1.xml", sheet("<row>" + inline_cell("alt") + "</row>")}});
     EXPECT_EQ(std::string(error_of([&] { _load_xlsx_rows(request_of(path)); }).what()),
               "Die Excel-Datei ist beschädigt: das erste Arbeitsblatt \"xl/worksheets/fehlt.xml\" fehlt.");
 }
@@ -167,7 +180,8 @@ TEST(XlsxReferences, ColumnLettersAndBadReferences) {
         std::string reference;
         std::optional<size_t> column;
     };
-    for (const Case& c : {Case{"A1", 0}, Case{"Z9", 25}, Case{"AA10", 26}, Case{"XFD1048576", 16383}, Case{"b2", 1}, Case{"12", std::nullopt}})
+    for (const Case& c : {Case{"A1", 0}, Case{"Z9", 25}, Case{"AA10", 26}, Case{"XFD1048576", 16383}, Case{"b2", 1},
+                          Case{"12", std::nullopt}})
         EXPECT_EQ(xlsx_reference_column(c.reference), c.column) << c.reference;
     EXPECT_THROW(xlsx_reference_column("XFE1"), Error);
     EXPECT_THROW(xlsx_reference_column("ABCD1"), Error);
@@ -194,10 +208,17 @@ TEST(DelimitedEncoding, Utf16WithByteOrderMarkAndDoubledUtf8Mark) {
         EXPECT_EQ(table_rows(t), (std::vector<Cells>{{"Grüne", "14,5"}, {"Partei 😀", "1"}}));
     }
     // An unpaired surrogate and an odd last byte become replacement characters.
-    EXPECT_EQ(utf16_to_utf8(std::string("\xFF\xFE" "a\0\x00\xD8" "b\0c", 9)), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(utf16_to_utf8(std::string("\xFF\xFE"
+                                        "a\0\x00\xD8"
+                                        "b\0c",
+                                        9)),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
     EXPECT_EQ(utf16_to_utf8("a;b"), std::nullopt);
 
-    Table doubled = delimited_rows_from_bytes("\xEF\xBB\xBF\xEF\xBB\xBF" "Datum;Partei\n2024;SPD\n");
+    Table doubled = delimited_rows_from_bytes(
+        "\xEF\xBB\xBF\xEF\xBB\xBF"
+        "Datum;Partei\n2024;SPD\n");
     EXPECT_EQ(doubled.fields(), (std::vector<std::string>{"Datum", "Partei"}));
 }
 
@@ -225,7 +246,8 @@ TEST(MemoryLimits, AHeaderOfMegabytesIsRefusedBeforeItIsCopied) {
     };
     const Case cases[] = {
         {"one_huge_name", "Jahr,Wert," + std::string((size_t{1} << 20) + 1, 'x')},
-        {"many_names", [] {
+        {"many_names",
+         [] {
              std::string line;
              for (int i = 0; i < (1 << 17); ++i) line += std::string(600, 'n') + ",";
              return line;
@@ -266,27 +288,32 @@ TEST(MemoryLimits, HostileFilesEndInTooLarge) {
         // 50 MB of one shared string unpacks from some 50 KB.
         {"xlsx_shared_string_bomb",
          [&](MemoryBudget& b) {
-             brivano::test::write_zip(dir / "bombe.xlsx",
-                                      {{"xl/sharedStrings.xml", "<sst " + MAIN_NS + "><si><t>" + std::string(50 << 20, 'a') + "</t></si></sst>"},
-                                       {"xl/worksheets/sheet1.xml", sheet("<row><c t=\"s\"><v>0</v></c></row>")}});
+             brivano::test::write_zip(
+                 dir / "bombe.xlsx", {{"xl/sharedStrings.xml",
+                                       "<sst " + MAIN_NS + "><si><t>" + std::string(50 << 20, 'a') + "</t></si></sst>"},
+                                      {"xl/worksheets/sheet1.xml", sheet("<row><c t=\"s\"><v>0</v></c></row>")}});
              return _load_xlsx_rows(request_of(dir / "bombe.xlsx"), b);
          },
          16 << 20},
         // A header in row 1 and one cell in the last cell of the sheet: a million padded rows.
         {"xlsx_huge_dimension",
          [&](MemoryBudget& b) {
-             return xlsx_table_from_xml("", sheet("<row r=\"1\">" + inline_cell("a") + "<c r=\"XFD1\"><v>1</v></c></row>"
-                                                  "<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>"),
+             return xlsx_table_from_xml("",
+                                        sheet("<row r=\"1\">" + inline_cell("a") +
+                                              "<c r=\"XFD1\"><v>1</v></c></row>"
+                                              "<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>"),
                                         std::nullopt, &b);
          },
          256 << 20},
         // One filled row repeated ten million times.
         {"ods_repeated_rows",
          [&](MemoryBudget& b) {
-             brivano::test::write_zip(dir / "bombe.ods",
-                                      {{"content.xml", ods_content("<table:table-row>" + ods_cell("h") + "</table:table-row>"
-                                                                   "<table:table-row table:number-rows-repeated=\"10000000\">" +
-                                                                   ods_cell("x") + "</table:table-row>")}});
+             brivano::test::write_zip(
+                 dir / "bombe.ods",
+                 {{"content.xml", ods_content("<table:table-row>" + ods_cell("h") +
+                                              "</table:table-row>"
+                                              "<table:table-row table:number-rows-repeated=\"10000000\">" +
+                                              ods_cell("x") + "</table:table-row>")}});
              return _load_ods_rows(request_of(dir / "bombe.ods"), b);
          },
          8 << 20},
@@ -295,7 +322,8 @@ TEST(MemoryLimits, HostileFilesEndInTooLarge) {
          [&](MemoryBudget& b) {
              std::string spaces;
              for (int i = 0; i < 20000; ++i) spaces += "<text:s text:c=\"1000\"/>";
-             return ods_table_from_xml(ods_content("<table:table-row>" + ods_cell(spaces + "x") + "</table:table-row>"), std::nullopt, &b);
+             return ods_table_from_xml(ods_content("<table:table-row>" + ods_cell(spaces + "x") + "</table:table-row>"),
+                                       std::nullopt, &b);
          },
          8 << 20},
     };
@@ -319,7 +347,8 @@ TEST(MemoryLimits, DeepNestingIsRefused) {
              [&] { xlsx_table_from_xml("", sheet("<row><c>" + deep + "</c></row>")); }}) {
         Error e = error_of(read);
         EXPECT_EQ(e.kind(), ErrorKind::TooLarge) << e.what();
-        EXPECT_NE(std::string(e.what()).find("ist tiefer als 1000 Ebenen verschachtelt."), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("ist tiefer als 1000 Ebenen verschachtelt."), std::string::npos)
+            << e.what();
     }
 }
 

@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <map>
 #include <stop_token>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/error.h"
-#include "core/readers/sqlite_reader.h"
 #include "core/readers/reader_test_util.h"
+#include "core/readers/sqlite_reader.h"
 #include "support/temp_dir.h"
 
 using namespace brivano::core;
@@ -48,9 +48,10 @@ TEST(SqliteReader, ListsTablesAndViewsInBinaryOrder) {
     auto path = dir / "namen.db";
     // The engine's LIKE: letter case ignored and "_" any one character, so "SQLITEx1" and "sqlitea"
     // are left out as well.
-    brivano::test::write_database(path, "create table b(x); create table \"Zahl\"(x); create table SQLITEx1(x);"
-                                        " create table sqlitea(x); create table sqlit(x); create index i on b(x);"
-                                        " create view \"a b\" as select 1;");
+    brivano::test::write_database(path,
+                                  "create table b(x); create table \"Zahl\"(x); create table SQLITEx1(x);"
+                                  " create table sqlitea(x); create table sqlit(x); create index i on b(x);"
+                                  " create view \"a b\" as select 1;");
     EXPECT_EQ(list_sqlite_datasets(path.string()), (std::vector<std::string>{"Zahl", "a b", "b", "sqlit"}));
 }
 
@@ -78,8 +79,9 @@ TEST(SqliteReader, ValuesKeepTheirStorageClass) {
 TEST(SqliteReader, IllFormedTextBecomesReplacementCharacters) {
     brivano::test::TempDir dir;
     auto path = dir / "latin1.sqlite";
-    brivano::test::write_database(path, "create table t(stadt text, roh blob);"
-                                        " insert into t values (cast(x'4dfc6e6368656e' as text), x'4dfc');");
+    brivano::test::write_database(path,
+                                  "create table t(stadt text, roh blob);"
+                                  " insert into t values (cast(x'4dfc6e6368656e' as text), x'4dfc');");
     Table t = _load_sqlite_rows(request(path), "t");
     EXPECT_EQ(t.row(0)[0].text(), "M\xEF\xBF\xBDnchen");
     EXPECT_EQ(t.row(0)[1].text(), "M\xFC");  // binary values stay as they are
@@ -105,9 +107,10 @@ TEST(SqliteReader, QuotedNamesCannotChangeTheQuery) {
 TEST(SqliteReader, ChunkReportsAndLimit) {
     brivano::test::TempDir dir;
     auto path = dir / "gross.sqlite";
-    brivano::test::write_database(path, "create table z(n integer);"
-                                        " with recursive c(n) as (select 1 union all select n + 1 from c where n < 12345)"
-                                        " insert into z select n from c;");
+    brivano::test::write_database(path,
+                                  "create table z(n integer);"
+                                  " with recursive c(n) as (select 1 union all select n + 1 from c where n < 12345)"
+                                  " insert into z select n from c;");
     ProgressLog log;
     Table all = _load_sqlite_rows(request(path, std::nullopt, log.callback()), "z");
     EXPECT_EQ(all.row_count(), 12345u);
@@ -118,8 +121,8 @@ TEST(SqliteReader, ChunkReportsAndLimit) {
 
     ProgressLog limited;
     EXPECT_EQ(_load_sqlite_rows(request(path, 10000, limited.callback()), "z").row_count(), 10000u);
-    EXPECT_EQ(limited.reports, (std::vector<Report>{{"Lade Zeilen aus z", 5000, 10000},
-                                                    {"Lade Zeilen aus z", 10000, 10000}}));
+    EXPECT_EQ(limited.reports,
+              (std::vector<Report>{{"Lade Zeilen aus z", 5000, 10000}, {"Lade Zeilen aus z", 10000, 10000}}));
     EXPECT_EQ(_load_sqlite_rows(request(path, 0), "z").row_count(), 0u);
 }
 
@@ -183,39 +186,58 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DatasetChoice,
     testing::Values(
         // Equal detection scores: +1 for "v_", +4 for "poll" and "values", -3 for "raw".
-        ChoiceCase{"v_poll_values_over_a_raw", tables({"a_raw", "v_poll_values"}), {"a_raw", "v_poll_values"},
-                   {{"a_raw", 5.0}, {"v_poll_values", 5.0}}, "v_poll_values"},
+        ChoiceCase{"v_poll_values_over_a_raw",
+                   tables({"a_raw", "v_poll_values"}),
+                   {"a_raw", "v_poll_values"},
+                   {{"a_raw", 5.0}, {"v_poll_values", 5.0}},
+                   "v_poll_values"},
         ChoiceCase{"detection_score_decides", tables({"a", "b", "c"}), {"a", "b", "c"}, {{"b", 7.5}, {"c", 7.0}}, "b"},
         ChoiceCase{"tie_keeps_the_earlier", tables({"x", "y"}), {"x", "y"}, {{"x", 3.0}, {"y", 3.0}}, "x"},
         // "V_" is not "v_": the name test is case-sensitive; "POLL VALUES" counts in lower case.
         ChoiceCase{"prefix_case_sensitive", tables({"V_a", "POLL VALUES"}), {"V_a", "POLL VALUES"}, {}, "POLL VALUES"},
         ChoiceCase{"party_and_percent_fields",
-                   tables({"a"}) + "create table b (Party, PERCENT); insert into b values (1, 2);", {"a", "b"},
-                   {{"a", 9.5}}, "b"},
+                   tables({"a"}) + "create table b (Party, PERCENT); insert into b values (1, 2);",
+                   {"a", "b"},
+                   {{"a", 9.5}},
+                   "b"},
         ChoiceCase{"coalition_name_or_field",
                    tables({"coalitions"}) + "create table t (coalition, x); insert into t values (1, 2);"
                                             "create table u (x); insert into u values (1);",
-                   {"coalitions", "t", "u"}, {{"coalitions", 7.9}, {"t", 7.9}}, "u"},
+                   {"coalitions", "t", "u"},
+                   {{"coalitions", 7.9}, {"t", 7.9}},
+                   "u"},
         ChoiceCase{"sum_name_or_field",
                    tables({"summe"}) + "create table t (wert_SUM); insert into t values (1);"
                                        "create table u (x); insert into u values (1);",
-                   {"summe", "t", "u"}, {{"summe", 2.9}, {"t", 2.9}}, "u"},
-        ChoiceCase{"raw_or_cell_in_name", tables({"rawdata", "Cells", "z"}), {"rawdata", "Cells", "z"},
-                   {{"rawdata", 2.0}, {"Cells", 2.5}, {"z", -0.4}}, "z"},
+                   {"summe", "t", "u"},
+                   {{"summe", 2.9}, {"t", 2.9}},
+                   "u"},
+        ChoiceCase{"raw_or_cell_in_name",
+                   tables({"rawdata", "Cells", "z"}),
+                   {"rawdata", "Cells", "z"},
+                   {{"rawdata", 2.0}, {"Cells", 2.5}, {"z", -0.4}},
+                   "z"},
         // Everything at or below -1: the first name.
-        ChoiceCase{"all_at_or_below_minus_one", tables({"raw_a", "coalition_b", "c"}), {"raw_a", "coalition_b", "c"},
-                   {{"raw_a", 1.0}, {"c", -1.0}}, "raw_a"},
+        ChoiceCase{"all_at_or_below_minus_one",
+                   tables({"raw_a", "coalition_b", "c"}),
+                   {"raw_a", "coalition_b", "c"},
+                   {{"raw_a", 1.0}, {"c", -1.0}},
+                   "raw_a"},
         // A view without rows is not scored (0) and its field names do not count.
-        ChoiceCase{"empty_dataset_scores_zero", "create table leer (party, percent);" + tables({"b"}), {"leer", "b"},
-                   {{"leer", 100.0}, {"b", 0.5}}, "b"}),
+        ChoiceCase{"empty_dataset_scores_zero",
+                   "create table leer (party, percent);" + tables({"b"}),
+                   {"leer", "b"},
+                   {{"leer", 100.0}, {"b", 0.5}},
+                   "b"}),
     [](const testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
 
 TEST(DatasetChoice, ScorerSeesAtMostFiveHundredRowsAndOnlyFilledDatasets) {
     brivano::test::TempDir dir;
     auto path = dir / "gross.sqlite";
-    brivano::test::write_database(path, "create table leer(x); create table z(n);"
-                                        " with recursive c(n) as (select 1 union all select n + 1 from c where n < 900)"
-                                        " insert into z select n from c;");
+    brivano::test::write_database(path,
+                                  "create table leer(x); create table z(n);"
+                                  " with recursive c(n) as (select 1 union all select n + 1 from c where n < 900)"
+                                  " insert into z select n from c;");
     std::vector<std::pair<std::string, size_t>> seen;
     _best_sqlite_dataset(request(path), {"leer", "z"}, [&](const DataSource& s) {
         seen.emplace_back(s.dataset, s.row_count());
@@ -241,40 +263,49 @@ TEST(DatasetChoice, FailingDatasetsAreSkippedAndTheRestIsChosenFrom) {
     // "a_weg" names a table that is gone; "b_ueberlauf" fails only while its rows are fetched;
     // "c_endlos" never finishes its one aggregate row; "d_blob" makes gigabyte values.
     brivano::test::write_database(
-        path, "create table weg(x); create view a_weg as select * from weg; drop table weg;"
-              " create view b_ueberlauf as select 1 as n union all select abs(-9223372036854775807 - 1);"
-              " create view c_endlos as " + std::string(ENDLESS) + " select count(*) as n from r;"
-              " create view d_blob as " + ENDLESS + " select x, zeroblob(1000000000) as b from r;"
-              " create table e_gut(datum, partei, wert); insert into e_gut values (2020, 'A', 1);"
-              " create table f_auch(x); insert into f_auch values (1);");
+        path,
+        "create table weg(x); create view a_weg as select * from weg; drop table weg;"
+        " create view b_ueberlauf as select 1 as n union all select abs(-9223372036854775807 - 1);"
+        " create view c_endlos as " +
+            std::string(ENDLESS) +
+            " select count(*) as n from r;"
+            " create view d_blob as " +
+            ENDLESS +
+            " select x, zeroblob(1000000000) as b from r;"
+            " create table e_gut(datum, partei, wert); insert into e_gut values (2020, 'A', 1);"
+            " create table f_auch(x); insert into f_auch values (1);");
     std::vector<std::string> names = list_sqlite_datasets(path.string());
     ASSERT_EQ(names.size(), 6u);
     std::vector<std::string> scored;
     ProgressLog log;
     SqliteLimits limits{std::chrono::milliseconds(200), size_t{64} << 20};
-    std::string chosen = _best_sqlite_dataset(request(path, std::nullopt, log.callback()), names,
-                                              [&](const DataSource& s) {
-                                                  scored.push_back(s.dataset);
-                                                  return s.dataset == "e_gut" ? 5.0 : 1.0;
-                                              },
-                                              limits);
+    std::string chosen = _best_sqlite_dataset(
+        request(path, std::nullopt, log.callback()), names,
+        [&](const DataSource& s) {
+            scored.push_back(s.dataset);
+            return s.dataset == "e_gut" ? 5.0 : 1.0;
+        },
+        limits);
     EXPECT_EQ(chosen, "e_gut");
     EXPECT_EQ(scored, (std::vector<std::string>{"e_gut", "f_auch"}));
-    EXPECT_EQ(actions_of(log), (std::vector<std::string>{
-                                   "Prüfe Tabelle/View a_weg", "SQLite-Tabelle übersprungen: a_weg",
-                                   "Prüfe Tabelle/View b_ueberlauf", "SQLite-Tabelle übersprungen: b_ueberlauf",
-                                   "Prüfe Tabelle/View c_endlos", "SQLite-Tabelle übersprungen: c_endlos",
-                                   "Prüfe Tabelle/View d_blob", "SQLite-Tabelle übersprungen: d_blob",
-                                   "Prüfe Tabelle/View e_gut", "Prüfe Tabelle/View f_auch"}));
+    EXPECT_EQ(actions_of(log),
+              (std::vector<std::string>{"Prüfe Tabelle/View a_weg", "SQLite-Tabelle übersprungen: a_weg",
+                                        "Prüfe Tabelle/View b_ueberlauf", "SQLite-Tabelle übersprungen: b_ueberlauf",
+                                        "Prüfe Tabelle/View c_endlos", "SQLite-Tabelle übersprungen: c_endlos",
+                                        "Prüfe Tabelle/View d_blob", "SQLite-Tabelle übersprungen: d_blob",
+                                        "Prüfe Tabelle/View e_gut", "Prüfe Tabelle/View f_auch"}));
     EXPECT_EQ(log.reports[1], (Report{"SQLite-Tabelle übersprungen: a_weg", 0, 6}));
 
     // The first readable dataset stands in when nothing scores above -1, not a skipped one.
-    EXPECT_EQ(_best_sqlite_dataset(request(path), names, [](const DataSource&) { return -50.0; }, limits), "e_gut");
+    EXPECT_EQ(_best_sqlite_dataset(
+                  request(path), names, [](const DataSource&) { return -50.0; }, limits),
+              "e_gut");
 
     // Asked for by name, a failing dataset is an error of its own, in German.
     auto [message, kind] = error_of([&] { _load_sqlite_rows(request(path), "a_weg", limits); });
-    EXPECT_EQ(message, "Die SQLite-Tabelle bzw. der View \"a_weg\" lässt sich nicht lesen (die Abfrage ist ungültig "
-                       "(fehlende Tabelle oder Spalte, fehlerhafte Definition)).");
+    EXPECT_EQ(message,
+              "Die SQLite-Tabelle bzw. der View \"a_weg\" lässt sich nicht lesen (die Abfrage ist ungültig "
+              "(fehlende Tabelle oder Spalte, fehlerhafte Definition)).");
     EXPECT_EQ(kind, ErrorKind::Input);
     EXPECT_EQ(error_of([&] { _load_sqlite_rows(request(path), "b_ueberlauf", limits); }).second, ErrorKind::Input);
 }
@@ -282,11 +313,15 @@ TEST(DatasetChoice, FailingDatasetsAreSkippedAndTheRestIsChosenFrom) {
 TEST(DatasetChoice, AllDatasetsFailingIsAnError) {
     brivano::test::TempDir dir;
     auto path = dir / "alle.sqlite";
-    brivano::test::write_database(path, "create table weg(x); create view a as select * from weg;"
-                                        " create view b as " + std::string(ENDLESS) + " select sum(x) from r;"
-                                        " drop table weg;");
+    brivano::test::write_database(path,
+                                  "create table weg(x); create view a as select * from weg;"
+                                  " create view b as " +
+                                      std::string(ENDLESS) +
+                                      " select sum(x) from r;"
+                                      " drop table weg;");
     auto [message, kind] = error_of([&] {
-        _best_sqlite_dataset(request(path), {"a", "b"}, default_dataset_score, {std::chrono::milliseconds(100), std::nullopt});
+        _best_sqlite_dataset(request(path), {"a", "b"}, default_dataset_score,
+                             {std::chrono::milliseconds(100), std::nullopt});
     });
     EXPECT_EQ(message.rfind("Keine Tabelle und kein View der SQLite-Datei lässt sich lesen. Die SQLite-Tabelle bzw. "
                             "der View \"a\" lässt sich nicht lesen",
@@ -344,13 +379,17 @@ TEST(SqliteReader, HugeValuesStopAtTheMemoryBudget) {
     auto path = dir / "riesig.sqlite";
     // A few hundred bytes of schema that ask for a gigabyte per row, without end.
     brivano::test::write_database(
-        path, "create view nullen as " + std::string(ENDLESS) + " select x, zeroblob(1000000000) as b from r;"
-              " create view texte as " + ENDLESS + " select printf('%.*c', 1000000, 'x') as t from r;"
-              " create table bilder(b); insert into bilder values (zeroblob(10000)), (x'00ff');");
+        path, "create view nullen as " + std::string(ENDLESS) +
+                  " select x, zeroblob(1000000000) as b from r;"
+                  " create view texte as " +
+                  ENDLESS +
+                  " select printf('%.*c', 1000000, 'x') as t from r;"
+                  " create table bilder(b); insert into bilder values (zeroblob(10000)), (x'00ff');");
     SqliteLimits small{SQLITE_DATASET_TIME, size_t{32} << 20};
     auto [message, kind] = error_of([&] { _load_sqlite_rows(request(path), "nullen", small); });
-    EXPECT_EQ(message, "Die Datei ist zu groß für den verfügbaren Arbeitsspeicher (nullen): Sie würde mehr als 32 MB "
-                       "belegen.");
+    EXPECT_EQ(message,
+              "Die Datei ist zu groß für den verfügbaren Arbeitsspeicher (nullen): Sie würde mehr als 32 MB "
+              "belegen.");
     EXPECT_EQ(kind, ErrorKind::TooLarge);
     // Long texts are kept whole, so they are charged whole: 32 rows of 1 MB do not fit.
     EXPECT_EQ(error_of([&] { _load_sqlite_rows(request(path), "texte", small); }).second, ErrorKind::TooLarge);
@@ -367,7 +406,8 @@ TEST(SqliteReader, HugeValuesStopAtTheMemoryBudget) {
 TEST(DatasetChoice, ThousandsOfViewsOverOneConnection) {
     brivano::test::TempDir dir;
     auto path = dir / "viele.sqlite";
-    std::string sql = "begin; create table basis(jahr, partei, wert); insert into basis values (2020, 'A', 1), (2021, 'B', 2);";
+    std::string sql =
+        "begin; create table basis(jahr, partei, wert); insert into basis values (2020, 'A', 1), (2021, 'B', 2);";
     for (int i = 0; i < 3000; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "v%04d", i);
@@ -380,14 +420,15 @@ TEST(DatasetChoice, ThousandsOfViewsOverOneConnection) {
     std::vector<std::string> seen;
     ProgressLog log;
     // The scorer finds each view's own rows: the offset in its name is in its values.
-    std::string chosen = _best_sqlite_dataset(request(path, std::nullopt, log.callback()), names, [&](const DataSource& s) {
-        seen.push_back(s.dataset);
-        EXPECT_EQ(s.row_count(), 2u);
-        const Cell& wert = s.rows->cell(0, 2);
-        int64_t offset = s.dataset == "basis" ? 0 : std::stoll(s.dataset.substr(1));
-        EXPECT_EQ(wert.integer, 1 + offset) << s.dataset;
-        return s.dataset == "v1234" ? 2.0 : 1.0;
-    });
+    std::string chosen =
+        _best_sqlite_dataset(request(path, std::nullopt, log.callback()), names, [&](const DataSource& s) {
+            seen.push_back(s.dataset);
+            EXPECT_EQ(s.row_count(), 2u);
+            const Cell& wert = s.rows->cell(0, 2);
+            int64_t offset = s.dataset == "basis" ? 0 : std::stoll(s.dataset.substr(1));
+            EXPECT_EQ(wert.integer, 1 + offset) << s.dataset;
+            return s.dataset == "v1234" ? 2.0 : 1.0;
+        });
     EXPECT_EQ(chosen, "v1234");
     EXPECT_EQ(seen, names);
     EXPECT_EQ(log.reports.size(), 3001u);

@@ -32,33 +32,30 @@ class FormatKind : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatKind, OfCode) { EXPECT_EQ(excel_format_kind(GetParam().code), GetParam().kind); }
 
-INSTANTIATE_TEST_SUITE_P(Codes, FormatKind,
-                         testing::Values(FormatCase{"yyyy-mm-dd", DateFormKind::Date},
-                                         FormatCase{"dd.mm.yyyy hh:mm", DateFormKind::Date},
-                                         FormatCase{"yyyy\\-mm\\-dd\\ hh:mm:ss", DateFormKind::Date},  // LibreOffice
-                                         FormatCase{"[$-409]d-mmm-yy;@", DateFormKind::Date},
-                                         FormatCase{"mmm yyyy", DateFormKind::Date},
-                                         FormatCase{"m", DateFormKind::Date},  // a month on its own
-                                         FormatCase{"hh:mm", DateFormKind::Time},  // m after h: minutes
-                                         FormatCase{"mm:ss", DateFormKind::Time},  // m before s: minutes
-                                         FormatCase{"h:mm:ss AM/PM", DateFormKind::Time},
-                                         FormatCase{"[h]:mm:ss", DateFormKind::Time},
-                                         FormatCase{"[mm]:ss", DateFormKind::Time},
-                                         FormatCase{"h \"Uhr\"", DateFormKind::Time},
-                                         FormatCase{"[Red]0.00", DateFormKind::Number},
-                                         FormatCase{"0 \"m\"", DateFormKind::Number},
-                                         FormatCase{"#,##0 \"Tage\";[Red]-#,##0 \"Tage\"", DateFormKind::Number},
-                                         FormatCase{"0\\d", DateFormKind::Number},
-                                         FormatCase{"_(* #,##0_);_(* (#,##0)", DateFormKind::Number},
-                                         FormatCase{"General", DateFormKind::Number},
-                                         FormatCase{"0.00E+00", DateFormKind::Number},
-                                         FormatCase{"@", DateFormKind::Number},
-                                         FormatCase{"", DateFormKind::Number}));
+INSTANTIATE_TEST_SUITE_P(
+    Codes, FormatKind,
+    testing::Values(FormatCase{"yyyy-mm-dd", DateFormKind::Date}, FormatCase{"dd.mm.yyyy hh:mm", DateFormKind::Date},
+                    FormatCase{"yyyy\\-mm\\-dd\\ hh:mm:ss", DateFormKind::Date},  // LibreOffice
+                    FormatCase{"[$-409]d-mmm-yy;@", DateFormKind::Date}, FormatCase{"mmm yyyy", DateFormKind::Date},
+                    FormatCase{"m", DateFormKind::Date},      // a month on its own
+                    FormatCase{"hh:mm", DateFormKind::Time},  // m after h: minutes
+                    FormatCase{"mm:ss", DateFormKind::Time},  // m before s: minutes
+                    FormatCase{"h:mm:ss AM/PM", DateFormKind::Time}, FormatCase{"[h]:mm:ss", DateFormKind::Time},
+                    FormatCase{"[mm]:ss", DateFormKind::Time}, FormatCase{"h \"Uhr\"", DateFormKind::Time},
+                    FormatCase{"[Red]0.00", DateFormKind::Number}, FormatCase{"0 \"m\"", DateFormKind::Number},
+                    FormatCase{"#,##0 \"Tage\";[Red]-#,##0 \"Tage\"", DateFormKind::Number},
+                    FormatCase{"0\\d", DateFormKind::Number},
+                    FormatCase{"_(* #,##0_);_(* (#,##0)", DateFormKind::Number},
+                    FormatCase{"General", DateFormKind::Number}, FormatCase{"0.00E+00", DateFormKind::Number},
+                    FormatCase{"@", DateFormKind::Number}, FormatCase{"", DateFormKind::Number}));
 
 TEST(FormatKind, BuiltInIds) {
-    for (int64_t id : {14, 15, 16, 17, 22, 27, 30, 36, 50, 57, 58}) EXPECT_EQ(excel_builtin_format_kind(id), DateFormKind::Date) << id;
-    for (int64_t id : {18, 19, 20, 21, 45, 46, 47, 32, 35}) EXPECT_EQ(excel_builtin_format_kind(id), DateFormKind::Time) << id;
-    for (int64_t id : {0, 1, 2, 9, 10, 11, 12, 13, 37, 44, 48, 49, 59, 164, -1}) EXPECT_EQ(excel_builtin_format_kind(id), DateFormKind::Number) << id;
+    for (int64_t id : {14, 15, 16, 17, 22, 27, 30, 36, 50, 57, 58})
+        EXPECT_EQ(excel_builtin_format_kind(id), DateFormKind::Date) << id;
+    for (int64_t id : {18, 19, 20, 21, 45, 46, 47, 32, 35})
+        EXPECT_EQ(excel_builtin_format_kind(id), DateFormKind::Time) << id;
+    for (int64_t id : {0, 1, 2, 9, 10, 11, 12, 13, 37, 44, 48, 49, 59, 164, -1})
+        EXPECT_EQ(excel_builtin_format_kind(id), DateFormKind::Number) << id;
 }
 
 // ---------------------------------------------------------------- serial numbers
@@ -85,33 +82,32 @@ const double AT_13_45_00_6 = 42370 + (13 * 3600 + 45 * 60 + 0.6) / 86400.0;
 
 INSTANTIATE_TEST_SUITE_P(
     Serials, SerialText,
-    testing::Values(SerialCase{"new_year_2015", 42005, false, D, "2015-01-01"},
-                    SerialCase{"noon", 42005.5, false, D, "2015-01-01 12:00:00"},
-                    SerialCase{"fraction_rounds_up_to_second", AT_13_45_00_6, false, D, "2016-01-01 13:45:01"},
-                    SerialCase{"last_half_second_is_next_day", 42005.999995, false, D, "2015-01-02"},
-                    SerialCase{"first_day", 1, false, D, "1900-01-01"},
-                    SerialCase{"before_the_leap_bug", 59, false, D, "1900-02-28"},
-                    SerialCase{"fictitious_29_february", 60, false, D, std::nullopt},
-                    SerialCase{"after_the_leap_bug", 61, false, D, "1900-03-01"},
-                    SerialCase{"day_zero", 0, false, D, std::nullopt},
-                    SerialCase{"last_day", 2958465, false, D, "9999-12-31"},
-                    SerialCase{"beyond_9999", 2958466, false, D, std::nullopt},
-                    SerialCase{"absurd", 1e300, false, D, std::nullopt},
-                    SerialCase{"negative", -1, false, D, std::nullopt},
-                    SerialCase{"not_a_number", std::numeric_limits<double>::quiet_NaN(), false, D, std::nullopt},
-                    SerialCase{"infinite", std::numeric_limits<double>::infinity(), false, D, std::nullopt},
-                    SerialCase{"epoch_1904", 0, true, D, "1904-01-01"},
-                    SerialCase{"new_year_2015_in_1904", 40543, true, D, "2015-01-01"},
-                    SerialCase{"time_of_day", 0.5, false, T, "12:00:00"},
-                    SerialCase{"midnight", 0, false, T, "00:00:00"},
-                    SerialCase{"time_of_day_1904", 0.25, true, T, "06:00:00"},
-                    SerialCase{"time_with_a_day", 1.25, false, T, "1900-01-01 06:00:00"},
-                    SerialCase{"number_format", 42005, false, DateFormKind::Number, std::nullopt}));
+    testing::Values(
+        SerialCase{"new_year_2015", 42005, false, D, "2015-01-01"},
+        SerialCase{"noon", 42005.5, false, D, "2015-01-01 12:00:00"},
+        SerialCase{"fraction_rounds_up_to_second", AT_13_45_00_6, false, D, "2016-01-01 13:45:01"},
+        SerialCase{"last_half_second_is_next_day", 42005.999995, false, D, "2015-01-02"},
+        SerialCase{"first_day", 1, false, D, "1900-01-01"},
+        SerialCase{"before_the_leap_bug", 59, false, D, "1900-02-28"},
+        SerialCase{"fictitious_29_february", 60, false, D, std::nullopt},
+        SerialCase{"after_the_leap_bug", 61, false, D, "1900-03-01"}, SerialCase{"day_zero", 0, false, D, std::nullopt},
+        SerialCase{"last_day", 2958465, false, D, "9999-12-31"},
+        SerialCase{"beyond_9999", 2958466, false, D, std::nullopt}, SerialCase{"absurd", 1e300, false, D, std::nullopt},
+        SerialCase{"negative", -1, false, D, std::nullopt},
+        SerialCase{"not_a_number", std::numeric_limits<double>::quiet_NaN(), false, D, std::nullopt},
+        SerialCase{"infinite", std::numeric_limits<double>::infinity(), false, D, std::nullopt},
+        SerialCase{"epoch_1904", 0, true, D, "1904-01-01"},
+        SerialCase{"new_year_2015_in_1904", 40543, true, D, "2015-01-01"},
+        SerialCase{"time_of_day", 0.5, false, T, "12:00:00"}, SerialCase{"midnight", 0, false, T, "00:00:00"},
+        SerialCase{"time_of_day_1904", 0.25, true, T, "06:00:00"},
+        SerialCase{"time_with_a_day", 1.25, false, T, "1900-01-01 06:00:00"},
+        SerialCase{"number_format", 42005, false, DateFormKind::Number, std::nullopt}));
 
 TEST(SerialText, FromStoredText) {
     EXPECT_EQ(excel_serial_text(std::string_view("4.2005E4"), false, D), "2015-01-01");
     EXPECT_EQ(excel_serial_text(std::string_view(" 42005 "), false, D), "2015-01-01");
-    for (std::string_view text : {"", "abc", "42005x", "#NV"}) EXPECT_EQ(excel_serial_text(text, false, D), std::nullopt) << text;
+    for (std::string_view text : {"", "abc", "42005x", "#NV"})
+        EXPECT_EQ(excel_serial_text(text, false, D), std::nullopt) << text;
 }
 
 // ---------------------------------------------------------------- ODS date values
@@ -153,7 +149,8 @@ const std::string STYLES =
     "<numFmt numFmtId=\"167\" formatCode=\"hh:mm\"/></numFmts>"
     "<cellStyleXfs><xf numFmtId=\"14\"/></cellStyleXfs>"
     "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\" applyNumberFormat=\"1\"/><xf numFmtId=\"164\"/>"
-    "<xf numFmtId=\"165\"/><xf numFmtId=\"166\"/><xf numFmtId=\"167\"/><xf numFmtId=\"22\"/><xf/></cellXfs></styleSheet>";
+    "<xf numFmtId=\"165\"/><xf numFmtId=\"166\"/><xf numFmtId=\"167\"/><xf "
+    "numFmtId=\"22\"/><xf/></cellXfs></styleSheet>";
 
 std::string sheet(const std::string& cells) {
     return "<worksheet " + NS + "><sheetData><row r=\"1\">" + cells + "</row></sheetData></worksheet>";
@@ -161,7 +158,8 @@ std::string sheet(const std::string& cells) {
 
 std::string first_cell(const std::string& cell, bool date1904 = false) {
     XlsxDateStyles dates = XlsxDateStyles::from_styles_xml(STYLES, date1904);
-    Table t = xlsx_table_from_xml("<sst " + NS + "><si><t>42005</t></si></sst>", sheet(cell), std::nullopt, nullptr, &dates);
+    Table t =
+        xlsx_table_from_xml("<sst " + NS + "><si><t>42005</t></si></sst>", sheet(cell), std::nullopt, nullptr, &dates);
     return t.fields().at(0);
 }
 
@@ -180,7 +178,7 @@ TEST(XlsxDateCells, StyleDecides) {
         {R"(<c s="3"><v>42005</v></c>)", "42005"},
         {R"(<c s="4"><v>42005</v></c>)", "42005"},
         {R"(<c s="7"><v>42005</v></c>)", "42005"},  // an xf without format id is General
-        {R"(<c s="8"><v>42005</v></c>)", "42005"},   // style index out of range
+        {R"(<c s="8"><v>42005</v></c>)", "42005"},  // style index out of range
         {R"(<c s="-1"><v>42005</v></c>)", "42005"},
         {R"(<c s="x"><v>42005</v></c>)", "42005"},
         {R"(<c s="1"><v>-5</v></c>)", "-5"},
@@ -214,8 +212,10 @@ TEST(XlsxDateCells, StylesAndDateSystemFromTheArchive) {
     EXPECT_EQ(table_rows(_load_xlsx_rows(brivano::test::request_of((dir / "ohne_stile.xlsx").string()))),
               (std::vector<Cells>{{"40543"}}));
     auto workbook = [&](const std::string& properties) -> std::vector<std::pair<std::string, std::string>> {
-        return {{"xl/workbook.xml", "<workbook " + NS + " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                                    "relationships\">" + properties + "<sheets><sheet name=\"A\" r:id=\"rId1\"/></sheets></workbook>"},
+        return {{"xl/workbook.xml", "<workbook " + NS +
+                                        " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                                        "relationships\">" +
+                                        properties + "<sheets><sheet name=\"A\" r:id=\"rId1\"/></sheets></workbook>"},
                 {"xl/_rels/workbook.xml.rels",
                  "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
                  "Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
@@ -247,7 +247,8 @@ std::vector<std::string> column(const DataSource& source, const std::string& fie
     const Table& table = *source.rows;
     auto fields = table.fields();
     size_t at = std::find(fields.begin(), fields.end(), field) - fields.begin();
-    for (size_t r = 0; r < table.row_count(); ++r) out.push_back(brivano::test::cell_text(table.cells_of(r)[at]).value_or("(null)"));
+    for (size_t r = 0; r < table.row_count(); ++r)
+        out.push_back(brivano::test::cell_text(table.cells_of(r)[at]).value_or("(null)"));
     return out;
 }
 
@@ -261,7 +262,8 @@ std::vector<std::string> suggestion_lines(const DataSource& source) {
 std::vector<std::string> snapshot_lines(const SnapshotData& data) {
     std::vector<std::string> out;
     for (const std::string& period : data.periods())
-        for (const auto& [label, value] : data.snapshot_items(period)) out.push_back(period + " " + label + " " + std::to_string(value));
+        for (const auto& [label, value] : data.snapshot_items(period))
+            out.push_back(period + " " + label + " " + std::to_string(value));
     return out;
 }
 
@@ -272,7 +274,8 @@ TEST_P(WorkbookLikeCsv, SameColumnsSuggestionsAndSnapshots) {
     DataSource book = load_source(brivano::test::request_of((READER_DATA / GetParam()).string()));
     // The ODS time column shows its time in the writer's form ("8:30:00"); every other column
     // holds the CSV's texts.
-    for (const char* field : {"Datum", "Partei", "Prozent", "Erhoben"}) EXPECT_EQ(column(book, field), column(csv, field)) << field;
+    for (const char* field : {"Datum", "Partei", "Prozent", "Erhoben"})
+        EXPECT_EQ(column(book, field), column(csv, field)) << field;
     if (book.kind != SourceKind::ODS) {
         EXPECT_EQ(column(book, "Uhrzeit"), column(csv, "Uhrzeit"));
     }

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/readers/reader_test_util.h"
 #include "core/readers/table_builder.h"
 #include "core/readers/xlsx_reader.h"
-#include "core/readers/reader_test_util.h"
 #include "support/temp_dir.h"
 
 using namespace brivano::core;
@@ -19,7 +19,8 @@ namespace {
 const std::string NS = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
 
 std::string sheet(const std::string& rows) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet " + NS + "><sheetData>" + rows + "</sheetData></worksheet>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet " + NS + "><sheetData>" + rows +
+           "</sheetData></worksheet>";
 }
 std::string strings(const std::string& items) { return "<sst " + NS + ">" + items + "</sst>"; }
 
@@ -62,15 +63,17 @@ TEST(XlsxReader, FileWrittenByLibreOffice) {
 TEST(XlsxReader, LimitStopsAfterHeaderAndThatManyLines) {
     Table t = _load_xlsx_rows(brivano::test::request_of((READER_DATA / "libreoffice.xlsx").string(), 2));
     EXPECT_EQ(t.row_count(), 2u);
-    EXPECT_EQ(_load_xlsx_rows(brivano::test::request_of((READER_DATA / "libreoffice.xlsx").string(), 0)).row_count(), 0u);
+    EXPECT_EQ(_load_xlsx_rows(brivano::test::request_of((READER_DATA / "libreoffice.xlsx").string(), 0)).row_count(),
+              0u);
 }
 
 TEST(XlsxReader, FirstWorksheetPartInPlainTextOrder) {
     brivano::test::TempDir dir;
     auto path = dir / "mappe.xlsx";
-    brivano::test::write_zip(path, {{"xl/worksheets/sheet2.xml", sheet("<row><c t=\"inlineStr\"><is><t>zwei</t></is></c></row>")},
-                                    {"xl/worksheets/sheet10.xml", sheet("<row><c t=\"inlineStr\"><is><t>zehn</t></is></c></row>")},
-                                    {"xl/worksheets/_rels/sheet1.xml.rels", "<x/>"}});
+    brivano::test::write_zip(
+        path, {{"xl/worksheets/sheet2.xml", sheet("<row><c t=\"inlineStr\"><is><t>zwei</t></is></c></row>")},
+               {"xl/worksheets/sheet10.xml", sheet("<row><c t=\"inlineStr\"><is><t>zehn</t></is></c></row>")},
+               {"xl/worksheets/_rels/sheet1.xml.rels", "<x/>"}});
     EXPECT_EQ(_load_xlsx_rows(brivano::test::request_of(path.string())).fields(), (std::vector<std::string>{"zehn"}));
 }
 
@@ -111,31 +114,30 @@ INSTANTIATE_TEST_SUITE_P(
                         "<row><c r=\"B4\"><v>1</v></c><c><v>2</v></c></row>"),
                   {"a", "Spalte 2", "c", "d"},
                   {{"", "1", "2", ""}}},
-        SheetCase{"shared_rich_text_and_phonetics",
-                  strings("<si><t>Kopf</t></si><si><r><t>Gr</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\">ü ne</t></r>"
-                          "<rPh sb=\"0\" eb=\"1\"><t>X</t></rPh></si>\n<si><t/></si>"),
-                  sheet("<row><c t=\"s\"><v>0</v></c></row><row><c t=\"s\"><v>1</v></c></row>"
-                        "<row><c t=\"s\"><v>2</v></c></row><row><c t=\"s\"><v></v></c></row>"),
-                  {"Kopf"},
-                  {{"Grü ne"}, {""}, {""}}},
+        SheetCase{
+            "shared_rich_text_and_phonetics",
+            strings("<si><t>Kopf</t></si><si><r><t>Gr</t></r><r><rPr><b/></rPr><t xml:space=\"preserve\">ü ne</t></r>"
+                    "<rPh sb=\"0\" eb=\"1\"><t>X</t></rPh></si>\n<si><t/></si>"),
+            sheet("<row><c t=\"s\"><v>0</v></c></row><row><c t=\"s\"><v>1</v></c></row>"
+                  "<row><c t=\"s\"><v>2</v></c></row><row><c t=\"s\"><v></v></c></row>"),
+            {"Kopf"},
+            {{"Grü ne"}, {""}, {""}}},
         SheetCase{"value_before_inline_string",
                   "",
                   sheet("<row><c><v>x</v><is><t>y</t></is></c><c t=\"inlineStr\"><is><t>only</t><t>second</t></is></c>"
                         "<c t=\"str\"><f>A1</f><v>calc</v></c><c/></row>"),
                   {"x", "only", "calc", "Spalte 4"},
                   {}},
-        SheetCase{"empty_rows_are_kept",
-                  "",
-                  sheet("<row><c><v>a</v></c></row><row/><row><c/></row>"),
-                  {"a"},
-                  {{""}, {""}}},
-        SheetCase{"header_trimmed_generated_and_merged",
-                  "",
-                  sheet("<row><c><is><t> Jahr </t></is></c><c><v>  </v></c><c><v>Jahr</v></c><c><v>Spalte 2</v></c></row>"
-                        "<row><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c><c><v>4</v></c></row>"
-                        "<row><c><v>5</v></c></row>"),
-                  {"Jahr", "Spalte 2"},
-                  {{"3", "4"}, {"", ""}}},
+        SheetCase{
+            "empty_rows_are_kept", "", sheet("<row><c><v>a</v></c></row><row/><row><c/></row>"), {"a"}, {{""}, {""}}},
+        SheetCase{
+            "header_trimmed_generated_and_merged",
+            "",
+            sheet("<row><c><is><t> Jahr </t></is></c><c><v>  </v></c><c><v>Jahr</v></c><c><v>Spalte 2</v></c></row>"
+                  "<row><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c><c><v>4</v></c></row>"
+                  "<row><c><v>5</v></c></row>"),
+            {"Jahr", "Spalte 2"},
+            {{"3", "4"}, {"", ""}}},
         SheetCase{"elements_of_other_namespaces_are_ignored",
                   "",
                   sheet("<row><c><v>a</v></c><x:c xmlns:x=\"urn:other\"><x:v>b</x:v></x:c></row>"
@@ -150,35 +152,53 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(XlsxReader, DamagedWorkbooksFailWithAMessage) {
     brivano::test::TempDir dir;
     std::string good = brivano::test::read_file(READER_DATA / "libreoffice.xlsx");
-    std::string bomb = "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;&lol;\">]>"
-                       "<worksheet " + NS + "><sheetData><row><c><v>&lol2;</v></c></row></sheetData></worksheet>";
+    std::string bomb =
+        "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;&lol;\">]>"
+        "<worksheet " +
+        NS + "><sheetData><row><c><v>&lol2;</v></c></row></sheetData></worksheet>";
     struct Case {
         const char* name;
         std::function<void(const std::filesystem::path&)> make;
         std::string expected_part;
     };
     std::vector<Case> cases = {
-        {"not_a_zip", [](auto& p) { brivano::test::write_file(p, "Datum;Wert\n1;2\n"); }, "Die Excel-Datei lässt sich nicht öffnen: "},
+        {"not_a_zip", [](auto& p) { brivano::test::write_file(p, "Datum;Wert\n1;2\n"); },
+         "Die Excel-Datei lässt sich nicht öffnen: "},
         {"empty_file", [](auto& p) { brivano::test::write_file(p, ""); }, "Die Excel-Datei lässt sich nicht öffnen: "},
-        {"truncated", [&](auto& p) { brivano::test::write_file(p, good.substr(0, good.size() / 2)); }, "Die Excel-Datei lässt sich nicht öffnen: "},
-        {"broken_xml", [](auto& p) { brivano::test::write_zip(p, {{"xl/worksheets/sheet1.xml", "<worksheet " + NS + "><sheetData><row>"}}); },
+        {"truncated", [&](auto& p) { brivano::test::write_file(p, good.substr(0, good.size() / 2)); },
+         "Die Excel-Datei lässt sich nicht öffnen: "},
+        {"broken_xml",
+         [](auto& p) {
+             brivano::test::write_zip(p, {{"xl/worksheets/sheet1.xml", "<worksheet " + NS + "><sheetData><row>"}});
+         },
          "Die Datei ist beschädigt: xl/worksheets/sheet1.xml lässt sich nicht lesen ("},
-        {"entity_bomb", [&](auto& p) { brivano::test::write_zip(p, {{"xl/worksheets/sheet1.xml", bomb}}); },
-         "Die Datei ist beschädigt: xl/worksheets/sheet1.xml lässt sich nicht lesen (Dokumenttyp-Deklarationen sind nicht erlaubt)."},
+        {"entity_bomb",
+         [&](auto& p) {
+             brivano::test::write_zip(p, {{"xl/worksheets/sheet1.xml", bomb}});
+         },
+         "Die Datei ist beschädigt: xl/worksheets/sheet1.xml lässt sich nicht lesen (Dokumenttyp-Deklarationen sind "
+         "nicht erlaubt)."},
         {"shared_index_out_of_range",
          [](auto& p) {
              brivano::test::write_zip(p, {{"xl/sharedStrings.xml", strings("<si><t>a</t></si>")},
                                           {"xl/worksheets/sheet1.xml", sheet("<row><c t=\"s\"><v>1</v></c></row>")}});
          },
-         "Die Excel-Datei ist beschädigt: eine Zelle verweist auf den gemeinsamen Text \"1\", den es nicht gibt (1 gemeinsame Texte vorhanden)."},
+         "Die Excel-Datei ist beschädigt: eine Zelle verweist auf den gemeinsamen Text \"1\", den es nicht gibt (1 "
+         "gemeinsame Texte vorhanden)."},
         {"shared_index_not_a_number",
-         [](auto& p) { brivano::test::write_zip(p, {{"xl/worksheets/sheet1.xml", sheet("<row><c t=\"s\"><v>x1</v></c></row>")}}); },
+         [](auto& p) {
+             brivano::test::write_zip(p, {{"xl/worksheets/sheet1.xml", sheet("<row><c t=\"s\"><v>x1</v></c></row>")}});
+         },
          "Die Excel-Datei ist beschädigt: eine Zelle verweist auf den gemeinsamen Text \"x1\""},
-        {"no_worksheet", [](auto& p) { brivano::test::write_zip(p, {{"xl/workbook.xml", "<workbook/>"}}); },
+        {"no_worksheet",
+         [](auto& p) {
+             brivano::test::write_zip(p, {{"xl/workbook.xml", "<workbook/>"}});
+         },
          "Die Excel-Datei enthält kein Arbeitsblatt: "},
         {"broken_shared_strings",
          [](auto& p) {
-             brivano::test::write_zip(p, {{"xl/sharedStrings.xml", "<sst><si>"}, {"xl/worksheets/sheet1.xml", sheet("")}});
+             brivano::test::write_zip(p,
+                                      {{"xl/sharedStrings.xml", "<sst><si>"}, {"xl/worksheets/sheet1.xml", sheet("")}});
          },
          "Die Datei ist beschädigt: xl/sharedStrings.xml lässt sich nicht lesen ("},
     };
@@ -222,7 +242,8 @@ TEST(XlsxReader, EmptyRowsUnderAWideHeaderStopAtTheMemoryBudget) {
         FAIL() << "no error";
     } catch (const Error& e) {
         EXPECT_EQ(e.kind(), ErrorKind::TooLarge);
-        EXPECT_STREQ(e.what(), "Die Datei ist zu groß für den verfügbaren Arbeitsspeicher (Zellen): Sie würde mehr "
-                               "als 1 MB belegen.");
+        EXPECT_STREQ(e.what(),
+                     "Die Datei ist zu groß für den verfügbaren Arbeitsspeicher (Zellen): Sie würde mehr "
+                     "als 1 MB belegen.");
     }
 }

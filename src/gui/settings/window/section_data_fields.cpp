@@ -1,15 +1,15 @@
 // The sections "Daten" and "Felder und Filter".
 #include "gui/settings/window/sections.h"
 
-#include "gui/settings/setting_binding.h"
 #include "gui/common/progress_status.h"
+#include "gui/settings/setting_binding.h"
 #include "gui/workbench/source_controller.h"
 
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 
@@ -57,7 +57,8 @@ void build_data_section(SectionContext& c) {
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(6);
-    buttons->addWidget(make_settings_button(f, QStringLiteral("Datei laden..."), [&sources] { sources.choose_file(); }));
+    buttons->addWidget(
+        make_settings_button(f, QStringLiteral("Datei laden..."), [&sources] { sources.choose_file(); }));
     buttons->addWidget(
         make_settings_button(f, QStringLiteral("Letzte Datei laden"), [&sources] { sources.load_last_file(); }));
     buttons->addWidget(
@@ -70,7 +71,9 @@ void build_data_section(SectionContext& c) {
     auto* datasets = new QComboBox(f.page);
     datasets->setObjectName(QStringLiteral("settings_dataset"));
     datasets->setModel(&sources.datasets());
-    auto show_dataset = [datasets, &sources] { datasets->setCurrentIndex(datasets->findText(sources.dataset_var.get())); };
+    auto show_dataset = [datasets, &sources] {
+        datasets->setCurrentIndex(datasets->findText(sources.dataset_var.get()));
+    };
     show_dataset();
     QObject::connect(&sources.dataset_var, &TextVar::changed, datasets, show_dataset);
     QObject::connect(datasets, &QComboBox::activated, datasets,
@@ -106,9 +109,9 @@ void build_fields_section(SectionContext& c) {
 
     add_settings_combo(f, QStringLiteral("Zeitfeld:"), keys::time_field, &sources.fields(), 1, 0, c.refresh_preview,
                        QStringLiteral("Spalte mit Zeitpunkten oder Perioden für den Slider."));
-    add_settings_combo(f, QStringLiteral("Kategorie:"), keys::category_field, &sources.fields(), 1, 2,
-                       a.on_category_field_changed,
-                       QStringLiteral("Spalte mit den einzelnen Balken- oder Tortenwerten, z.B. Land, Partei oder Name."));
+    add_settings_combo(
+        f, QStringLiteral("Kategorie:"), keys::category_field, &sources.fields(), 1, 2, a.on_category_field_changed,
+        QStringLiteral("Spalte mit den einzelnen Balken- oder Tortenwerten, z.B. Land, Partei oder Name."));
     add_settings_combo(f, QStringLiteral("Wert:"), keys::value_field, &sources.fields(), 2, 0, c.refresh_preview,
                        QStringLiteral("Numerische Spalte, deren Werte gezeichnet und exportiert werden."));
     add_settings_combo(f, QStringLiteral("Aggregation:"), keys::aggregation, 2, 2, c.refresh_preview,
@@ -137,9 +140,8 @@ void build_fields_section(SectionContext& c) {
             observe(*f.model, keys::filter_values, values, show_row);
             QObject::connect(a.filter_values, &QAbstractItemModel::modelReset, values, show_row);
             if (a.on_filter_value_row)
-                QObject::connect(values, &QComboBox::activated, values, [row_picked = a.on_filter_value_row](int row) {
-                    row_picked(row);
-                });
+                QObject::connect(values, &QComboBox::activated, values,
+                                 [row_picked = a.on_filter_value_row](int row) { row_picked(row); });
         } else {
             values->setEnabled(false);
         }
@@ -149,19 +151,22 @@ void build_fields_section(SectionContext& c) {
                                            QStringLiteral("Werte der Auswahlspalte einzeln oder mehrfach mit "
                                                           "Strg/Shift auswählen.")),
                       3, 4);
-    add_settings_combo(f, QStringLiteral("Zeit-Sortierung:"), keys::time_sort, 4, 0, c.refresh_preview,
-                       QStringLiteral("Wert sortiert numerisch bzw. nach Datum. Text sortiert alphabetisch/lexikografisch."));
+    add_settings_combo(
+        f, QStringLiteral("Zeit-Sortierung:"), keys::time_sort, 4, 0, c.refresh_preview,
+        QStringLiteral("Wert sortiert numerisch bzw. nach Datum. Text sortiert alphabetisch/lexikografisch."));
 
-    add_settings_check(f, QStringLiteral("Werte über Zeit akkumulieren"), keys::accumulate, 5, 0, c.refresh_preview,
-                       QStringLiteral("Werte laufen über die Zeit kumuliert auf, statt pro Zeitpunkt separat zu gelten."));
+    add_settings_check(
+        f, QStringLiteral("Werte über Zeit akkumulieren"), keys::accumulate, 5, 0, c.refresh_preview,
+        QStringLiteral("Werte laufen über die Zeit kumuliert auf, statt pro Zeitpunkt separat zu gelten."));
     add_settings_check(f, QStringLiteral("Summen/Aggregate automatisch ausblenden"), keys::exclude_aggregates, 5, 2,
                        c.refresh_preview,
                        QStringLiteral("Erkannte Summen wie World, Total oder Gesamt ausblenden, damit sie Einzelwerte "
                                       "nicht verfälschen."));
-    add_settings_check(f, QStringLiteral("Fehlende Zeitwerte interpolieren"), keys::interpolate_missing_values, 6, 0,
-                       c.refresh_preview,
-                       QStringLiteral("Wenn ein Eintrag an einem Zeitpunkt fehlt, aber davor und danach Werte hat, wird "
-                                      "der Zwischenwert berechnet."));
+    add_settings_check(
+        f, QStringLiteral("Fehlende Zeitwerte interpolieren"), keys::interpolate_missing_values, 6, 0,
+        c.refresh_preview,
+        QStringLiteral("Wenn ein Eintrag an einem Zeitpunkt fehlt, aber davor und danach Werte hat, wird "
+                       "der Zwischenwert berechnet."));
     add_settings_check(f, QStringLiteral("Mehrfach-Zeitpunkte spreizen"), keys::spread_duplicate_times, 6, 2,
                        c.refresh_preview,
                        QStringLiteral("Mehrere Datensätze am selben Tag intern als Tag + i/n anordnen. Sichtbar bleibt "

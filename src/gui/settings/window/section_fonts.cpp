@@ -19,10 +19,7 @@ namespace brivano::gui {
 namespace keys = workbench::keys;
 namespace wb = workbench;
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 std::vector<QPointer<QWidget>> build_font_settings_tab(SectionContext& c) {
     SettingsForm& f = c.form;
@@ -37,9 +34,10 @@ std::vector<QPointer<QWidget>> build_font_settings_tab(SectionContext& c) {
     add_settings_entry(f, QStringLiteral("Randabstand %:"), keys::hist_text_margin_percent, 0, 2, c.redraw,
                        QStringLiteral("Abstand der Histogramm-Kategorienamen vom linken Bildrand in Prozent der "
                                       "Bildbreite."));
-    add_settings_entry(f, QStringLiteral("Balkenstart %:"), keys::hist_bar_start_percent, 1, 0, c.redraw,
-                       QStringLiteral("Gewünschter Start der Histogrammbalken in Prozent der Bildbreite. Wenn der längste "
-                                      "Text mehr Platz braucht, wird dieser Wert ignoriert."));
+    add_settings_entry(
+        f, QStringLiteral("Balkenstart %:"), keys::hist_bar_start_percent, 1, 0, c.redraw,
+        QStringLiteral("Gewünschter Start der Histogrammbalken in Prozent der Bildbreite. Wenn der längste "
+                       "Text mehr Platz braucht, wird dieser Wert ignoriert."));
     add_settings_entry(f, QStringLiteral("Balkenabstand %:"), keys::hist_bar_gap_percent, 1, 2, c.redraw,
                        QStringLiteral("Abstand zwischen Balken in Prozent der Diagrammhöhe; im Ruhezustand maximal 10 "
                                       "Prozent."));
@@ -108,17 +106,18 @@ std::vector<QPointer<QWidget>> build_font_settings_tab(SectionContext& c) {
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(6);
-    buttons->addWidget(make_settings_button(f, QStringLiteral("Schrift zurücksetzen"), [&window] { window.reset_font_settings(); },
-                                            QStringLiteral("Alle Grafik-Schriften auf Segoe UI und die Standardgrößen "
-                                                           "zurücksetzen.")));
-    buttons->addWidget(make_settings_button(f, QStringLiteral("Schriftprofil speichern..."),
-                                            [&window] { window.save_font_profile(); },
-                                            QStringLiteral("Nur die Schrift- und Textpositionswerte als Profil "
-                                                           "speichern.")));
-    buttons->addWidget(make_settings_button(f, QStringLiteral("Schriftprofil laden..."),
-                                            [&window] { window.load_font_profile(); },
-                                            QStringLiteral("Gespeichertes Schriftprofil laden und in Vorschau/Video "
-                                                           "verwenden.")));
+    buttons->addWidget(make_settings_button(
+        f, QStringLiteral("Schrift zurücksetzen"), [&window] { window.reset_font_settings(); },
+        QStringLiteral("Alle Grafik-Schriften auf Segoe UI und die Standardgrößen "
+                       "zurücksetzen.")));
+    buttons->addWidget(make_settings_button(
+        f, QStringLiteral("Schriftprofil speichern..."), [&window] { window.save_font_profile(); },
+        QStringLiteral("Nur die Schrift- und Textpositionswerte als Profil "
+                       "speichern.")));
+    buttons->addWidget(make_settings_button(
+        f, QStringLiteral("Schriftprofil laden..."), [&window] { window.load_font_profile(); },
+        QStringLiteral("Gespeichertes Schriftprofil laden und in Vorschau/Video "
+                       "verwenden.")));
     buttons->addStretch(1);
     f.grid->addLayout(buttons, 5, 0, 1, 5);
     f.grid->setRowStretch(6, 1);

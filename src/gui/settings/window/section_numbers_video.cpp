@@ -16,19 +16,21 @@ namespace keys = workbench::keys;
 
 void build_numbers_section(SectionContext& c) {
     SettingsForm& f = c.form;
-    add_settings_combo(f, QStringLiteral("Zahlenformat:"), keys::number_format, 0, 0, c.redraw, QStringLiteral("Tausendertrennzeichen für Werte und lange Periodenlabels."));
+    add_settings_combo(f, QStringLiteral("Zahlenformat:"), keys::number_format, 0, 0, c.redraw,
+                       QStringLiteral("Tausendertrennzeichen für Werte und lange Periodenlabels."));
     add_settings_combo(f, QStringLiteral("Nachkommastellen:"), keys::decimal_places, 0, 2, c.redraw,
                        QStringLiteral("Anzahl der sichtbaren Nachkommastellen in Vorschau, Tabelle und Video."));
-    add_settings_entry(f, QStringLiteral("Formel:"), keys::conversion_formula, 1, 0,
-                       c.actions.apply_conversion_formula,
-                       QStringLiteral("Einfache Umrechnung: = Zahl/1000 GWh oder = Zahl*0,001 MWh. Erlaubt sind Zahl, * "
-                                      "und /; danach steht die neue Einheit."));
+    add_settings_entry(
+        f, QStringLiteral("Formel:"), keys::conversion_formula, 1, 0, c.actions.apply_conversion_formula,
+        QStringLiteral("Einfache Umrechnung: = Zahl/1000 GWh oder = Zahl*0,001 MWh. Erlaubt sind Zahl, * "
+                       "und /; danach steht die neue Einheit."));
     add_settings_entry(f, QStringLiteral("Einheit:"), keys::unit_label, 1, 2, c.redraw,
                        QStringLiteral("Einheit hinter Zahlen, falls keine Formel gesetzt ist."));
     add_settings_entry(f, QStringLiteral("Umrechnungsfaktor:"), keys::value_factor, 2, 0, c.refresh_preview,
                        QStringLiteral("Multiplikator für Rohwerte, falls keine Formel gesetzt ist."));
-    add_settings_entry(f, QStringLiteral("Anzahl Werte:"), keys::top_count, 2, 2, c.redraw,
-                       QStringLiteral("Wie viele Kategorien in Vorschau und Video gezeigt werden. Erlaubt sind 3 bis 20."))
+    add_settings_entry(
+        f, QStringLiteral("Anzahl Werte:"), keys::top_count, 2, 2, c.redraw,
+        QStringLiteral("Wie viele Kategorien in Vorschau und Video gezeigt werden. Erlaubt sind 3 bis 20."))
         ->setObjectName(QStringLiteral("settings_top_count"));
     f.grid->setRowStretch(3, 1);
 }
@@ -45,23 +47,26 @@ void build_video_section(SectionContext& c) {
     add_settings_entry(f, QStringLiteral("Abspielen:"), keys::video_repeat_count, 1, 2, {},
                        QStringLiteral("0 (Dauerschleife in der Vorschau); positive Werte erzeugen zusätzliche "
                                       "Video-Durchläufe."));
-    add_settings_combo(f, QStringLiteral("Histogramm-Skalierung:"), keys::histogram_scale, 2, 0, c.redraw,
-                       QStringLiteral("Gesamtmaximum kalibriert alle Frames gleich. Frame-Maximum nutzt den höchsten Wert "
-                                      "des jeweiligen Zeitpunkts ohne Zwischenbild-Pumpen."));
-    add_settings_combo(f, QStringLiteral("Ausgabegröße:"), keys::video_size_preset, 3, 0, a.on_video_size_preset_changed,
+    add_settings_combo(
+        f, QStringLiteral("Histogramm-Skalierung:"), keys::histogram_scale, 2, 0, c.redraw,
+        QStringLiteral("Gesamtmaximum kalibriert alle Frames gleich. Frame-Maximum nutzt den höchsten Wert "
+                       "des jeweiligen Zeitpunkts ohne Zwischenbild-Pumpen."));
+    add_settings_combo(f, QStringLiteral("Ausgabegröße:"), keys::video_size_preset, 3, 0,
+                       a.on_video_size_preset_changed,
                        QStringLiteral("Standard-Auflösungen für das erzeugte Video; Custom erlaubt eigene Werte."));
     add_settings_entry(f, QStringLiteral("Breite:"), keys::video_width, 3, 2, {},
                        QStringLiteral("Custom-Breite: mindestens 640, maximal 10000."));
     add_settings_entry(f, QStringLiteral("Höhe:"), keys::video_height, 4, 0, {},
                        QStringLiteral("Custom-Höhe: mindestens 480, maximal 10000."));
-    add_settings_combo(f, QStringLiteral("FPS:"), keys::video_fps, 4, 2, {}, QStringLiteral("Bildrate des erzeugten Videos."));
+    add_settings_combo(f, QStringLiteral("FPS:"), keys::video_fps, 4, 2, {},
+                       QStringLiteral("Bildrate des erzeugten Videos."));
     add_settings_combo(f, QStringLiteral("Komprimierung:"), keys::video_compression, 5, 0, {},
                        QStringLiteral("FFmpeg-CRF: kleinere Dateien oder bessere Qualität."));
 
     // Background file: the entry spans two columns, the choose button sits at the right end.
-    const QString background_hint =
-        QStringLiteral("Bild oder Video als Hintergrund. Videos benötigen FFmpeg; ohne FFmpeg wird der Fallback ohne "
-                       "Videohintergrund genutzt.");
+    const QString background_hint = QStringLiteral(
+        "Bild oder Video als Hintergrund. Videos benötigen FFmpeg; ohne FFmpeg wird der Fallback ohne "
+        "Videohintergrund genutzt.");
     auto* background_label = new QLabel(QStringLiteral("Hintergrunddatei:"), f.page);
     add_hint(background_label, background_hint, f.status);
     f.grid->addWidget(background_label, 6, 0);
@@ -70,8 +75,9 @@ void build_video_section(SectionContext& c) {
     bind_line_edit(*f.model, keys::background_image, background);
     add_hint(background, background_hint, f.status);
     f.grid->addWidget(background, 6, 1, 1, 2);
-    f.grid->addWidget(make_settings_button(f, QStringLiteral("Wählen..."), [&w = c.window] { w.choose_background_image(); },
-                                           QStringLiteral("Hintergrundbild oder Hintergrundvideo auswählen.")),
+    f.grid->addWidget(make_settings_button(
+                          f, QStringLiteral("Wählen..."), [&w = c.window] { w.choose_background_image(); },
+                          QStringLiteral("Hintergrundbild oder Hintergrundvideo auswählen.")),
                       6, 3, Qt::AlignRight);
     f.grid->setRowMinimumHeight(6, background->sizeHint().height() + 8);
 
@@ -85,12 +91,14 @@ void build_video_section(SectionContext& c) {
     auto* inset_row = new QHBoxLayout;
     inset_row->setSpacing(6);
     inset_row->addWidget(inset, 1);
-    inset_row->addWidget(make_settings_button(f, QStringLiteral("Entfernen"), [&w = c.window] { w.clear_background_image(); },
-                                              QStringLiteral("Hintergrunddatei entfernen.")));
+    inset_row->addWidget(make_settings_button(
+        f, QStringLiteral("Entfernen"), [&w = c.window] { w.clear_background_image(); },
+        QStringLiteral("Hintergrunddatei entfernen.")));
     f.grid->addLayout(inset_row, 7, 3);
-    add_settings_entry(f, QStringLiteral("Hintergrundstärke %:"), keys::background_strength_percent, 8, 0, {},
-                       QStringLiteral("Wie stark das Hintergrundbild/-video sichtbar bleibt. Standard 22 entspricht der "
-                                      "bisherigen Abschwächung."));
+    add_settings_entry(
+        f, QStringLiteral("Hintergrundstärke %:"), keys::background_strength_percent, 8, 0, {},
+        QStringLiteral("Wie stark das Hintergrundbild/-video sichtbar bleibt. Standard 22 entspricht der "
+                       "bisherigen Abschwächung."));
 
     f.grid->addWidget(new QLabel(QStringLiteral("Balkenstil:"), f.page), 9, 0);
     auto* flat = new QRadioButton(QStringLiteral("2D"), f.page);
@@ -104,12 +112,14 @@ void build_video_section(SectionContext& c) {
     add_hint(bevel, QStringLiteral("Bevel-3D-Balken im RUD-Namen-Stil."), f.status);
     if (a.on_render_mode_changed)
         for (QRadioButton* radio : {flat, bevel})
-            QObject::connect(radio, &QRadioButton::clicked, radio, [action = a.on_render_mode_changed](bool) { action(); });
+            QObject::connect(radio, &QRadioButton::clicked, radio,
+                             [action = a.on_render_mode_changed](bool) { action(); });
     f.grid->addWidget(flat, 9, 1);
     f.grid->addWidget(bevel, 9, 2);
 
-    const QString music_hint = QStringLiteral("SQLite-Musikdatenbank der Sonavel. Wenn leer, sucht die App typische "
-                                              "Speicherorte wie ") +
+    const QString music_hint = QStringLiteral(
+                                   "SQLite-Musikdatenbank der Sonavel. Wenn leer, sucht die App typische "
+                                   "Speicherorte wie ") +
                                QString::fromUtf8(workbench::MUSIC_DEVELOPMENT_ROOT.data(),
                                                  static_cast<qsizetype>(workbench::MUSIC_DEVELOPMENT_ROOT.size())) +
                                QStringLiteral(".");
@@ -122,8 +132,9 @@ void build_video_section(SectionContext& c) {
         QStringLiteral("Typische Orte nach music_library.sqlite durchsuchen und den gefundenen Pfad eintragen.")));
     music_buttons->addWidget(make_settings_button(f, QStringLiteral("Wählen..."), a.choose_music_library_path,
                                                   QStringLiteral("Musikdatenbank manuell auswählen.")));
-    music_buttons->addWidget(make_settings_button(f, QStringLiteral("Vorschlag/Lizenz"), a.show_music_suggestion,
-                                                  QStringLiteral("Aktuellen Musikvorschlag samt Lizenztext anzeigen.")));
+    music_buttons->addWidget(
+        make_settings_button(f, QStringLiteral("Vorschlag/Lizenz"), a.show_music_suggestion,
+                             QStringLiteral("Aktuellen Musikvorschlag samt Lizenztext anzeigen.")));
     music_buttons->addWidget(make_settings_button(
         f, QStringLiteral("Player..."), a.open_music_player_window,
         QStringLiteral("Musikvorschläge mit Vor/Zurück und Play öffnen; Pfeiltasten wechseln den Titel.")));
@@ -150,15 +161,15 @@ void build_video_section(SectionContext& c) {
                        QStringLiteral("Eigener Diagrammtitel. Leer bedeutet: Wertspalte als Überschrift verwenden."));
     add_settings_check(f, QStringLiteral("X-/Zeitvariable im Titel zeigen"), keys::show_x_variable, 16, 0, c.redraw,
                        QStringLiteral("Zeitwert/Framevariable unter oder neben der Überschrift anzeigen."));
-    add_settings_check(f, QStringLiteral("Framenummer oben rechts einblenden"), keys::show_frame_number, 16, 2, c.redraw,
-                       QStringLiteral("Bei Videos und Vorschau Frame x/y oben rechts anzeigen."));
+    add_settings_check(f, QStringLiteral("Framenummer oben rechts einblenden"), keys::show_frame_number, 16, 2,
+                       c.redraw, QStringLiteral("Bei Videos und Vorschau Frame x/y oben rechts anzeigen."));
     f.grid->setRowMinimumHeight(17, 4);
-    f.grid->addWidget(make_settings_button(f, QStringLiteral("Ausgewählte Tabelle ansehen"), a.open_filtered_table), 18, 0);
+    f.grid->addWidget(make_settings_button(f, QStringLiteral("Ausgewählte Tabelle ansehen"), a.open_filtered_table), 18,
+                      0);
     f.grid->addWidget(make_settings_button(f, QStringLiteral("Ganze Tabelle ansehen"), a.open_full_table), 18, 1,
                       Qt::AlignLeft);
-    f.grid->addWidget(make_settings_button(f, QStringLiteral("Ausgewählte Tabelle extern"),
-                                           a.open_filtered_table_external),
-                      18, 2);
+    f.grid->addWidget(
+        make_settings_button(f, QStringLiteral("Ausgewählte Tabelle extern"), a.open_filtered_table_external), 18, 2);
     f.grid->setRowStretch(19, 1);
 }
 

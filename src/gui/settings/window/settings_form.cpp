@@ -1,9 +1,9 @@
 #include "gui/settings/window/settings_form.h"
 
-#include "gui/settings/setting_binding.h"
-#include "gui/settings/settings_model.h"
 #include "gui/common/hover_hint.h"
 #include "gui/common/text_var.h"
+#include "gui/settings/setting_binding.h"
+#include "gui/settings/settings_model.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -71,7 +71,9 @@ void add_hint(QWidget* widget, const QString& hint, TextVar* status) { new ToolT
 
 QStringList key_options(const workbench::Key<std::string>& key) {
     QStringList options;
-    auto text = [](std::string_view view) { return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size())); };
+    auto text = [](std::string_view view) {
+        return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
+    };
     for (std::string_view option : key.options) options << text(option);
     for (const workbench::LabelToken& token : key.tokens) options << text(token.label);
     return options;
@@ -94,13 +96,15 @@ QComboBox* add_settings_combo(SettingsForm& form, const QString& label, const wo
                               QAbstractItemModel* options, int row, int column, SettingsAction action,
                               const QString& hint) {
     auto* combo = new QComboBox(form.page);
-    if (options) combo->setModel(options);
-    else combo->setEnabled(false);
+    if (options)
+        combo->setModel(options);
+    else
+        combo->setEnabled(false);
     return place_combo(form, combo, label, key, row, column, std::move(action), hint);
 }
 
-QLineEdit* add_settings_entry(SettingsForm& form, const QString& label, const workbench::Key<std::string>& key,
-                              int row, int column, SettingsAction action, const QString& hint) {
+QLineEdit* add_settings_entry(SettingsForm& form, const QString& label, const workbench::Key<std::string>& key, int row,
+                              int column, SettingsAction action, const QString& hint) {
     QLabel* name = add_label(form, label, row, column, hint);
     auto* edit = new QLineEdit(form.page);
     name->setBuddy(edit);
@@ -124,8 +128,10 @@ QCheckBox* add_settings_check(SettingsForm& form, const QString& text, const wor
 
 QPushButton* make_settings_button(SettingsForm& form, const QString& text, SettingsAction action, const QString& hint) {
     auto* button = new QPushButton(text, form.page);
-    if (action) QObject::connect(button, &QPushButton::clicked, button, [action](bool) { action(); });
-    else button->setEnabled(false);
+    if (action)
+        QObject::connect(button, &QPushButton::clicked, button, [action](bool) { action(); });
+    else
+        button->setEnabled(false);
     if (!hint.isEmpty()) add_hint(button, hint, form.status);
     return button;
 }

@@ -55,8 +55,8 @@ QComboBox* add_settings_combo(SettingsForm& form, const QString& label, const wo
                               QAbstractItemModel* options, int row, int column, SettingsAction action,
                               const QString& hint = {});
 // A label and an entry field 18 characters wide; the action runs when it loses the focus and on Return.
-QLineEdit* add_settings_entry(SettingsForm& form, const QString& label, const workbench::Key<std::string>& key,
-                              int row, int column, SettingsAction action, const QString& hint = {});
+QLineEdit* add_settings_entry(SettingsForm& form, const QString& label, const workbench::Key<std::string>& key, int row,
+                              int column, SettingsAction action, const QString& hint = {});
 // A check box starting in `column`; clicking runs the action.
 QCheckBox* add_settings_check(SettingsForm& form, const QString& text, const workbench::Key<bool>& key, int row,
                               int column, SettingsAction action, const QString& hint = {});
@@ -64,6 +64,7 @@ QCheckBox* add_settings_check(SettingsForm& form, const QString& text, const wor
 QPushButton* make_settings_button(SettingsForm& form, const QString& text, SettingsAction action,
                                   const QString& hint = {});
 // A label bound to a display text, spanning columns.
-QLabel* add_settings_text(SettingsForm& form, TextVar& text, int row, int column, int span, const char* colour = nullptr);
+QLabel* add_settings_text(SettingsForm& form, TextVar& text, int row, int column, int span,
+                          const char* colour = nullptr);
 
 }  // namespace brivano::gui

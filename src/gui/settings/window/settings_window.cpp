@@ -1,14 +1,14 @@
 #include "gui/settings/window/settings_window.h"
 
-#include "gui/qt_text.h"
 #include "core/paths.h"
 #include "gui/args.h"
+#include "gui/common/messages.h"
+#include "gui/common/progress_status.h"
+#include "gui/qt_text.h"
 #include "gui/resources.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/settings/window/sections.h"
-#include "gui/common/messages.h"
-#include "gui/common/progress_status.h"
 #include "gui/workbench/source_controller.h"
 #include "video/fonts.h"
 #include "workbench/display_settings.h"
@@ -34,15 +34,15 @@ namespace wb = workbench;
 
 namespace {
 
-
-const QString PROFILE_FILTERS = QStringLiteral("JSON (*.json);;Alle Dateien (%1)").arg(
+const QString PROFILE_FILTERS = QStringLiteral("JSON (*.json);;Alle Dateien (%1)")
+                                    .arg(
 #ifdef _WIN32
-    QStringLiteral("*.*")
+                                        QStringLiteral("*.*")
 #else
-    // Linux choosers take "*.*" literally, which hides names without a dot.
-    QStringLiteral("*")
+                                        // Linux choosers take "*.*" literally, which hides names without a dot.
+                                        QStringLiteral("*")
 #endif
-);
+                                    );
 
 // The window itself: its close box goes through the controller's question.
 class SettingsWindow : public QWidget {
@@ -141,8 +141,9 @@ void SettingsWindowController::open_settings_window(const QString& asked) {
             return;
         }
         if (persistence._settings_dialog_dirty) {
-            messages_.show(Messages::Kind::Warning,
-                           QStringLiteral("Bitte die offenen Einstellungen zuerst speichern, verwerfen oder schließen."));
+            messages_.show(
+                Messages::Kind::Warning,
+                QStringLiteral("Bitte die offenen Einstellungen zuerst speichern, verwerfen oder schließen."));
             window_->raise();
             return;
         }
@@ -176,10 +177,14 @@ void SettingsWindowController::open_settings_window(const QString& asked) {
                            [this] { refresh_preview(); },
                            [this] { redraw(); }};
     font_samples_.clear();
-    if (section == QLatin1String("Daten")) build_data_section(context);
-    else if (section == QLatin1String("Felder und Filter")) build_fields_section(context);
-    else if (section == QLatin1String("Zahlen")) build_numbers_section(context);
-    else if (section == QLatin1String("Video")) build_video_section(context);
+    if (section == QLatin1String("Daten"))
+        build_data_section(context);
+    else if (section == QLatin1String("Felder und Filter"))
+        build_fields_section(context);
+    else if (section == QLatin1String("Zahlen"))
+        build_numbers_section(context);
+    else if (section == QLatin1String("Video"))
+        build_video_section(context);
     else {
         font_samples_ = build_font_settings_tab(context);
         update_font_previews();
@@ -269,11 +274,13 @@ void SettingsWindowController::close_settings_window(std::function<void()> close
         [this, finish](Messages::Answer answer) {
             if (!window_) return;  // gone meanwhile
             switch (answer) {
-            case Messages::Answer::Cancel: return;
-            case Messages::Answer::Yes:
-                if (!save_settings_dialog()) return;  // a failed save keeps the window and its changes
-                break;
-            case Messages::Answer::No: restore_settings_dialog_state(settings_.persistence()._settings_dialog_snapshot); break;
+                case Messages::Answer::Cancel: return;
+                case Messages::Answer::Yes:
+                    if (!save_settings_dialog()) return;  // a failed save keeps the window and its changes
+                    break;
+                case Messages::Answer::No:
+                    restore_settings_dialog_state(settings_.persistence()._settings_dialog_snapshot);
+                    break;
             }
             finish();
         });
@@ -328,7 +335,8 @@ void SettingsWindowController::ask_file(bool save, const QString& title, const Q
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (save) dialog->setDefaultSuffix(QStringLiteral("json"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QFileDialog::fileSelected, this, [chosen = std::move(chosen)](const QString& path) { chosen(path); });
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [chosen = std::move(chosen)](const QString& path) { chosen(path); });
     dialog->open();
 }
 
@@ -340,7 +348,8 @@ void SettingsWindowController::save_settings_profile() {
              [this](const QString& path) {
                  if (path.isEmpty()) return;
                  try {
-                     wb::write_profile_file(path.toStdString(), settings_dialog_state(), settings_.persistence().file());
+                     wb::write_profile_file(path.toStdString(), settings_dialog_state(),
+                                            settings_.persistence().file());
                  } catch (const std::exception& e) {
                      messages_.show(Messages::Kind::Error, QString::fromUtf8(e.what()));
                      return;
@@ -377,12 +386,12 @@ void SettingsWindowController::apply_conversion_formula() {
     wb::Settings next = model.values();
     const wb::ConversionApplied applied = wb::apply_conversion_formula(next);
     switch (applied.outcome) {
-    case wb::ConversionApplied::Outcome::refresh_only: refresh_preview(); return;
-    case wb::ConversionApplied::Outcome::failed:
-        status_.status_var.set(qs(applied.message));
-        messages_.show(Messages::Kind::Warning, qs(applied.message));
-        return;
-    case wb::ConversionApplied::Outcome::applied: break;
+        case wb::ConversionApplied::Outcome::refresh_only: refresh_preview(); return;
+        case wb::ConversionApplied::Outcome::failed:
+            status_.status_var.set(qs(applied.message));
+            messages_.show(Messages::Kind::Warning, qs(applied.message));
+            return;
+        case wb::ConversionApplied::Outcome::applied: break;
     }
     model.set(wb::keys::value_factor, next.value_factor);
     model.set(wb::keys::unit_label, next.unit_label);
@@ -456,9 +465,10 @@ void SettingsWindowController::update_font_previews() {
 
 void SettingsWindowController::choose_background_image() {
     const QString filters =
-        QStringLiteral("Bilder und Videos (*.png *.jpg *.jpeg *.bmp *.gif *.webp *.mp4 *.mov *.mkv *.avi *.webm *.wmv "
-                       "*.m4v);;Videos (*.mp4 *.mov *.mkv *.avi *.webm *.wmv *.m4v);;Bilder (*.png *.jpg *.jpeg *.bmp "
-                       "*.gif *.webp);;Alle Dateien (") +
+        QStringLiteral(
+            "Bilder und Videos (*.png *.jpg *.jpeg *.bmp *.gif *.webp *.mp4 *.mov *.mkv *.avi *.webm *.wmv "
+            "*.m4v);;Videos (*.mp4 *.mov *.mkv *.avi *.webm *.wmv *.m4v);;Bilder (*.png *.jpg *.jpeg *.bmp "
+            "*.gif *.webp);;Alle Dateien (") +
 #ifdef _WIN32
         QStringLiteral("*.*)");
 #else

@@ -32,7 +32,7 @@ struct SettingsWindowActions {
     SettingsAction refresh_preview;  // fields that change what the preview computes
     // The same, leaving a text on the status line once the preview is there.
     std::function<void(const QString& done)> refresh_preview_saying;
-    SettingsAction redraw;           // fields that only change how it is drawn
+    SettingsAction redraw;  // fields that only change how it is drawn
     SettingsAction on_category_field_changed;
     SettingsAction on_filter_field_changed;
     // The value drop-down stands for the chosen filter values: a picked row goes to the filter,

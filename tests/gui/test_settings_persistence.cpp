@@ -5,6 +5,7 @@
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/settings/settings_persistence.h"
+#include "gui/settings/settings_session.h"
 #include "support/temp_dir.h"
 #include "video/fonts.h"
 #include "workbench/settings.h"
@@ -82,7 +83,8 @@ struct Saver {
     fs::path file = dir / "cache" / "brivano_settings.json";
     Json document = Json::object();
     SettingsModel model;
-    SettingsPersistence persistence{document, model, file};
+    SettingsWindowSession window;
+    SettingsPersistence persistence{document, model, file, window};
     ManualScheduler& clock = manual_time(persistence);
     std::optional<SourceRef> source;
     QString status;
@@ -144,20 +146,20 @@ TEST(DeferredSave, ImmediateSaveWritesAndADeferredOneStillFollows) {
 
 TEST(SettingsWindowOpen, ChangesAndSavesOnlyMarkTheWindow) {
     Saver s;
-    s.persistence._settings_save_deferred = true;
+    s.window.open(Json::object());
     auto* button = new QPushButton("Speichern");
-    s.persistence.settings_save_button = button;
+    s.window.set_save_button(button);
 
     s.model.set(wb::keys::top_count, "7");
-    EXPECT_TRUE(s.persistence._settings_dialog_dirty);
+    EXPECT_TRUE(s.window.changed());
     EXPECT_EQ(button->text(), "Speichern *");
     EXPECT_EQ(s.status, "Einstellungen geändert, noch nicht gespeichert.");
     EXPECT_FALSE(s.persistence._settings_save_after_id);
 
-    s.persistence._settings_dialog_dirty = false;
-    button->setText("Speichern");
+    s.window.mark_saved(Json::object());
+    EXPECT_EQ(button->text(), "Speichern");
     s.persistence.remember_settings_now();  // "Einstellungen sofort speichern"
-    EXPECT_TRUE(s.persistence._settings_dialog_dirty);
+    EXPECT_TRUE(s.window.changed());
     EXPECT_EQ(button->text(), "Speichern *");
     s.persistence.remember_settings_later();
     s.persistence._remember_current_source();
@@ -170,22 +172,22 @@ TEST(SettingsWindowOpen, ChangesAndSavesOnlyMarkTheWindow) {
     EXPECT_EQ(s.status, "Einstellungen geändert, noch nicht gespeichert.");
 
     // Lifting the deferral for one save, as the window's "Speichern" does.
-    s.persistence._settings_save_deferred = false;
-    s.persistence._remember_current_source();
-    s.persistence._settings_save_deferred = true;
+    s.persistence.remember_current_source_now();
+    EXPECT_TRUE(s.window.is_open());
     EXPECT_EQ(s.written()["ui"]["top_count"], 7);
 }
 
 TEST(SettingsWindowOpen, WritingBackARememberedStateIsIgnored) {
     Saver s;
-    s.persistence._settings_save_deferred = true;
-    s.persistence._settings_dialog_restoring = true;
-    s.model.set(wb::keys::top_count, "7");
-    EXPECT_FALSE(s.persistence._settings_dialog_dirty);
-    s.persistence._settings_save_deferred = false;
-    s.model.set(wb::keys::top_count, "8");
-    EXPECT_FALSE(s.persistence._settings_save_after_id);
-    s.persistence._settings_dialog_restoring = false;
+    s.window.open(Json::object());
+    {
+        const auto restoring = s.window.restoring_scope();
+        s.model.set(wb::keys::top_count, "7");
+        EXPECT_FALSE(s.window.changed());
+        s.window.close();
+        s.model.set(wb::keys::top_count, "8");
+        EXPECT_FALSE(s.persistence._settings_save_after_id);
+    }
     s.model.set(wb::keys::top_count, "9");
     EXPECT_TRUE(s.persistence._settings_save_after_id);
 }

@@ -134,7 +134,7 @@ TEST(SettingsWindow, ChangesWaitForSaveAndNoBringsThemBack) {
     EXPECT_EQ(bench.window().window(), nullptr);
     EXPECT_EQ(bench.model().get(keys::top_count), "10");
     EXPECT_EQ(bench.saved()["ui"]["top_count"], 10);
-    EXPECT_FALSE(bench.app->settings().persistence()._settings_save_deferred);
+    EXPECT_FALSE(bench.app->settings().window_session().is_open());
 }
 
 TEST(SettingsWindow, SaveWritesAndYesClosesAfterSaving) {
@@ -165,7 +165,7 @@ TEST(SettingsWindow, FailedSaveKeepsTheWindowChanged) {
     EXPECT_TRUE(bench.shown[0].second.startsWith(QStringLiteral("Die Einstellungen konnten nicht gespeichert werden:")))
         << bench.shown[0].second.toStdString();
     EXPECT_EQ(bench.find<QPushButton>("settings_save")->text(), QStringLiteral("Speichern *"));
-    EXPECT_TRUE(bench.app->settings().persistence()._settings_save_deferred);
+    EXPECT_TRUE(bench.app->settings().window_session().is_open());
 
     bench.answer = Messages::Answer::Yes;
     bench.find<QPushButton>("settings_close")->click();
@@ -207,7 +207,7 @@ TEST(SettingsProfiles, SavedProfileLoadsBackAndMarksTheWindowChanged) {
     bench.model().set(keys::top_count, std::string("15"));
     bench.model().set(keys::unit_label, std::string("kg"));
     bench.model().set(keys::animation_speed, 5.0);
-    bench.app->settings().persistence()._settings_dialog_dirty = false;
+    bench.app->settings().window_session().mark_saved(bench.window().settings_dialog_state());
     bench.window().load_settings_profile();
     EXPECT_EQ(bench.chooser_titles.back(), QStringLiteral("Einstellungen laden"));
     EXPECT_EQ(bench.model().get(keys::top_count), "7");

@@ -221,7 +221,7 @@ TEST(VideoJob, BenchmarkIsWrittenWithoutTheChangesTheSettingsWindowHoldsBack) {
     ASSERT_TRUE(bench.load(POLL));
     bench.app->settings().remember_settings_now();
     bench.app->settings_window().open_settings_window();
-    ASSERT_TRUE(bench.app->settings().persistence()._settings_save_deferred);
+    ASSERT_TRUE(bench.app->settings().window_session().is_open());
     bench.model().set(keys::top_count, std::string("4"));
     ASSERT_TRUE(bench.render("Video Histogramm"));
     const core::Json saved = core::read_settings_file(bench.dir / "settings.json").document;

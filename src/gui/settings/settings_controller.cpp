@@ -18,7 +18,7 @@ SettingsController::SettingsController(std::filesystem::path settings_path, std:
     workbench::Settings initial =
         workbench::read_settings(ui_record == document_.end() ? core::Json() : *ui_record, font_families);
     model_ = new SettingsModel(std::move(initial), std::move(font_families), this);
-    persistence_ = new SettingsPersistence(document_, *model_, std::move(settings_path), this);
+    persistence_ = new SettingsPersistence(document_, *model_, std::move(settings_path), window_session_, this);
     persistence_->set_status_sink([&status_line](const QString& text) { status_line.set(text); });
     connect(persistence_, &SettingsPersistence::save_failed, this, &SettingsController::show_save_failure);
     if (loaded.state == core::SettingsFileState::Broken)

@@ -2,6 +2,7 @@
 
 #include "core/settings_file.h"
 #include "gui/settings/settings_persistence.h"
+#include "gui/settings/settings_session.h"
 
 #include <QObject>
 
@@ -26,6 +27,8 @@ public:
     SettingsModel& model() { return *model_; }
     const SettingsModel& model() const { return *model_; }
     SettingsPersistence& persistence() { return *persistence_; }
+    // The settings window's hold on saving; the window drives it, the saving asks it.
+    SettingsWindowSession& window_session() { return window_session_; }
     // The settings document as read and as last saved (the remembered sources live here).
     const core::Json& document() const { return document_; }
     // For the owners of records in it (the exclusions per source); the next save writes them.
@@ -44,6 +47,7 @@ private:
     void show_save_failure(const QString& reason);
 
     core::Json document_;
+    SettingsWindowSession window_session_;
     SettingsModel* model_ = nullptr;
     SettingsPersistence* persistence_ = nullptr;
     Messages& messages_;

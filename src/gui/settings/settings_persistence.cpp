@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "core/messages.h"
 #include "gui/settings/settings_model.h"
+#include "gui/settings/settings_session.h"
 #include "gui/texts.h"
 #include "workbench/settings.h"
 
@@ -41,10 +42,11 @@ void QtCallScheduler::cancel(Ticket ticket) {
 }
 
 SettingsPersistence::SettingsPersistence(Json& document, SettingsModel& model, std::filesystem::path file,
-                                         QObject* parent)
+                                         SettingsWindowSession& window, QObject* parent)
     : QObject(parent),
       document_(document),
       model_(model),
+      window_(window),
       file_(std::move(file)),
       scheduler_(std::make_unique<QtCallScheduler>()) {
     if (!document_.is_object()) document_ = Json::object();
@@ -59,8 +61,8 @@ void SettingsPersistence::install_settings_traces() {
 }
 
 void SettingsPersistence::on_setting_variable_changed() {
-    if (_settings_dialog_restoring) return;
-    if (_settings_save_deferred) {
+    if (window_.restoring()) return;
+    if (window_.is_open()) {
         mark_settings_dialog_dirty();
         return;
     }
@@ -68,7 +70,7 @@ void SettingsPersistence::on_setting_variable_changed() {
 }
 
 void SettingsPersistence::remember_settings_later() {
-    if (_settings_save_deferred) {
+    if (window_.is_open()) {
         mark_settings_dialog_dirty();
         return;
     }
@@ -90,7 +92,7 @@ void SettingsPersistence::run_deferred_save() {
 void SettingsPersistence::remember_settings_now() {
     // Forgotten, not cancelled: a deferred save that fires later simply writes again.
     _settings_save_after_id.reset();
-    if (_settings_save_deferred) {
+    if (window_.is_open()) {
         mark_settings_dialog_dirty();
         return;
     }
@@ -98,7 +100,7 @@ void SettingsPersistence::remember_settings_now() {
 }
 
 void SettingsPersistence::_remember_current_source() {
-    if (_settings_save_deferred) {
+    if (window_.is_open()) {
         mark_settings_dialog_dirty();
         return;
     }
@@ -122,9 +124,7 @@ void SettingsPersistence::_remember_current_source() {
 }
 
 void SettingsPersistence::remember_current_source_now() {
-    const bool deferred = _settings_save_deferred;
-    _settings_save_deferred = false;
-    auto restore = qScopeGuard([this, deferred] { _settings_save_deferred = deferred; });
+    const auto lifted = window_.lifted();
     _remember_current_source();
 }
 
@@ -152,9 +152,7 @@ void SettingsPersistence::flush_pending_save() {
 void SettingsPersistence::write_document_as_is() { write_document(); }
 
 void SettingsPersistence::mark_settings_dialog_dirty() {
-    _settings_dialog_dirty = true;
-    // QPointer is null once the window (and with it the button) is gone.
-    if (settings_save_button) settings_save_button->setText(QStringLiteral("Speichern *"));
+    window_.mark_changed();
     if (status_sink_) status_sink_(QString::fromUtf8(SETTINGS_DIRTY_STATUS));
 }
 

@@ -18,6 +18,7 @@
 namespace brivano::gui {
 
 class SettingsModel;
+class SettingsWindowSession;
 
 // The loaded source as the save step needs it: the path as opened, the data set name and the
 // source key (empty when the source has none).
@@ -60,8 +61,9 @@ private:
 class SettingsPersistence : public QObject {
     Q_OBJECT
 public:
+    // `window` is the settings window's hold on saving: while it is open nothing is written.
     SettingsPersistence(core::Json& document, SettingsModel& model, std::filesystem::path file,
-                        QObject* parent = nullptr);
+                        SettingsWindowSession& window, QObject* parent = nullptr);
     ~SettingsPersistence() override;
 
     // Replaces the event loop's timers (tests). Call before anything is pending.
@@ -99,14 +101,6 @@ public:
 
     // The pending deferred save, or none.
     std::optional<CallScheduler::Ticket> _settings_save_after_id;
-    // True while the settings window is open: nothing is written, changes mark the window.
-    bool _settings_save_deferred = false;
-    bool _settings_dialog_dirty = false;
-    // True while the settings window writes back a remembered state: changes are ignored.
-    bool _settings_dialog_restoring = false;
-    core::Json _settings_dialog_snapshot;
-    // The settings window's save button while the window exists.
-    QPointer<QAbstractButton> settings_save_button;
 
 signals:
     // After every successful write of the settings file.
@@ -122,6 +116,7 @@ private:
 
     core::Json& document_;
     SettingsModel& model_;
+    SettingsWindowSession& window_;
     std::filesystem::path file_;
     std::function<const SourceRef*()> source_provider_;
     std::function<void(const QString&)> status_sink_;

@@ -197,7 +197,7 @@ void VideoController::run_job(std::shared_ptr<video::VideoJob> job) {
 
     // Unless the settings window holds its changes back, the settings the video is made with are
     // the saved ones.
-    if (!settings_->persistence()._settings_save_deferred) settings_->remember_settings_now();
+    if (!settings_->window_session().is_open()) settings_->remember_settings_now();
 
     inputs_.set_inputs_enabled(false);
     set_video_buttons_enabled(false);

@@ -22,7 +22,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -121,7 +120,7 @@ const QStringList& SettingsWindowController::sections() {
     return names;
 }
 
-bool SettingsWindowController::dirty() const { return window_ && settings_.persistence()._settings_dialog_dirty; }
+bool SettingsWindowController::dirty() const { return window_ && settings_.window_session().changed(); }
 
 void SettingsWindowController::refresh_preview() {
     if (actions_.refresh_preview) actions_.refresh_preview();
@@ -134,13 +133,14 @@ void SettingsWindowController::redraw() {
 void SettingsWindowController::open_settings_window(const QString& asked) {
     const QString section = sections().contains(asked) ? asked : sections().front();
     SettingsPersistence& persistence = settings_.persistence();
+    SettingsWindowSession& session = settings_.window_session();
     if (window_) {
         if (section_ == section) {
             window_->raise();
             window_->activateWindow();
             return;
         }
-        if (persistence._settings_dialog_dirty) {
+        if (session.changed()) {
             messages_.show(
                 Messages::Kind::Warning,
                 QStringLiteral("Bitte die offenen Einstellungen zuerst speichern, verwerfen oder schließen."));
@@ -154,9 +154,7 @@ void SettingsWindowController::open_settings_window(const QString& asked) {
     auto* window = new SettingsWindow(*this);
     window_ = window;
     section_ = section;
-    persistence._settings_dialog_snapshot = settings_dialog_state();
-    persistence._settings_dialog_dirty = false;
-    persistence._settings_save_deferred = true;
+    session.open(settings_dialog_state());
 
     window->setObjectName(QStringLiteral("settings_window"));
     window->setWindowTitle(QStringLiteral("Einstellungen - ") + section);
@@ -209,18 +207,14 @@ void SettingsWindowController::open_settings_window(const QString& asked) {
     buttons->addStretch(1);
     buttons->addWidget(close);
     outer->addLayout(buttons);
-    persistence.settings_save_button = save;
+    session.set_save_button(save);
 
     window->show();
     emit window_opened(window);
 }
 
 void SettingsWindowController::destroy_window() {
-    SettingsPersistence& persistence = settings_.persistence();
-    persistence._settings_save_deferred = false;
-    persistence._settings_dialog_dirty = false;
-    persistence._settings_dialog_snapshot = core::Json();
-    persistence.settings_save_button = nullptr;
+    settings_.window_session().close();
     font_samples_.clear();
     if (window_) {
         window_->hide();
@@ -232,7 +226,8 @@ void SettingsWindowController::destroy_window() {
 
 bool SettingsWindowController::save_settings_dialog() {
     SettingsPersistence& persistence = settings_.persistence();
-    const bool had_changes = persistence._settings_dialog_dirty;
+    SettingsWindowSession& session = settings_.window_session();
+    const bool had_changes = session.changed();
     try {
         persistence.remember_current_source_now();
     } catch (const std::exception& e) {
@@ -240,16 +235,13 @@ bool SettingsWindowController::save_settings_dialog() {
         messages_.show(Messages::Kind::Error, QString::fromUtf8(e.what()));
         return false;
     }
-    persistence._settings_dialog_snapshot = settings_dialog_state();
-    persistence._settings_dialog_dirty = false;
-    if (persistence.settings_save_button) persistence.settings_save_button->setText(QStringLiteral("Speichern"));
+    session.mark_saved(settings_dialog_state());
     status_.status_var.set(QStringLiteral("Einstellungen gespeichert."));
     if (had_changes) {
         refresh_preview();
         // The refresh passes through the save machinery while saving is deferred; the window
         // still counts as saved.
-        persistence._settings_dialog_dirty = false;
-        if (persistence.settings_save_button) persistence.settings_save_button->setText(QStringLiteral("Speichern"));
+        session.mark_saved(session.snapshot());
         status_.status_var.set(QStringLiteral("Einstellungen gespeichert."));
     }
     return true;
@@ -264,7 +256,7 @@ void SettingsWindowController::close_settings_window(std::function<void()> close
         destroy_window();
         if (closed) closed();
     };
-    if (!settings_.persistence()._settings_dialog_dirty) {
+    if (!settings_.window_session().changed()) {
         finish();
         return;
     }
@@ -278,9 +270,7 @@ void SettingsWindowController::close_settings_window(std::function<void()> close
                 case Messages::Answer::Yes:
                     if (!save_settings_dialog()) return;  // a failed save keeps the window and its changes
                     break;
-                case Messages::Answer::No:
-                    restore_settings_dialog_state(settings_.persistence()._settings_dialog_snapshot);
-                    break;
+                case Messages::Answer::No: restore_settings_dialog_state(settings_.window_session().snapshot()); break;
             }
             finish();
         });
@@ -304,11 +294,9 @@ core::Json SettingsWindowController::settings_dialog_state() const {
 
 void SettingsWindowController::restore_settings_dialog_state(const core::Json& state) {
     if (!state.is_object() || state.empty()) return;
-    SettingsPersistence& persistence = settings_.persistence();
     SettingsModel& model = settings_.model();
     {
-        persistence._settings_dialog_restoring = true;
-        auto restoring_done = qScopeGuard([&persistence] { persistence._settings_dialog_restoring = false; });
+        const auto restoring = settings_.window_session().restoring_scope();
         wb::Settings next = model.values();
         std::vector<std::string> families = model.font_families();
         const bool filter_values_given = wb::restore_settings_dialog_state(next, families, state);

@@ -9,6 +9,8 @@ ChartScale chart_scale(const Settings& settings) {
                                                                    : ChartScale::overall_maximum;
 }
 
+bool chart_three_d(const Settings& settings) { return settings.render_mode == RENDER_MODE_OPTIONS[1]; }
+
 std::string_view ChartSpec::scale_label() const {
     return scale == ChartScale::frame_maximum ? charts::SCALE_FRAME_MAXIMUM : charts::SCALE_OVERALL_MAXIMUM;
 }
@@ -23,7 +25,7 @@ ChartSpec chart_spec(const Settings& settings) {
     ChartSpec spec;
     spec.limit = static_cast<std::size_t>(top_count(settings));
     spec.scale = chart_scale(settings);
-    spec.three_d = settings.render_mode == RENDER_MODE_OPTIONS[1];
+    spec.three_d = chart_three_d(settings);
     spec.manual_order = settings.manual_order_labels;
     return spec;
 }

@@ -19,6 +19,8 @@ namespace brivano::workbench {
 enum class ChartScale { overall_maximum, frame_maximum };
 // Any text other than "Frame-Maximum" counts as "Gesamtmaximum".
 ChartScale chart_scale(const Settings& settings);
+// Bevelled bars ("3D"); any other text is flat.
+bool chart_three_d(const Settings& settings);
 
 // What a chart is drawn from, for the preview and the video alike: the item limit, the scale, the
 // bar style, the manual order and, over the data, the fixed labels and the colours.

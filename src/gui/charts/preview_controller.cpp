@@ -421,14 +421,14 @@ void PreviewController::draw_charts(std::optional<int> index, bool redraw_ticks)
 }
 
 const wb::ChartSpec& PreviewController::chart_spec(const wb::Settings& settings) {
-    wb::ChartSpec current = wb::chart_spec(settings);
-    if (!spec_ || spec_data_ != data_.get() || spec_->limit != current.limit ||
-        spec_->manual_order != current.manual_order) {
+    // Compared in place: a stored manual order can hold every label of a large table.
+    if (!spec_ || spec_data_ != data_.get() || spec_->limit != static_cast<std::size_t>(wb::top_count(settings)) ||
+        spec_->manual_order != settings.manual_order_labels) {
         spec_ = wb::chart_spec(settings, *data_, {}, &colours_);
         spec_data_ = data_.get();
     }
-    spec_->scale = current.scale;
-    spec_->three_d = current.three_d;
+    spec_->scale = wb::chart_scale(settings);
+    spec_->three_d = wb::chart_three_d(settings);
     return *spec_;
 }
 

@@ -1,6 +1,7 @@
 #include "video/external_programs.h"
 
 #include "core/text_form.h"
+#include "video/plain/video_messages.h"
 #include "video/subprocess.h"
 
 #include <QDesktopServices>
@@ -155,8 +156,7 @@ std::unique_ptr<Subprocess> start_player(const CommandLine& command) {
 
 void open_with_associated_application(const fs::path& file) {
     QUrl url = QUrl::fromLocalFile(QString::fromStdString(fs::absolute(file).string()));
-    if (!QDesktopServices::openUrl(url))
-        throw core::Error(core::ErrorKind::Io, "Keine Anwendung konnte die Datei öffnen: " + file.string());
+    if (!QDesktopServices::openUrl(url)) throw core::Error(core::ErrorKind::Io, messages::no_app_opened(file.string()));
 }
 
 }  // namespace brivano::video

@@ -2,6 +2,7 @@
 
 #include "video/fonts.h"
 #include "video/plain/music_credit.h"
+#include "video/plain/video_messages.h"
 
 #include <QColor>
 #include <QPainter>
@@ -29,7 +30,7 @@ SwsContext* make_scaler(int source_width, int source_height, AVPixelFormat sourc
                         AVPixelFormat format) {
     SwsContext* context = sws_getContext(source_width, source_height, source_format, width, height, format,
                                          SWS_LANCZOS | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-    if (!context) throw std::runtime_error("Der Bildskalierer konnte nicht angelegt werden.");
+    if (!context) throw std::runtime_error(std::string(messages::SCALER_FAILED));
     return context;
 }
 
@@ -221,7 +222,7 @@ FrameRenderer::FrameRenderer(std::shared_ptr<const JobLayers> layers)
     scaler_ = make_scaler(VIDEO_WIDTH, VIDEO_HEIGHT, QT_RGB32_FORMAT, width_, height_, AV_PIX_FMT_GBRP);
     packer_ = sws_getContext(width_, height_, AV_PIX_FMT_GBRP, width_, height_, AV_PIX_FMT_RGB24, SWS_POINT, nullptr,
                              nullptr, nullptr);
-    if (!packer_) throw std::runtime_error("Der Bildskalierer konnte nicht angelegt werden.");
+    if (!packer_) throw std::runtime_error(std::string(messages::SCALER_FAILED));
     planes_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3);
 }
 
@@ -248,7 +249,7 @@ const QImage& FrameRenderer::background_from_yuv420(const std::uint8_t* frame) {
         background_ = QImage(size, QImage::Format_RGB32);
         background_converter_ = sws_getContext(size.width(), size.height(), AV_PIX_FMT_YUV420P, size.width(),
                                                size.height(), QT_RGB32_FORMAT, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        if (!background_converter_) throw std::runtime_error("Der Bildskalierer konnte nicht angelegt werden.");
+        if (!background_converter_) throw std::runtime_error(std::string(messages::SCALER_FAILED));
     }
     const int chroma_width = (size.width() + 1) / 2;
     const std::size_t luma = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height());

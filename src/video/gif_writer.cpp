@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "core/messages.h"
+#include "video/plain/video_messages.h"
 
 #include <gif_lib.h>
 
@@ -317,7 +318,7 @@ struct GifWriter::State {
 
     [[noreturn]] void fail_errno(int errnum) {
         failed = true;
-        throw core::Error(std::string(GIF_WRITE_FAILED) + runtime::os_failure_text(errnum, path),
+        throw core::Error(std::string(messages::GIF_WRITE_FAILED) + runtime::os_failure_text(errnum, path),
                           core::error_kind_for(errnum));
     }
 
@@ -325,11 +326,10 @@ struct GifWriter::State {
         if (write_errno != 0) fail_errno(write_errno);
         failed = true;
         if (gif_error == E_GIF_ERR_NOT_ENOUGH_MEM) {
-            throw core::Error(std::string(GIF_WRITE_FAILED) + core::OUT_OF_MEMORY_MESSAGE, core::ErrorKind::TooLarge);
+            throw core::Error(std::string(messages::GIF_WRITE_FAILED) + core::OUT_OF_MEMORY_MESSAGE,
+                              core::ErrorKind::TooLarge);
         }
-        throw core::Error(std::string(GIF_WRITE_FAILED) + "Fehler " + std::to_string(gif_error) +
-                              " der GIF-Bibliothek: " + path.string(),
-                          core::ErrorKind::Internal);
+        throw core::Error(messages::gif_library_error(gif_error, path.string()), core::ErrorKind::Internal);
     }
 
     void check(int result) {
@@ -483,7 +483,7 @@ GifWriter::GifWriter(const std::filesystem::path& path, int width, int height) :
     State& s = *state_;
     s.path = path;
     if (width < 1 || height < 1 || width > 0xFFFF || height > 0xFFFF) {
-        throw core::Error(std::string(GIF_WRITE_FAILED) + "ungültige Bildgröße", core::ErrorKind::Internal);
+        throw core::Error(messages::gif_bad_size(), core::ErrorKind::Internal);
     }
     s.width = width;
     s.height = height;
@@ -506,8 +506,7 @@ void GifWriter::add_frame(const std::uint8_t* rgb24, std::size_t stride, int del
     State& s = *state_;
     if (s.finished || s.failed || s.gif == nullptr || rgb24 == nullptr || delay_cs < 0 || delay_cs > MAX_DELAY_CS ||
         stride < static_cast<std::size_t>(s.width) * 3) {
-        throw core::Error(std::string(GIF_WRITE_FAILED) + "ungültiger Aufruf: " + s.path.string(),
-                          core::ErrorKind::Internal);
+        throw core::Error(messages::gif_bad_call(s.path.string()), core::ErrorKind::Internal);
     }
     int first_row = 0;
     int end_row = s.height;
@@ -543,8 +542,7 @@ void GifWriter::add_frame(const std::uint8_t* rgb24, std::size_t stride, int del
 void GifWriter::finish() {
     State& s = *state_;
     if (s.finished || s.failed || s.gif == nullptr) {
-        throw core::Error(std::string(GIF_WRITE_FAILED) + "ungültiger Aufruf: " + s.path.string(),
-                          core::ErrorKind::Internal);
+        throw core::Error(messages::gif_bad_call(s.path.string()), core::ErrorKind::Internal);
     }
     s.flush();
     int error = 0;

@@ -6,10 +6,12 @@
 #include <memory>
 #include <string_view>
 
+#include "video/plain/video_messages.h"
+
 namespace brivano::video {
 
 // Every failure of the writer starts with this text, followed by the reason.
-inline constexpr std::string_view GIF_WRITE_FAILED = "GIF konnte nicht geschrieben werden: ";
+using messages::GIF_WRITE_FAILED;
 
 // Writes an animated GIF frame by frame, for videos made without ffmpeg.
 //

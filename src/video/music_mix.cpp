@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "video/external_programs.h"
+#include "video/plain/video_messages.h"
 #include "video/subprocess.h"
 
 #include <nlohmann/json.hpp>
@@ -17,10 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view MIX_FAILED = "FFmpeg konnte Musik und Video nicht zusammenführen.";
-
 core::Error mix_failure(const std::string& detail) {
-    std::string message(MIX_FAILED);
+    std::string message(messages::MIX_FAILED);
     if (!detail.empty()) message += "\n\n" + detail;
     return core::Error(core::ErrorKind::Io, message);
 }
@@ -41,7 +40,7 @@ std::string seconds_text(double seconds) { return three_decimals(seconds); }
 std::optional<std::string> music_audio_problem(const MusicTrack& track) {
     std::error_code error;
     if (track.audio_path.empty() || !fs::is_regular_file(track.audio_path, error))
-        return "Musikdatei nicht gefunden:\n" + track.audio_path.string();
+        return messages::music_file_missing(track.audio_path.string());
     return std::nullopt;
 }
 
@@ -106,8 +105,7 @@ void mux_music_into_video(const fs::path& ffmpeg, const fs::path& silent_video, 
         auto ended = process.wait_for(time_limit);
         if (!ended) {
             process.stop();
-            throw mix_failure("FFmpeg brauchte länger als " + std::to_string(time_limit.count() / 1000) +
-                              " Sekunden und wurde beendet.");
+            throw mix_failure(messages::mix_took_too_long(time_limit.count() / 1000));
         }
         result = std::move(*ended);
     }
@@ -121,21 +119,20 @@ void mux_music_into_video(const fs::path& ffmpeg, const fs::path& silent_video, 
         // Without ffprobe only the file itself can be looked at.
         std::error_code error;
         if (!fs::is_regular_file(output, error) || fs::file_size(output, error) == 0)
-            throw mix_failure("Die Datei mit Musik fehlt oder ist leer.");
+            throw mix_failure(std::string(messages::MIX_EMPTY));
         return;
     }
     const std::optional<MediaStreams> streams = probe_media(*ffprobe, output);
-    if (!streams) throw mix_failure("Die Datei mit Musik lässt sich nicht lesen.");
-    if (!streams->video) throw mix_failure("Die Datei mit Musik hat keine Videospur.");
-    if (!streams->audio) throw mix_failure("Die Datei mit Musik hat keine Tonspur.");
+    if (!streams) throw mix_failure(std::string(messages::MIX_UNREADABLE));
+    if (!streams->video) throw mix_failure(std::string(messages::MIX_NO_VIDEO));
+    if (!streams->audio) throw mix_failure(std::string(messages::MIX_NO_AUDIO));
     // AAC frames and the container's timestamps round the length by a few hundredths of a second.
     const double tolerance = std::max(0.5, 0.02 * seconds);
     for (const std::optional<double>& length : {streams->duration, streams->audio_duration}) {
         if (length && std::abs(*length - seconds) > tolerance)
-            throw mix_failure("Die Datei mit Musik ist " + seconds_text(*length) + " s lang statt " +
-                              seconds_text(seconds) + " s.");
+            throw mix_failure(messages::mix_wrong_length(seconds_text(*length), seconds_text(seconds)));
     }
-    if (!streams->duration) throw mix_failure("Die Länge der Datei mit Musik ist unbekannt.");
+    if (!streams->duration) throw mix_failure(std::string(messages::MIX_LENGTH_UNKNOWN));
 }
 
 }  // namespace brivano::video

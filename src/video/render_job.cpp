@@ -9,6 +9,7 @@
 #include "video/music_mix.h"
 #include "video/plain/frame_layout.h"
 #include "video/plain/gif_schedule.h"
+#include "video/plain/video_messages.h"
 #include "video/plain/watermark.h"
 #include "video/subprocess.h"
 
@@ -113,8 +114,7 @@ public:
             path_.clear();
             return target;
         }
-        throw core::Error(core::ErrorKind::Io,
-                          "Das Video konnte nicht unter seinem Namen abgelegt werden:\n" + target.string());
+        throw core::Error(core::ErrorKind::Io, messages::not_published(target.string()));
     }
 
 private:
@@ -122,7 +122,7 @@ private:
 };
 
 core::Error encoder_failure(const SubprocessResult& result) {
-    std::string message = "FFmpeg konnte das Video nicht erzeugen.";
+    std::string message(messages::ENCODER_FAILED);
     const std::string tail = last_lines(result.stderr_tail, 6);
     if (!tail.empty())
         message += "\n\n" + tail;
@@ -147,7 +147,7 @@ struct Prepared {
 };
 
 Prepared prepare(const VideoJob& job) {
-    if (!job.snapshots) throw core::Error(core::ErrorKind::Internal, "Keine Daten für das Video.");
+    if (!job.snapshots) throw core::Error(core::ErrorKind::Internal, std::string(messages::NO_VIDEO_DATA));
     Prepared prepared;
     prepared.format = std::make_shared<const VideoFormat>(job.format);
     prepared.counts = video_frame_counts(job.kind, job.format);
@@ -315,7 +315,7 @@ public:
             process_ = std::make_unique<Subprocess>(*job.ffmpeg, command.args, options);
             control_.set_decoder(process_.get());
         } catch (const std::exception&) {
-            note_ = "Hintergrundvideo konnte nicht gelesen werden; das Video wird auf Weiß gezeichnet.";
+            note_ = messages::BACKGROUND_VIDEO_UNREADABLE;
         }
     }
     ~BackgroundDecoder() { close(); }
@@ -330,12 +330,9 @@ public:
             return true;
         }
         if (result == Subprocess::ReadResult::timeout) {
-            note_ = "Hintergrundvideo lieferte " + std::to_string(idle_limit_.count() / 1000) +
-                    " Sekunden lang kein Bild; der Rest des Videos wird auf Weiß gezeichnet.";
+            note_ = messages::background_video_idle(idle_limit_.count() / 1000);
         } else if (result == Subprocess::ReadResult::end && !control_.cancelled()) {
-            note_ = delivered_ == 0
-                        ? "Hintergrundvideo konnte nicht gelesen werden; das Video wird auf Weiß gezeichnet."
-                        : "Hintergrundvideo endete vorzeitig; der Rest des Videos wird auf Weiß gezeichnet.";
+            note_ = delivered_ == 0 ? messages::BACKGROUND_VIDEO_UNREADABLE : messages::BACKGROUND_VIDEO_ENDED;
         }
         close();
         return false;
@@ -445,12 +442,12 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
         // Music that cannot be mixed in is known before the first frame: the video is made silent
         // and without a credit for music it does not have.
         std::optional<std::string> problem = job.ffmpeg ? music_audio_problem(*job.format.music_track)
-                                                        : std::optional<std::string>("Ein GIF hat keine Tonspur.");
+                                                        : std::optional<std::string>(messages::GIF_HAS_NO_SOUND);
         if (problem) {
             VideoJob silent = job;
             silent.format.music_track.reset();
             VideoJobResult result = run_video_job(silent, control, progress);
-            result.notes.insert(result.notes.begin(), std::string(VIDEO_WITHOUT_MUSIC) + *problem);
+            result.notes.insert(result.notes.begin(), messages::join(messages::VIDEO_WITHOUT_MUSIC, *problem));
             return result;
         }
     }
@@ -469,7 +466,7 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
         sink = std::make_unique<EncoderSink>(job, part.path(), control);
     else
         sink = std::make_unique<GifSink>(job, part.path(), counts.total);
-    const std::string_view action = job.ffmpeg ? "Video-Frames zeichnen" : "GIF-Frames zeichnen";
+    const std::string_view action = job.ffmpeg ? messages::DRAW_VIDEO_FRAMES : messages::DRAW_GIF_FRAMES;
 
     const int workers = render_thread_count(job.render_threads);
     const std::size_t frame_bytes =
@@ -569,12 +566,10 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
     }
     if (progress) progress(action, counts.total, counts.total);
     if (job.ffmpeg && !looks_like_mp4(part.path())) {
-        throw core::Error(core::ErrorKind::Io,
-                          "FFmpeg konnte das Video nicht erzeugen.\n\nDie Datei ist leer oder "
-                          "kein MP4-Video.");
+        throw core::Error(core::ErrorKind::Io, std::string(messages::ENCODER_NO_MP4));
     }
     if (job.ffmpeg && job.format.music_track) {
-        if (progress) progress("Musik und Lizenz einbauen", counts.total, counts.total);
+        if (progress) progress(messages::MIX_MUSIC, counts.total, counts.total);
         // The silent video stays until the mix is proven, and becomes the result when it fails.
         PartialFile mixed(job.output.parent_path() /
                           ("." + job.output.stem().string() + ".musik.part" + job.output.extension().string()));
@@ -586,11 +581,10 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
             result.music = true;
             return result;
         } catch (const core::Error& error) {
-            result.notes.push_back(std::string(VIDEO_WITHOUT_MUSIC) + error.what());
+            result.notes.push_back(messages::join(messages::VIDEO_WITHOUT_MUSIC, error.what()));
         } catch (const std::exception&) {
             // A file system error of the mix (its reason is English): the silent video is still good.
-            result.notes.push_back(std::string(VIDEO_WITHOUT_MUSIC) +
-                                   "Die Datei mit Musik konnte nicht abgelegt werden.");
+            result.notes.push_back(messages::join(messages::VIDEO_WITHOUT_MUSIC, messages::MUSIC_FILE_NOT_PUBLISHED));
         }
     }
     result.output = part.publish(job.output);

@@ -1,4 +1,5 @@
 #include "video/subprocess.h"
+#include "video/plain/video_messages.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +12,6 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <utility>
@@ -24,25 +24,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string number_text(long long value) {
-    char buffer[24];
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    return std::string(buffer, end);
-}
-
 std::string start_error_message(const std::string& program, int error_number) {
     switch (error_number) {
         case ENOENT:
-        case ENOTDIR: return "Programm nicht gefunden: " + program;
+        case ENOTDIR: return messages::program_not_found(program);
         case EACCES:
-        case EPERM: return "Programm darf nicht ausgeführt werden: " + program;
-        case ENOEXEC: return "Programm ist keine ausführbare Datei: " + program;
+        case EPERM: return messages::program_not_allowed(program);
+        case ENOEXEC: return messages::program_not_executable(program);
         case ENOMEM:
         case EAGAIN:
         case EMFILE:
-        case ENFILE: return "Programm konnte mangels Systemressourcen nicht gestartet werden: " + program;
-        default:
-            return "Programm konnte nicht gestartet werden: " + program + " (Fehler " + number_text(error_number) + ")";
+        case ENFILE: return messages::program_without_resources(program);
+        default: return messages::program_not_started(program, error_number);
     }
 }
 
@@ -159,13 +152,13 @@ ProgramStartError::ProgramStartError(const std::string& program, int error_numbe
 
 std::string SubprocessResult::status_text() const {
     switch (ending) {
-        case SubprocessEnding::finished: return "Das Programm wurde erfolgreich beendet.";
-        case SubprocessEnding::cancelled: return "Das Programm wurde abgebrochen.";
+        case SubprocessEnding::finished: return std::string(messages::PROGRAM_FINISHED);
+        case SubprocessEnding::cancelled: return std::string(messages::PROGRAM_CANCELLED);
         case SubprocessEnding::failed: break;
     }
-    if (exit_code) return "Das Programm endete mit Code " + number_text(*exit_code) + ".";
-    if (signal) return "Das Programm wurde durch Signal " + number_text(*signal) + " beendet.";
-    return "Das Programm endete auf unbekannte Weise.";
+    if (exit_code) return messages::program_exit_code(*exit_code);
+    if (signal) return messages::program_signal(*signal);
+    return std::string(messages::PROGRAM_UNKNOWN_END);
 }
 
 std::optional<fs::path> find_on_path(const std::string& name) {

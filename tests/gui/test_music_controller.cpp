@@ -13,6 +13,7 @@
 #include "gui/workbench/main_window.h"
 #include "gui/workbench/source_controller.h"
 #include "support/temp_dir.h"
+#include "support/workbench_bench.h"
 #include "video/external_programs.h"
 #include "video/subprocess.h"
 
@@ -128,16 +129,9 @@ struct Bench {
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         model().set(keys::auto_play, false);
-        // Tiny videos: 640×480, 8 frames per second, one second, no end pause.
-        model().set(keys::video_size_preset, std::string("VGA (640x480)"));
-        model().set(keys::video_width, std::string("640"));
-        model().set(keys::video_height, std::string("480"));
-        model().set(keys::video_fps, std::string("8"));
-        model().set(keys::video_duration_seconds, std::string("1"));
-        model().set(keys::video_end_pause_seconds, std::string("0"));
+        test::use_tiny_videos(model(), app->video(), dir / "videos");
         model().set(keys::music_auto_suggest, true);
         model().set(keys::music_include_license, true);
-        app->video().set_video_folder(dir / "videos");
         library = dir / "lib" / "music_library.sqlite";
     }
     SettingsModel& model() { return app->settings().model(); }
@@ -149,22 +143,8 @@ struct Bench {
         write_library(library, rows);
         model().set(keys::music_library_path, library.string());
     }
-    QPushButton* button(QWidget* parent, const char* text) {
-        for (QPushButton* b : parent->findChildren<QPushButton*>())
-            if (b->text() == QString::fromUtf8(text)) return b;
-        return nullptr;
-    }
-    bool load(const fs::path& path) {
-        QSignalSpy complete(&app->preview(), &PreviewController::preview_shown);
-        app->sources().load_file(QString::fromStdString(path.string()));
-        return QTest::qWaitFor(
-            [&] {
-                for (const auto& args : complete)
-                    if (!args.front().toBool()) return true;
-                return false;
-            },
-            20000);
-    }
+    QPushButton* button(QWidget* parent, const char* text) { return test::button(parent, QString::fromUtf8(text)); }
+    bool load(const fs::path& path) { return test::load_and_wait_for_preview(*app, path); }
 };
 
 const Row SINE{

@@ -13,12 +13,14 @@
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/settings/window/settings_window.h"
+#include "gui/video/video_controller.h"
 #include "gui/workbench/main_window.h"
 #include "gui/workbench/source_controller.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -34,6 +36,47 @@
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace brivano::test {
+
+// Waits for the next complete preview a spy of `preview_shown` sees.
+inline bool wait_for_complete_preview(QSignalSpy& spy, int ms = 20000) {
+    return QTest::qWaitFor(
+        [&] {
+            for (const auto& args : spy)
+                if (!args.front().toBool()) return true;
+            return false;
+        },
+        ms);
+}
+
+// Loads a file through the workbench and waits for its complete preview.
+inline bool load_and_wait_for_preview(gui::BrivanoApp& app, const std::filesystem::path& path,
+                                      std::optional<QString> dataset = std::nullopt) {
+    QSignalSpy complete(&app.preview(), &gui::PreviewController::preview_shown);
+    app.sources().load_file(QString::fromStdString(path.string()), dataset);
+    return wait_for_complete_preview(complete);
+}
+
+// The push button with this text among a window's children; nullptr (and a failure) when none.
+inline QPushButton* button(QWidget* parent, const QString& text) {
+    if (parent)
+        for (QPushButton* candidate : parent->findChildren<QPushButton*>())
+            if (candidate->text() == text) return candidate;
+    ADD_FAILURE() << "no button " << text.toStdString();
+    return nullptr;
+}
+
+// Tiny videos for GUI tests: 640×480, 8 frames per second, one second, no end pause, written into
+// `folder`.
+inline void use_tiny_videos(gui::SettingsModel& model, gui::VideoController& video,
+                            const std::filesystem::path& folder) {
+    model.set(workbench::keys::video_size_preset, std::string("VGA (640x480)"));
+    model.set(workbench::keys::video_width, std::string("640"));
+    model.set(workbench::keys::video_height, std::string("480"));
+    model.set(workbench::keys::video_fps, std::string("8"));
+    model.set(workbench::keys::video_duration_seconds, std::string("1"));
+    model.set(workbench::keys::video_end_pause_seconds, std::string("0"));
+    video.set_video_folder(folder);
+}
 
 struct WorkbenchBench {
     TempDir dir;
@@ -77,19 +120,10 @@ struct WorkbenchBench {
 
     // Loads a file through the workbench and waits for its complete preview.
     bool load(const std::filesystem::path& path, std::optional<QString> dataset = std::nullopt) {
-        QSignalSpy complete(&preview(), &gui::PreviewController::preview_shown);
-        app->sources().load_file(QString::fromStdString(path.string()), dataset);
-        return wait_for_complete_preview(complete);
+        return load_and_wait_for_preview(*app, path, std::move(dataset));
     }
-    // Waits for the next complete preview a spy of `preview_shown` sees.
     static bool wait_for_complete_preview(QSignalSpy& spy, int ms = 20000) {
-        return QTest::qWaitFor(
-            [&] {
-                for (const auto& args : spy)
-                    if (!args.front().toBool()) return true;
-                return false;
-            },
-            ms);
+        return test::wait_for_complete_preview(spy, ms);
     }
 
     QWidget* settings_window() { return app->settings_window().window(); }

@@ -6,6 +6,7 @@
 #include "core/unicode.h"
 #include "runtime/folders.h"
 #include "video/plain/video_format.h"
+#include "video/plain/video_messages.h"
 #include "workbench/settings.h"
 
 #include <algorithm>
@@ -191,7 +192,7 @@ UsableRows usable_rows(const fs::path& database, double minimum, const fs::path&
     try {
         candidates = read_music_candidates(database, minimum);
     } catch (const std::exception& error) {
-        rows.error = "Musikdatenbank nicht lesbar: " + std::string(error.what());
+        rows.error = messages::music_library_unreadable(error.what());
         return rows;
     }
     for (MusicTrack& track : candidates) {
@@ -279,8 +280,7 @@ std::vector<MusicTrack> read_music_candidates(const fs::path& database, double m
         core::Statement table = connection.prepare(
             "select 1 from sqlite_master where type in ('table', 'view') and lower(name) = 'tracks'");
         if (!connection.step(table.get()))
-            throw core::Error(core::ErrorKind::Input,
-                              "Die Musikdatenbank hat keine Tabelle \"tracks\": " + database.string());
+            throw core::Error(core::ErrorKind::Input, messages::music_library_without_tracks(database.string()));
     }
     core::Statement statement = connection.prepare("select * from tracks");
     sqlite3_stmt* row = statement.get();
@@ -420,7 +420,7 @@ MusicChoice suggest_music_track(const std::optional<fs::path>& database, double 
         }
     }
     choice.status = choice.track ? "Musikvorschlag: " + choice.track->title + " (" + choice.track->license + ")"
-                                 : "Musikdatenbank gefunden, aber keine lokale Audiodatei passt.";
+                                 : std::string(messages::MUSIC_NO_LOCAL_TRACK);
     return choice;
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "video/plain/video_messages.h"
+
 // The music library: a SQLite file of freely licensed tracks kept by a separate music tool. It is
 // only ever read (never created, never written); candidates are filtered and ordered here on typed
 // values, so that a text in a number column or "GRÜN" in capitals cannot change the order.
@@ -27,8 +29,7 @@ inline constexpr std::size_t MUSIC_PLAYER_LIMIT = 60;
 // A suggestion asks for tracks of at least this many seconds, however short the video.
 inline constexpr double MUSIC_MINIMUM_SECONDS = 30.0;
 inline constexpr double MUSIC_DEFAULT_VOLUME = 0.32;
-// The note of a video that was made without its music, followed by the reason.
-inline constexpr std::string_view VIDEO_WITHOUT_MUSIC = "Das Video wurde ohne Musik erzeugt: ";
+using messages::VIDEO_WITHOUT_MUSIC;
 
 // One row of the library's `tracks` table, typed: texts empty when absent, numbers 0 when absent,
 // not a number or not finite, flags true for a non-zero number or a non-empty text. Then what the

@@ -1,12 +1,109 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
-// The texts the plain part of the video pipeline shows, in one place.
+// The German texts the video pipeline shows (notes, failures, progress actions), in one place.
+// Texts drawn into the frames belong to the frame layout, not here.
 namespace brivano::video::messages {
+
+inline std::string join(std::string_view head, std::string_view tail) {
+    std::string text(head);
+    text += tail;
+    return text;
+}
 
 // {shown} and {asked} are playthrough counts, {limit} the frame limit with dot grouping.
 inline constexpr std::string_view FRAME_LIMIT =
     "Das Video wäre zu lang: statt {asked} Durchläufen werden {shown} erzeugt (höchstens {limit} Frames).";
+
+// Progress actions.
+inline constexpr std::string_view DRAW_VIDEO_FRAMES = "Video-Frames zeichnen";
+inline constexpr std::string_view DRAW_GIF_FRAMES = "GIF-Frames zeichnen";
+inline constexpr std::string_view MIX_MUSIC = "Musik und Lizenz einbauen";
+
+// The encoder.
+inline constexpr std::string_view ENCODER_FAILED = "FFmpeg konnte das Video nicht erzeugen.";
+inline constexpr std::string_view ENCODER_NO_MP4 =
+    "FFmpeg konnte das Video nicht erzeugen.\n\nDie Datei ist leer oder "
+    "kein MP4-Video.";
+inline constexpr std::string_view NO_VIDEO_DATA = "Keine Daten für das Video.";
+inline std::string not_published(std::string_view target) {
+    return join("Das Video konnte nicht unter seinem Namen abgelegt werden:\n", target);
+}
+inline constexpr std::string_view SCALER_FAILED = "Der Bildskalierer konnte nicht angelegt werden.";
+
+// The background video.
+inline constexpr std::string_view BACKGROUND_VIDEO_UNREADABLE =
+    "Hintergrundvideo konnte nicht gelesen werden; das Video wird auf Weiß gezeichnet.";
+inline constexpr std::string_view BACKGROUND_VIDEO_ENDED =
+    "Hintergrundvideo endete vorzeitig; der Rest des Videos wird auf Weiß gezeichnet.";
+inline std::string background_video_idle(long long seconds) {
+    return "Hintergrundvideo lieferte " + std::to_string(seconds) +
+           " Sekunden lang kein Bild; der Rest des Videos wird auf Weiß gezeichnet.";
+}
+
+// Music: the note of a video that was made without its music, followed by the reason.
+inline constexpr std::string_view VIDEO_WITHOUT_MUSIC = "Das Video wurde ohne Musik erzeugt: ";
+inline constexpr std::string_view GIF_HAS_NO_SOUND = "Ein GIF hat keine Tonspur.";
+inline constexpr std::string_view MUSIC_FILE_NOT_PUBLISHED = "Die Datei mit Musik konnte nicht abgelegt werden.";
+inline std::string music_file_missing(std::string_view audio) { return join("Musikdatei nicht gefunden:\n", audio); }
+inline constexpr std::string_view MIX_FAILED = "FFmpeg konnte Musik und Video nicht zusammenführen.";
+inline std::string mix_took_too_long(long long seconds) {
+    return "FFmpeg brauchte länger als " + std::to_string(seconds) + " Sekunden und wurde beendet.";
+}
+inline constexpr std::string_view MIX_EMPTY = "Die Datei mit Musik fehlt oder ist leer.";
+inline constexpr std::string_view MIX_UNREADABLE = "Die Datei mit Musik lässt sich nicht lesen.";
+inline constexpr std::string_view MIX_NO_VIDEO = "Die Datei mit Musik hat keine Videospur.";
+inline constexpr std::string_view MIX_NO_AUDIO = "Die Datei mit Musik hat keine Tonspur.";
+inline constexpr std::string_view MIX_LENGTH_UNKNOWN = "Die Länge der Datei mit Musik ist unbekannt.";
+// The lengths are already written as texts (three decimals).
+inline std::string mix_wrong_length(std::string_view length, std::string_view wanted) {
+    return "Die Datei mit Musik ist " + std::string(length) + " s lang statt " + std::string(wanted) + " s.";
+}
+
+// The GIF writer: failures start with GIF_WRITE_FAILED.
+inline constexpr std::string_view GIF_WRITE_FAILED = "GIF konnte nicht geschrieben werden: ";
+inline std::string gif_library_error(int error, std::string_view path) {
+    return join(GIF_WRITE_FAILED, "Fehler " + std::to_string(error) + " der GIF-Bibliothek: " + std::string(path));
+}
+inline std::string gif_bad_size() { return join(GIF_WRITE_FAILED, "ungültige Bildgröße"); }
+inline std::string gif_bad_call(std::string_view path) {
+    return join(GIF_WRITE_FAILED, join("ungültiger Aufruf: ", path));
+}
+
+// Other programs.
+inline std::string no_app_opened(std::string_view file) {
+    return join("Keine Anwendung konnte die Datei öffnen: ", file);
+}
+inline std::string program_not_found(std::string_view program) { return join("Programm nicht gefunden: ", program); }
+inline std::string program_not_allowed(std::string_view program) {
+    return join("Programm darf nicht ausgeführt werden: ", program);
+}
+inline std::string program_not_executable(std::string_view program) {
+    return join("Programm ist keine ausführbare Datei: ", program);
+}
+inline std::string program_without_resources(std::string_view program) {
+    return join("Programm konnte mangels Systemressourcen nicht gestartet werden: ", program);
+}
+inline std::string program_not_started(std::string_view program, int error) {
+    return join("Programm konnte nicht gestartet werden: ", program) + " (Fehler " + std::to_string(error) + ")";
+}
+inline constexpr std::string_view PROGRAM_FINISHED = "Das Programm wurde erfolgreich beendet.";
+inline constexpr std::string_view PROGRAM_CANCELLED = "Das Programm wurde abgebrochen.";
+inline constexpr std::string_view PROGRAM_UNKNOWN_END = "Das Programm endete auf unbekannte Weise.";
+inline std::string program_exit_code(int code) { return "Das Programm endete mit Code " + std::to_string(code) + "."; }
+inline std::string program_signal(int signal) {
+    return "Das Programm wurde durch Signal " + std::to_string(signal) + " beendet.";
+}
+
+// The music library.
+inline std::string music_library_unreadable(std::string_view reason) {
+    return join("Musikdatenbank nicht lesbar: ", reason);
+}
+inline std::string music_library_without_tracks(std::string_view database) {
+    return join("Die Musikdatenbank hat keine Tabelle \"tracks\": ", database);
+}
+inline constexpr std::string_view MUSIC_NO_LOCAL_TRACK = "Musikdatenbank gefunden, aber keine lokale Audiodatei passt.";
 
 }  // namespace brivano::video::messages

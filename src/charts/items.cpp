@@ -4,10 +4,12 @@
 #include "core/unicode.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace brivano::charts {
 namespace {
@@ -210,6 +212,32 @@ std::vector<ChartItem> group_minor_items(std::vector<ChartItem> items, std::size
     else
         items.push_back({std::string(OTHERS_LABEL), rest});
     return items;
+}
+
+std::vector<ChartItem> pie_items(LabelValues values, std::span<const ChartItem> chart_items, std::size_t limit) {
+    limit = std::max<std::size_t>(limit, 1);
+    auto positive = [](double value) { return std::isfinite(value) && value > 0; };
+    std::vector<ChartItem> slices;
+    std::unordered_set<std::string_view> shown;
+    for (const ChartItem& item : chart_items)
+        if (positive(item.value) && shown.insert(item.label).second) slices.push_back(item);
+    double rest = 0.0;
+    std::unordered_set<std::string_view> seen;
+    for (const auto& [label, value] : values)
+        if (seen.insert(label).second && !shown.contains(label) && positive(value)) rest += value;
+    if (!(rest > 0)) return slices;
+    auto own =
+        std::find_if(slices.begin(), slices.end(), [](const ChartItem& item) { return item.label == OTHERS_LABEL; });
+    const std::size_t room =
+        own != slices.end() && static_cast<std::size_t>(own - slices.begin()) < limit ? limit : limit - 1;
+    for (std::size_t i = room; i < slices.size(); ++i) rest += slices[i].value;
+    if (slices.size() > room) slices.resize(room);
+    own = std::find_if(slices.begin(), slices.end(), [](const ChartItem& item) { return item.label == OTHERS_LABEL; });
+    if (own != slices.end())
+        own->value += rest;
+    else
+        slices.push_back({std::string(OTHERS_LABEL), rest});
+    return slices;
 }
 
 }  // namespace brivano::charts

@@ -46,4 +46,12 @@ std::vector<ChartItem> chart_items_for_values(LabelValues values, std::size_t li
 // instead, so that the chart never shows two grey "Sonstige" entries. A limit of 0 counts as 1.
 std::vector<ChartItem> group_minor_items(std::vector<ChartItem> items, std::size_t limit);
 
+// The slices of a pie for one period, whose shares are shares of the whole period: the chart's
+// items with a positive value, in their order, and "Sonstige" (last) with the sum of every other
+// positive value of the period. With a rest, at most limit − 1 items stay beside it (the ones cut
+// count into the rest), so that there are at most `limit` slices; a category that is itself
+// called "Sonstige" among them takes the rest instead. Values that are not finite count nowhere.
+// A limit of 0 counts as 1.
+std::vector<ChartItem> pie_items(LabelValues values, std::span<const ChartItem> chart_items, std::size_t limit);
+
 }  // namespace brivano::charts

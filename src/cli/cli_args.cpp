@@ -60,6 +60,7 @@ const std::string VIDEO_USAGE =
     aggregation_tokens(",", ",") +
     "}] [--accumulate | --no-accumulate]\n"
     "                            [--chart {hist,pie}] [--out DATEI] [--size BxH] [--fps N] [--duration S]\n"
+    "                            [--end-pause S] [--scale {gesamt,frame}]\n"
     "                            [--mode {" +
     render_modes(",") +
     "}] [--background DATEI] [--format {mp4,gif}] [--frame N --png DATEI]\n"
@@ -126,7 +127,8 @@ std::string csv_help() {
     return std::string(CSV_USAGE) +
            "\n"
            "Schreibt die Brivano-CSV (eine Zeile je Kategorie, eine Spalte je Zeitpunkt) und ihre Metadaten.\n"
-           "Ohne Felder gelten die Felder des besten Vorschlags.\n"
+           "Ohne Felder gelten die Felder des besten Vorschlags, ohne --from-settings die Standards der\n"
+           "Oberfläche (etwa keine laufenden Summen).\n"
            "Eine breite Tabelle (eine Spalte je Kategorie oder je Zeitraum) wird mit den Feldern ihres Vorschlags\n"
            "gelesen, die inspect zeigt (etwa --category Kategorie --value Wert).\n"
            "\n"
@@ -146,8 +148,8 @@ std::string csv_help() {
            std::string(
                workbench::token_for_label(workbench::keys::aggregation.tokens, workbench::keys::aggregation.fallback)) +
            ")\n"
-           "  --accumulate          laufende Summen über die Zeit bilden (Standard)\n"
-           "  --no-accumulate       Werte je Zeitpunkt unverändert lassen\n"
+           "  --accumulate          laufende Summen über die Zeit bilden\n"
+           "  --no-accumulate       Werte je Zeitpunkt unverändert lassen (Standard, wie in der Oberfläche)\n"
            "  --out ORDNER          Zielordner (Standard: brivano_exports im Arbeitsordner)\n"
            "  --from-settings       statt DATEI die zuletzt in der Oberfläche geladene Datei mit ihrer gespeicherten\n"
            "                        Auswahl (Felder, Zusammenführung, Summierung); Optionen hier gehen vor\n"
@@ -177,9 +179,16 @@ std::string video_help() {
            "  --fps N               Bilder je Sekunde (" +
            range_text(workbench::keys::video_fps.range) +
            ")\n"
-           "  --duration S          Dauer in Sekunden (" +
+           "  --duration S          Dauer des Verlaufs in Sekunden (" +
            range_text(workbench::keys::video_duration_seconds.range) +
+           "); die Endpause kommt hinzu\n"
+           "  --end-pause S         Endpause: so lange steht das letzte Bild am Ende (" +
+           range_text(workbench::keys::video_end_pause_seconds.range) + ", Standard " +
+           std::string(workbench::keys::video_end_pause_seconds.fallback) +
            ")\n"
+           "  --scale gesamt|frame  gesamt: feste Balkenreihen mit einem Maximum für alle Zeitpunkte (Standard);\n"
+           "                        frame: je Zeitpunkt die größten Werte, die Balken wechseln die Plätze\n"
+           "                        (ein Rennen)\n"
            "  --mode " +
            render_modes("|") +
            "          flache oder plastische Balken\n"
@@ -323,6 +332,18 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
                                       seconds))
                 return *e;
             options.duration = static_cast<int>(seconds);
+        } else if (is_video && arg == "--end-pause") {
+            std::int64_t seconds = 0;
+            const auto& range = workbench::keys::video_end_pause_seconds.range;
+            if (auto e = whole_number(arg, static_cast<std::int64_t>(range.low), static_cast<std::int64_t>(range.high),
+                                      seconds))
+                return *e;
+            options.end_pause = static_cast<int>(seconds);
+        } else if (is_video && arg == "--scale") {
+            // The setting's two options, by their first word.
+            std::string token;
+            if (auto e = choice(arg, {"gesamt", "frame"}, token)) return *e;
+            options.scale = std::string(workbench::keys::histogram_scale.options[token == "gesamt" ? 0 : 1]);
         } else if (is_video && arg == "--frame") {
             std::int64_t frame = 0;
             if (auto e = whole_number(arg, 0, std::int64_t{1} << 60, frame)) return *e;

@@ -27,6 +27,8 @@ struct CliOptions {
     std::optional<std::pair<int, int>> size;  // width, height
     std::optional<int> fps;
     std::optional<int> duration;            // seconds
+    std::optional<int> end_pause;           // seconds, after the last period
+    std::optional<std::string> scale;       // "Gesamtmaximum" or "Frame-Maximum"
     std::optional<std::string> mode;        // "2D" or "3D"
     std::optional<std::string> background;  // picture or video file
     std::optional<std::string> format;      // "mp4" or "gif"

@@ -295,9 +295,11 @@ Selection choose_selection(const CliOptions& given, std::ostream& err, ProgressP
     selection.source = wide ? core::source_for_suggestion(loaded, *wide) : loaded;
     if (wide) selection.wide_text = std::string(core::wide_shape_text(wide->wide.shape));
     progress.finish();
-    // Without a choice on the command line the data core's default (running totals) holds.
-    selection.accumulate = options.accumulate.value_or(true);
-    selection.aggregation = options.aggregation.value_or("none");
+    // Without a choice the workbench's defaults hold, so that the same file gives the same numbers
+    // here and in the window.
+    selection.accumulate = options.accumulate.value_or(workbench::keys::accumulate.fallback);
+    selection.aggregation = options.aggregation.value_or(std::string(
+        workbench::token_for_label(workbench::keys::aggregation.tokens, workbench::keys::aggregation.fallback)));
     selection.options = std::move(options);
     return selection;
 }
@@ -345,20 +347,17 @@ int run_csv(const CliOptions& given, std::ostream& out, std::ostream& err, Progr
     Selection selection = choose_selection(given, err, progress);
     std::optional<fs::path> folder;
     if (selection.options.out_dir) folder = fs::path(*selection.options.out_dir);
-    core::ExportResult result;
-    if (selection.remembered) {
-        // The files then equal those of "Brivano-CSV exportieren" on the same selection.
-        workbench::ColumnIndexCache columns;
-        const workbench::Settings settings =
-            selection_settings(selection.source, &*selection.remembered, selection, columns);
-        workbench::ExportRequest request = workbench::export_request(selection.source, settings);
-        request.folder = std::move(folder);
-        result = workbench::export_current(request, columns, progress_of(progress));
-        progress.finish();
-    } else {
-        result = core::export_brivano_csv(*selection.source, selection.time, selection.category, selection.value,
-                                          selection.accumulate, selection.aggregation, folder);
-    }
+    // The files equal those of "Brivano-CSV exportieren" on the same selection: with the remembered
+    // settings or, without them, the workbench's defaults.
+    workbench::ColumnIndexCache columns;
+    const workbench::Settings settings = selection_settings(
+        selection.source, selection.remembered ? &*selection.remembered : nullptr, selection, columns);
+    workbench::ExportRequest request = workbench::export_request(selection.source, settings);
+    request.folder = std::move(folder);
+    const core::ExportResult result = workbench::export_current(request, columns, progress_of(progress));
+    progress.finish();
+    if (const std::string notice = workbench::overwritten_rows_notice(result.overwritten_rows); !notice.empty())
+        err << "brivano_export: " << notice << "\n";
     if (selection.options.json) {
         print_json(out, Json{{"csv_path", result.csv_path.string()},
                              {"meta_path", result.meta_path.string()},

@@ -96,6 +96,8 @@ void apply_video_options(workbench::Settings& settings, const CliOptions& option
     }
     if (options.fps) settings.video_fps = std::to_string(*options.fps);
     if (options.duration) settings.video_duration_seconds = std::to_string(*options.duration);
+    if (options.end_pause) settings.video_end_pause_seconds = std::to_string(*options.end_pause);
+    if (options.scale) settings.histogram_scale = *options.scale;
     if (options.mode) settings.render_mode = *options.mode;
     if (options.background) settings.background_image = fs::absolute(*options.background).string();
 }
@@ -147,6 +149,8 @@ int run_video_job_command(const CliOptions& given, std::ostream& out, std::ostre
     const workbench::ExportRequest request = workbench::export_request(selection.source, settings);
     workbench::PreviewBuild build = workbench::selection_snapshots(request, columns, progress_of(progress));
     progress.finish();
+    if (const std::string notice = workbench::overwritten_rows_notice(build.overwritten_rows); !notice.empty())
+        err << "brivano_export: " << notice << "\n";
 
     video::VideoJob job;
     job.kind = options.chart == "pie" ? video::ChartKind::pie : video::ChartKind::hist;

@@ -22,6 +22,8 @@ struct ExportResult {
     int64_t rows_written = 0;  // number of categories
     std::vector<std::string> periods;
     std::vector<std::string> categories;
+    // Rows whose value replaced an earlier one of the same period and category (method None).
+    size_t overwritten_rows = 0;
 };
 
 // Builds the snapshots from all rows of the source (no progress) and writes "{stem}.csv" and

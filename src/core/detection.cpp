@@ -67,6 +67,14 @@ size_t number_count(const std::vector<std::string>& labels) {
     return readable;
 }
 
+// Labels that count as numbers for the category score: read by to_number and without a letter,
+// so that "Linie 1", "Wahlkreis 12" or "A7" stay names.
+size_t numeric_label_count(const std::vector<std::string>& labels) {
+    size_t numeric = 0;
+    for (const std::string& label : labels) numeric += to_number(label) && !unicode::has_letter(label) ? 1 : 0;
+    return numeric;
+}
+
 double time_score_of(std::string_view field, const std::vector<std::string>& texts, size_t distinct, size_t years) {
     if (texts.empty()) return 0.0;
     double count = static_cast<double>(texts.size());
@@ -108,7 +116,7 @@ double _time_score(std::string_view field, std::span<const Cell> values) {
 
 double _category_score(std::string_view field, std::span<const Cell> values) {
     std::vector<std::string> labels = labels_of(values);
-    return category_score_of(field, labels, distinct_count(labels), number_count(labels));
+    return category_score_of(field, labels, distinct_count(labels), numeric_label_count(labels));
 }
 
 double _value_score(std::string_view field, std::span<const Cell> values) {
@@ -263,10 +271,18 @@ std::vector<ScoredTriple> _best_triples(std::span<const RoleCandidate> times, st
     return best.take();
 }
 
+std::vector<size_t> detection_sample_rows(size_t row_count) {
+    const size_t count = std::min(row_count, DETECTION_SAMPLE_ROWS);
+    std::vector<size_t> rows(count);
+    // i·n stays far below 2^64 for any table that fits in memory.
+    for (size_t i = 0; i < count; ++i) rows[i] = row_count <= DETECTION_SAMPLE_ROWS ? i : i * row_count / count;
+    return rows;
+}
+
 std::vector<FieldSuggestion> inspect_source(const DataSource& source, ProgressCallback progress) {
     if (!source.rows || source.rows->empty()) return {};
     const Table& table = *source.rows;
-    size_t sample = std::min(table.row_count(), DETECTION_SAMPLE_ROWS);
+    const std::vector<size_t> sample = detection_sample_rows(table.row_count());
 
     _report(progress, "Feldtypen prüfen", 0, 4);
     // A field name given twice names its first column, as a row read by name would.
@@ -282,9 +298,9 @@ std::vector<FieldSuggestion> inspect_source(const DataSource& source, ProgressCa
     // What the scores counted anyway, kept for the recognition of wide tables.
     std::vector<ColumnProfile> profiles;
     profiles.reserve(columns.size());
-    std::vector<Cell> values(sample);
+    std::vector<Cell> values(sample.size());
     for (size_t i = 0; i < columns.size(); ++i) {
-        for (size_t r = 0; r < sample; ++r) values[r] = table.cell(r, columns[i]);
+        for (size_t k = 0; k < sample.size(); ++k) values[k] = table.cell(sample[k], columns[i]);
         const std::string& name = table.fields()[columns[i]];
         auto field = static_cast<uint32_t>(i);
         // The time and category scores read the same labels.
@@ -293,7 +309,7 @@ std::vector<FieldSuggestion> inspect_source(const DataSource& source, ProgressCa
                               year_count(labels), number_count(labels), 0.0};
         if (double s = time_score_of(name, labels, profile.distinct, profile.years); s > 0.0)
             times.push_back({field, s});
-        if (double s = category_score_of(name, labels, profile.distinct, profile.numbers); s > 0.0)
+        if (double s = category_score_of(name, labels, profile.distinct, numeric_label_count(labels)); s > 0.0)
             categories.push_back({field, s});
         profile.value_score = _value_score(name, values);
         if (profile.value_score > 0.0) value_fields.push_back({field, profile.value_score});

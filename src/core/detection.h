@@ -39,6 +39,10 @@ struct FieldSuggestion {
 };
 
 inline constexpr size_t DETECTION_SAMPLE_ROWS = 2000;
+// The rows whose values the scores read: all of them up to DETECTION_SAMPLE_ROWS, else rows
+// ⌊i·n/2000⌋ for i = 0 … 1999, spread over the whole table in row order (so that a table sorted
+// by period has many periods in its sample).
+std::vector<size_t> detection_sample_rows(size_t row_count);
 inline constexpr size_t MAX_SUGGESTIONS = 20;
 
 inline constexpr std::array<std::string_view, 10> TIME_HINTS = {"date",      "datum", "year",  "jahr",   "time",

@@ -144,11 +144,17 @@ public:
     // A period's map as (label, value) pairs in stored order; empty for an unknown period.
     std::vector<std::pair<std::string, double>> snapshot_items(std::string_view period) const;
 
+    // Rows whose value replaced an earlier row's of the same period and category (method None
+    // keeps only the last one), counted while the rows were read.
+    size_t overwritten_rows() const { return overwritten_rows_; }
+    void set_overwritten_rows(size_t rows) { overwritten_rows_ = rows; }
+
 private:
     std::vector<std::string> periods_;
     std::vector<Snapshot> snapshots_;
     std::vector<std::string> categories_;
     Aggregation aggregation_ = Aggregation::None;
+    size_t overwritten_rows_ = 0;
     NameIndex period_index_;
     NameIndex category_index_;
 };

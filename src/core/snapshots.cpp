@@ -137,6 +137,7 @@ std::string label_from_text(std::string_view text) { return normalize_label(text
 struct ReadResult {
     Buckets buckets;
     std::vector<std::vector<uint32_t>> counts;  // per period, per entry position (averages only)
+    size_t overwritten = 0;                     // method None: rows that replaced an earlier value
 };
 
 template <Method M, bool Adjusted>
@@ -204,7 +205,14 @@ void read_rows(const RowSet& rows, const Cell* columns[3], size_t offsets[3], Re
         }
 
         Snapshot& values = buckets.values[bucket];
-        if constexpr (M == Method::None || M == Method::Latest) {
+        if constexpr (M == Method::None) {
+            bool inserted = false;
+            const size_t position = values.insert(category, value, &inserted);
+            if (!inserted) {
+                values.value_at(position) = value;
+                ++out.overwritten;
+            }
+        } else if constexpr (M == Method::Latest) {
             values.set(category, value);
         } else if constexpr (M == Method::Sum) {
             values.add(category, value);
@@ -331,8 +339,10 @@ SnapshotData build_snapshot_data(const RowSet& rows, std::string_view time_field
             snapshots.push_back(std::move(bucket));
         }
     }
-    return SnapshotData(SnapshotData::Unchecked{}, std::move(periods), std::move(snapshots), std::move(categories),
-                        method);
+    SnapshotData data(SnapshotData::Unchecked{}, std::move(periods), std::move(snapshots), std::move(categories),
+                      method);
+    data.set_overwritten_rows(read.overwritten);
+    return data;
 }
 
 Buckets build_unmerged_buckets(const RowSet& rows, std::string_view time_field, std::string_view category_field,

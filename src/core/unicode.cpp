@@ -11,6 +11,20 @@ bool is_white_space(char32_t c) {
     return u_isUWhiteSpace(static_cast<UChar32>(c));
 }
 
+bool has_letter(std::string_view text) {
+    for (size_t pos = 0; pos < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte < 0x80) {
+            if ((byte | 0x20) >= 'a' && (byte | 0x20) <= 'z') return true;
+            ++pos;
+            continue;
+        }
+        const char32_t c = next_code_point(text, pos);
+        if (c != REPLACEMENT && u_isalpha(static_cast<UChar32>(c))) return true;
+    }
+    return false;
+}
+
 int digit_value(char32_t c) {
     if (c < 0x80) return is_ascii_digit(static_cast<unsigned char>(c)) ? static_cast<int>(c - '0') : -1;
     if (u_charType(static_cast<UChar32>(c)) != U_DECIMAL_DIGIT_NUMBER) return -1;

@@ -23,6 +23,8 @@ inline bool is_ascii_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c
 inline bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 bool is_white_space(char32_t c);
+// Whether the text holds a letter (general category L: Lu, Ll, Lt, Lm, Lo) of any script.
+bool has_letter(std::string_view text);
 // The value 0..9 of a decimal digit of any script, -1 for any other character.
 int digit_value(char32_t c);
 

@@ -58,11 +58,11 @@ bool has_letter(std::string_view text) {
 // such as "Liste 1" or "Wahlkreis 12" read as numbers, yet a column of them is the label column
 // of a wide table all the same: so is a column where three quarters of the sampled cells are
 // texts with a letter.
-bool is_label_column(const Table& table, const ColumnProfile& p, size_t sample) {
-    if (p.labels == 0 || p.labels * 2 < sample) return false;
+bool is_label_column(const Table& table, const ColumnProfile& p, std::span<const size_t> sample) {
+    if (p.labels == 0 || p.labels * 2 < sample.size()) return false;
     if (p.numbers * 4 <= p.labels * 3) return true;
     size_t named = 0;
-    for (size_t r = 0; r < sample; ++r) {
+    for (const size_t r : sample) {
         const Cell& cell = table.cell(r, p.column);
         named += cell.is_text() && has_letter(cell.text()) ? 1 : 0;
     }
@@ -123,9 +123,9 @@ FieldSuggestion scored_reading(const Table& table, WideReading reading, std::str
 }  // namespace
 
 std::vector<FieldSuggestion> _wide_suggestions(const Table& table, std::span<const ColumnProfile> profiles,
-                                               size_t sample) {
+                                               std::span<const size_t> sample) {
     std::vector<FieldSuggestion> found;
-    if (table.empty() || sample == 0) return found;
+    if (table.empty() || sample.empty()) return found;
     const auto& fields = table.fields();
     auto add = [&found](FieldSuggestion suggestion) {
         if (suggestion.is_wide()) found.push_back(std::move(suggestion));
@@ -134,11 +134,11 @@ std::vector<FieldSuggestion> _wide_suggestions(const Table& table, std::span<con
     // Periods in rows: the other numeric columns are the categories.
     size_t tried = 0;
     for (const ColumnProfile& period : profiles) {
-        if (!is_period_column(period, sample)) continue;
+        if (!is_period_column(period, sample.size())) continue;
         if (++tried > WIDE_READINGS_PER_SHAPE) break;
         WideReading reading{WideShape::PeriodsInRows, static_cast<uint32_t>(period.column), {}};
         for (const ColumnProfile& p : profiles)
-            if (&p != &period && p.value_score > 0.0 && !is_period_column(p, sample))
+            if (&p != &period && p.value_score > 0.0 && !is_period_column(p, sample.size()))
                 reading.data_columns.push_back(static_cast<uint32_t>(p.column));
         if (reading.data_columns.size() < 2) continue;
         const std::string& name = fields[period.column];

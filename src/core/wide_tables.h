@@ -43,8 +43,9 @@ inline constexpr std::string_view WIDE_VALUE_FIELD = "Wert";
 // at least two numeric columns whose headers hold a year, plus a column of mostly non-numeric
 // labels. Each reading is scored as the long detection would score its three derived fields (the
 // generated field names bring no name bonus) and must be a candidate for time and value.
+// `sample` is the rows the profiles were counted over.
 std::vector<FieldSuggestion> _wide_suggestions(const Table& table, std::span<const ColumnProfile> profiles,
-                                               size_t sample);
+                                               std::span<const size_t> sample);
 
 // The long suggestions unchanged, unless there are none or a wide one beats the best of them by
 // WIDE_CLEAR_MARGIN: then the wide ones that do (all of them when there is no long one) come

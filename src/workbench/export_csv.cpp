@@ -114,8 +114,10 @@ core::ExportResult export_current(const ExportRequest& request, ColumnIndexCache
     options.excluded_periods = request.filters.excluded_periods;
     options.grouping = request.grouping;
     options.folder = request.folder;
-    return write_brivano_csv(*request.source, *build.data, request.time_field, request.category_field,
-                             request.value_field, options);
+    core::ExportResult result = write_brivano_csv(*request.source, *build.data, request.time_field,
+                                                  request.category_field, request.value_field, options);
+    result.overwritten_rows = build.overwritten_rows;
+    return result;
 }
 
 std::string export_summary(const core::ExportResult& result, std::string_view filter_summary) {

@@ -97,6 +97,15 @@ std::string partial_preview_message(std::string_view period_label) {
            "Hintergrund berechnet.";
 }
 
+std::string overwritten_rows_notice(std::size_t rows) {
+    if (rows == 0) return {};
+    const std::string_view sum = label_for_token(AGGREGATION_OPTIONS, "sum");
+    const std::string_view average = label_for_token(AGGREGATION_OPTIONS, "average");
+    return "Hinweis: " + std::to_string(rows) + (rows == 1 ? " Zeile" : " Zeilen") +
+           " mit gleichem Zeitpunkt und gleicher Kategorie – es zählt nur die letzte. Aggregation „" +
+           std::string(sum) + "“ oder „" + std::string(average) + "“ wählen?";
+}
+
 std::size_t PreviewCacheKeyHash::operator()(const PreviewCacheKey& key) const {
     std::size_t seed = 0;
     hash_into(seed, std::string_view(key.source_key));
@@ -274,6 +283,7 @@ std::optional<PreviewResult> preview_from_cache(const PreviewRequest& request, c
     result.request_id = request.id;
     result.data = entry->data;
     result.spread_message = entry->spread_message;
+    result.overwritten_rows = entry->overwritten_rows;
     result.timings = request.timings;
     result.timings.emplace_back(PHASE_CACHE, seconds_since_start);
     result.timing_text = format_phase_timings(result.timings);
@@ -304,6 +314,7 @@ PreviewBuild build_preview_data(const core::RowSet& given, std::string_view time
     build.data = std::make_shared<const core::SnapshotData>(
         core::build_snapshot_data(rows, time_field, category_field, value_field, accumulate,
                                   core::resolve_aggregation(aggregation, value_field), progress, reading));
+    build.overwritten_rows = build.data->overwritten_rows();
     return build;
 }
 
@@ -359,11 +370,12 @@ void run_preview(PreviewRequest request, PreviewCache& cache, const PreviewCallb
     request.timings.emplace_back(PHASE_SORT, seconds_since(started));
     throw_if_stopped(request.stop);
 
-    cache.store(request.key, {data, full.spread_message});
+    cache.store(request.key, {data, full.spread_message, full.overwritten_rows});
     PreviewResult result;
     result.request_id = request.id;
     result.data = std::move(data);
     result.spread_message = std::move(full.spread_message);
+    result.overwritten_rows = full.overwritten_rows;
     result.timing_text = format_phase_timings(request.timings);
     result.timings = std::move(request.timings);
     if (callbacks.full) callbacks.full(std::move(result));

@@ -57,6 +57,10 @@ std::string format_phase_timings(const PhaseTimings& timings, std::optional<std:
 // "Neuester Zeitpunkt {period} ist vollständig aus allen Zeilen sichtbar. ..."
 std::string partial_preview_message(std::string_view period_label);
 
+// "Einzelwerte" keeps the last of several rows of one period and category; said after the preview
+// and by the command line when it happened ("Hinweis: {rows} Zeilen ..."); empty for 0 rows.
+std::string overwritten_rows_notice(std::size_t rows);
+
 // Everything a preview result depends on; two requests share a cache entry only when all of it
 // is equal. The load generation tells a re-loaded file from its earlier load even when its row
 // count and first and last rows did not change.
@@ -143,6 +147,7 @@ struct PreviewResult {
     std::string timing_text;
     std::string partial_message;  // quick pass only
     std::string spread_message;   // a limited spreading, for the status line; empty otherwise
+    std::size_t overwritten_rows = 0;
     PhaseTimings timings;
 };
 
@@ -156,6 +161,7 @@ public:
     struct Entry {
         SharedSnapshots data;
         std::string spread_message;
+        std::size_t overwritten_rows = 0;
     };
     // A hit does not make an entry newer; only storing does.
     std::optional<Entry> find(const PreviewCacheKey& key) const;
@@ -197,6 +203,8 @@ std::optional<PreviewResult> preview_from_cache(const PreviewRequest& request, c
 struct PreviewBuild {
     SharedSnapshots data;
     std::string spread_message;
+    // Rows that replaced an earlier one's value ("Einzelwerte"); later steps copy the data without it.
+    std::size_t overwritten_rows = 0;
 };
 PreviewBuild build_preview_data(const core::RowSet& rows, std::string_view time_field, std::string_view category_field,
                                 std::string_view value_field, bool accumulate, std::string_view aggregation,

@@ -38,9 +38,10 @@ int inspect_estimate_seconds(int64_t rows) {
 std::string video_generation_status_text(int64_t current, int64_t total, double elapsed_seconds,
                                          double estimate_seconds) {
     if (current <= 0 || total <= 0) return {};
-    double elapsed = std::max(0.001, elapsed_seconds);
+    const double elapsed = std::max(0.001, elapsed_seconds);
     double remaining = std::max(0.0, static_cast<double>(total - current) * elapsed / static_cast<double>(current));
-    double overall = std::max(elapsed + remaining, estimate_seconds);
+    if (elapsed < VIDEO_RATE_AFTER_SECONDS) remaining = std::max(0.0, estimate_seconds - elapsed);
+    const double overall = elapsed + remaining;
     return "Video wird erzeugt: Restzeit " + format_duration_estimate(std::ceil(remaining)) + " / Gesamtzeit " +
            format_duration_estimate(std::ceil(overall)) + " (" + std::to_string(std::min(current, total)) + "/" +
            std::to_string(total) + " Frames)";

@@ -16,7 +16,10 @@ std::string running_since_text(double elapsed_seconds);
 int load_estimate_seconds(const std::filesystem::path& path);
 int inspect_estimate_seconds(int64_t rows);
 
-// The video status line while frames are drawn; empty when nothing can be said yet.
+// The video status line while frames are drawn; empty when nothing can be said yet. For the first
+// VIDEO_RATE_AFTER_SECONDS the estimate made before the start holds; from then on the remaining and
+// the total time follow the measured frame rate alone.
+inline constexpr double VIDEO_RATE_AFTER_SECONDS = 1.0;
 std::string video_generation_status_text(int64_t current, int64_t total, double elapsed_seconds,
                                          double estimate_seconds);
 

@@ -199,3 +199,58 @@ TEST(GroupMinorItems, RestBeyondTheLimitBecomesOneSonstige) {
     for (const Case& c : cases)
         EXPECT_EQ(group_minor_items(items_of(c.items), c.limit), items_of(c.expected)) << c.what;
 }
+
+TEST(PieItems, SharesAreOfTheWholePeriod) {
+    // 23 categories, ten shown: nine of the largest and the rest of the period as "Sonstige".
+    Values many;
+    double total = 0;
+    for (int i = 0; i < 23; ++i) {
+        many.push_back({"k" + std::to_string(i), 100.0 - i});
+        total += 100.0 - i;
+    }
+    const Items top = chart_items_for_values(many, 10, {}, SCALE_FRAME_MAXIMUM);
+    const Items slices = pie_items(many, top, 10);
+    ASSERT_EQ(slices.size(), 10u);
+    EXPECT_EQ(Items(slices.begin(), slices.begin() + 9), Items(top.begin(), top.begin() + 9));
+    double sum = 0;
+    for (const ChartItem& slice : slices) sum += slice.value;
+    EXPECT_DOUBLE_EQ(sum, total);
+    EXPECT_EQ(slices.back().label, "Sonstige");
+
+    struct Case {
+        const char* what;
+        Values values;
+        Values chart;
+        std::size_t limit;
+        Values expected;
+    };
+    const std::vector<Case> cases = {
+        {"everything shown: no rest", {{"a", 3}, {"b", 1}}, {{"a", 3}, {"b", 1}}, 10, {{"a", 3}, {"b", 1}}},
+        {"fixed labels without a value this period make room for the rest",
+         {{"a", 5}, {"b", 3}, {"d", 2}, {"e", 1}},
+         {{"a", 5}, {"b", 3}, {"c", 0}},
+         3,
+         {{"a", 5}, {"b", 3}, {"Sonstige", 3}}},
+        {"a full chart gives up its last item to the rest",
+         {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 10}},
+         {{"a", 1}, {"b", 2}, {"c", 3}},
+         3,
+         {{"a", 1}, {"b", 2}, {"Sonstige", 13}}},
+        {"zero, negative and non-finite values count nowhere",
+         {{"a", 4}, {"b", -7}, {"c", NaN}, {"d", INF}, {"e", 0}, {"f", 1}},
+         {{"a", 4}, {"b", -7}},
+         10,
+         {{"a", 4}, {"Sonstige", 1}}},
+        {"a shown category Sonstige takes the rest",
+         {{"a", 9}, {"Sonstige", 5}, {"x", 2}, {"y", 1}},
+         {{"a", 9}, {"Sonstige", 5}},
+         2,
+         {{"a", 9}, {"Sonstige", 8}}},
+        {"a repeated label counts once", {{"a", 4}, {"b", 1}, {"b", 50}}, {{"a", 4}}, 10, {{"a", 4}, {"Sonstige", 1}}},
+        {"limit 0 as 1", {{"a", 1}, {"b", 2}}, {{"b", 2}}, 0, {{"Sonstige", 3}}},
+    };
+    for (const Case& c : cases) {
+        const Items chart = items_of(c.chart);
+        EXPECT_EQ(pie_items(c.values, chart, c.limit), items_of(c.expected)) << c.what;
+    }
+}

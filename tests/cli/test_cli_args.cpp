@@ -72,6 +72,22 @@ TEST(CliArgs, VideoOptions) {
     EXPECT_EQ(frame.options->frame, 40);
     EXPECT_EQ(frame.options->png, "f.png");
     EXPECT_EQ(frame.options->chart, "hist");
+    EXPECT_FALSE(frame.options->end_pause.has_value());
+    EXPECT_FALSE(frame.options->scale.has_value());
+
+    // The end pause and the scale: the setting's own texts.
+    for (const auto& [token, scale] : {std::pair{"gesamt", "Gesamtmaximum"}, std::pair{"frame", "Frame-Maximum"}}) {
+        auto race = parse_command_line({"video", "a.csv", "--end-pause", "0", "--scale", token});
+        ASSERT_TRUE(race.options.has_value()) << race.err;
+        EXPECT_EQ(race.options->end_pause, 0);
+        EXPECT_EQ(race.options->scale, scale);
+    }
+    const std::string help = parse_command_line({"video", "--help"}).out;
+    EXPECT_NE(help.find("--duration S          Dauer des Verlaufs in Sekunden (1 bis 3600); die Endpause kommt hinzu"),
+              std::string::npos)
+        << help;
+    EXPECT_NE(help.find("--end-pause S"), std::string::npos);
+    EXPECT_NE(help.find("Standard 5)"), std::string::npos);
 }
 
 TEST(CliArgs, HelpVersionAndUsageErrors) {
@@ -101,6 +117,15 @@ TEST(CliArgs, HelpVersionAndUsageErrors) {
          2,
          "",
          "Fehler: ungültiger Wert für --duration: 2,5 (erlaubt: 1 bis 3600)\n"},
+        {{"video", "a.csv", "--end-pause", "301"},
+         2,
+         "",
+         "Fehler: ungültiger Wert für --end-pause: 301 (erlaubt: 0 bis 300)\n"},
+        {{"video", "a.csv", "--scale", "Frame-Maximum"},
+         2,
+         "",
+         "Fehler: ungültiger Wert für --scale: Frame-Maximum (erlaubt: gesamt, frame)\n"},
+        {{"csv", "a.csv", "--scale", "frame"}, 2, "", "Fehler: unbekannte Option: --scale\n"},
         {{"video", "a.csv", "--chart", "bar"},
          2,
          "",

@@ -157,7 +157,7 @@ TEST(Detection, CategoryNameHints) {
     // Mostly distinct labels are pushed down; mostly numeric labels are no categories at all.
     auto names = make_table({"x"}, {{"a"}, {"b"}, {"c"}, {"d"}, {"e"}, {"a"}});
     EXPECT_NEAR(_category_score("name", column(*names, 0)), std::max(0.0, 2.5 + 0.25 - 4.0 * 5 / 6), 1e-9);
-    auto numeric = make_table({"x"}, {{"1"}, {"2"}, {"3"}, {"4 Sitze"}, {"x"}});
+    auto numeric = make_table({"x"}, {{"1"}, {"2"}, {"3"}, {"4"}, {"x"}});
     EXPECT_EQ(_category_score("Partei", column(*numeric, 0)), 0.0);
 }
 
@@ -203,15 +203,68 @@ TEST(Detection, EqualScoresKeepFieldOrderAndDatesAreValues) {
     EXPECT_TRUE(date_as_value);
 }
 
-TEST(Detection, SampleIsTheFirst2000Rows) {
-    // After row 2000 the category column turns numeric; only the sample counts.
+TEST(Detection, SampleIsSpreadOverTheWholeTable) {
+    struct Case {
+        size_t rows;
+        std::vector<std::pair<size_t, size_t>> expected;  // (position, row)
+    } cases[] = {
+        {5, {{0, 0}, {4, 4}}},
+        {2000, {{0, 0}, {1999, 1999}}},
+        {2001, {{0, 0}, {1, 1}, {1000, 1000}, {1999, 1999}}},
+        {4000, {{0, 0}, {1, 2}, {1999, 3998}}},
+        {1'000'000, {{0, 0}, {1, 500}, {1999, 999'500}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<size_t> rows = detection_sample_rows(c.rows);
+        ASSERT_EQ(rows.size(), std::min<size_t>(c.rows, 2000)) << c.rows;
+        EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
+        EXPECT_EQ(std::adjacent_find(rows.begin(), rows.end()), rows.end()) << "repeated rows";
+        for (const auto& [position, row] : c.expected) EXPECT_EQ(rows[position], row) << c.rows << " @" << position;
+    }
+    EXPECT_TRUE(detection_sample_rows(0).empty());
+
+    // The first 2000 of 4000 rows have no party: only a sample of the whole table finds the column.
     std::vector<std::vector<V>> rows;
-    for (int i = 0; i < 2600; ++i)
-        rows.push_back({std::to_string(2000 + i % 20), i < 2000 ? (i % 2 ? "SPD" : "CDU") : std::to_string(i), "1,5"});
+    for (int i = 0; i < 4000; ++i)
+        rows.push_back({std::to_string(2000 + i % 20), i < 2000 ? V(nullptr) : V(i % 4 < 2 ? "SPD" : "CDU"), "1,5"});
     auto suggestions = inspect_source(make_source(make_table({"Jahr", "Partei", "Anteil"}, rows)));
     ASSERT_FALSE(suggestions.empty());
+    EXPECT_EQ(suggestions[0].time_field, "Jahr");
     EXPECT_EQ(suggestions[0].category_field, "Partei");
-    EXPECT_NEAR(suggestions[0].score, (2.0 + 6.0 + 0.01) + (9.0 + 0.1) + (6.0 + 5.0 + 0.05), 1e-9);
+    EXPECT_EQ(suggestions[0].value_field, "Anteil");
+}
+
+TEST(Detection, CategoryLabelsWithDigitsAreNames) {
+    // A label counts as a number only when it reads as one and holds no letter of any script.
+    struct Case {
+        std::vector<V> labels;
+        bool category;
+    } cases[] = {
+        {{"Linie 1", "Linie 2", "Linie 3", "Linie 4"}, true},
+        {{"Stadt 000", "Stadt 001", "Stadt 002", "Stadt 003"}, true},
+        {{"A7", "A8", "A9", "A1"}, true},
+        {{"Wahlkreis 12", "Wahlkreis 13", "Wahlkreis 14", "Wahlkreis 15"}, true},
+        {{"Район 1", "Район 2", "Район 3", "Район 4"}, true},
+        {{"東京 1", "東京 2", "東京 3", "東京 4"}, true},
+        {{"1", "2", "3", "4"}, false},
+        {{"1,5", "2.000", "-3", "4"}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::vector<V>> rows;
+        for (int repeat = 0; repeat < 5; ++repeat)
+            for (const V& label : c.labels) rows.push_back({label});
+        const double score = _category_score("Gruppe", column(*make_table({"x"}, rows), 0));
+        EXPECT_EQ(score > 0.0, c.category) << c.labels.front().text;
+    }
+
+    // A whole table of numbered lines gets its suggestion.
+    std::vector<std::vector<V>> rows;
+    for (int year = 2015; year < 2025; ++year)
+        for (int line = 1; line <= 8; ++line)
+            rows.push_back({std::to_string(year), "Linie " + std::to_string(line), std::to_string(year * line)});
+    auto suggestions = inspect_source(make_source(make_table({"Jahr", "Linie", "Fahrgäste"}, rows)));
+    ASSERT_FALSE(suggestions.empty());
+    EXPECT_EQ(suggestions[0].category_field, "Linie");
 }
 
 // ---------------------------------------------------------------- the ranking against every triple

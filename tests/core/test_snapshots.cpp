@@ -123,10 +123,11 @@ TEST(Aggregation, SeveralRowsOfOnePeriodAndCategory) {
         const char* token;
         double spd;
         const char* method;
+        size_t overwritten;  // only "none" drops rows without being asked to
     };
     const Case cases[] = {
-        {"none", 25.0, "none"},     {"average", 22.5, "average"}, {"sum", 45.0, "sum"},
-        {"latest", 25.0, "latest"}, {"auto", 45.0, "sum"},
+        {"none", 25.0, "none", 1},     {"average", 22.5, "average", 0}, {"sum", 45.0, "sum", 0},
+        {"latest", 25.0, "latest", 0}, {"auto", 45.0, "sum", 0},
     };
     for (const Case& c : cases) {
         SnapshotData data =
@@ -134,7 +135,22 @@ TEST(Aggregation, SeveralRowsOfOnePeriodAndCategory) {
         EXPECT_EQ(aggregation_token(data.aggregation()), c.method);
         EXPECT_EQ(data.value("2020", "SPD"), c.spd) << c.token;
         EXPECT_EQ(data.value("2020", "CDU"), 30.0) << c.token;
+        EXPECT_EQ(data.overwritten_rows(), c.overwritten) << c.token;
     }
+    // Every row beyond the first of its period and category counts; unusable rows and the same
+    // category in another period do not; running totals change nothing.
+    auto many = table_of({{"2020", "SPD", "1"},
+                          {"2020", "SPD", "2"},
+                          {"2020", "SPD", "3"},
+                          {"2020", "SPD", "x"},
+                          {"2021", "SPD", "4"},
+                          {"2021", "CDU", "5"},
+                          {"2021", "CDU", "6"},
+                          {"", "CDU", "7"}});
+    for (bool accumulate : {false, true})
+        EXPECT_EQ(
+            build_snapshot_data(*many, "Jahr", "Partei", "Wert", accumulate, Aggregation::None).overwritten_rows(), 3u)
+            << accumulate;
     SnapshotData shares = build_snapshot_data(*table, "Jahr", "Partei", "Anteil_Prozent", false,
                                               resolve_aggregation("auto", "Anteil_Prozent"));
     EXPECT_EQ(shares.aggregation(), Aggregation::Average);

@@ -39,8 +39,15 @@ TEST(ProgressTexts, VideoStatusAndSizing) {
     EXPECT_EQ(video_generation_status_text(0, 100, 5, 40), "");
     EXPECT_EQ(video_generation_status_text(60, 720, 5, 40),
               "Video wird erzeugt: Restzeit 55s / Gesamtzeit 1 min 00s (60/720 Frames)");
+    // The measured rate, not the estimate, once the first second is over: a generous estimate of
+    // 500 s does not hold the total up.
+    EXPECT_EQ(video_generation_status_text(100, 1000, 2, 500),
+              "Video wird erzeugt: Restzeit 18s / Gesamtzeit 20s (100/1000 Frames)");
     EXPECT_EQ(video_generation_status_text(800, 720, 5, 40),
-              "Video wird erzeugt: Restzeit 1s / Gesamtzeit 40s (720/720 Frames)");
+              "Video wird erzeugt: Restzeit 1s / Gesamtzeit 5s (720/720 Frames)");
+    // Before that, the estimate.
+    EXPECT_EQ(video_generation_status_text(3, 1000, 0.5, 60),
+              "Video wird erzeugt: Restzeit 1 min 00s / Gesamtzeit 1 min 00s (3/1000 Frames)");
     for (auto [delta, units] : std::vector<std::pair<int, int>>{{120, -1}, {-240, 2}, {60, 0}, {-60, 0}, {360, -3}})
         EXPECT_EQ(wheel_units(delta), units) << delta;
     for (auto [h, canvas] : std::vector<std::pair<int, int>>{{500, 240}, {800, 288}, {1200, 360}, {0, 240}})

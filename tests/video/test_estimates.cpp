@@ -111,3 +111,31 @@ TEST(VideoEstimates, DurationTexts) {
 }
 
 }  // namespace
+
+TEST(VideoEstimates, ANewSetupIsModelledAtThisMachinesSpeed) {
+    // Two stored setups measured at a tenth and a fifth of the model: their median 0.15 scales the
+    // model for a setup without its own benchmark.
+    Json document = {{"video_benchmarks",
+                      {{"ffmpeg|1280|720|24|2D|Gesamtmaximum|plain", {{"seconds_per_frame", 0.0055}}},
+                       {"ffmpeg|1920|1080|24|2D|Frame-Maximum|plain", {{"seconds_per_frame", 0.02475}}},
+                       // Entries of another shape or without a number do not count.
+                       {"ffmpeg|abc|720|24|2D|Gesamtmaximum|plain", {{"seconds_per_frame", 5.0}}},
+                       {"irgendwas", {{"seconds_per_frame", 5.0}}},
+                       {"fallback|1280|720|24|2D|Gesamtmaximum|plain", {{"seconds_per_frame", "0.1"}}}}}};
+    ASSERT_TRUE(machine_factor(document).has_value());
+    EXPECT_NEAR(*machine_factor(document), 0.15, 1e-12);
+    VideoFormat format = default_format();
+    format.render_mode = "3D";
+    // 720 pie frames · 0.055 · 1.25 · 0.15 = 7.425 s.
+    EXPECT_EQ(estimate_video_seconds(ChartKind::pie, format, true, document), 8);
+    // One stored setup: its ratio; an odd count: the middle one.
+    Json one = {{"video_benchmarks",
+                 {{"fallback|640|480|24|3D|Gesamtmaximum|video-bg", {{"seconds_per_frame", 0.0}}},
+                  {"fallback|1280|720|24|2D|Gesamtmaximum|plain", {{"seconds_per_frame", 0.07}}}}}};
+    EXPECT_NEAR(*machine_factor(one), 0.5, 1e-12);
+    Json three = document;
+    three["video_benchmarks"]["ffmpeg|1280|720|30|3D|Gesamtmaximum|video-bg"] = {{"seconds_per_frame", 0.0928125}};
+    EXPECT_NEAR(*machine_factor(three), 0.2, 1e-12);  // 0.1, 0.2 and 1.0: the middle one
+    EXPECT_FALSE(machine_factor(Json::object()).has_value());
+    EXPECT_FALSE(machine_factor(Json{{"video_benchmarks", "kaputt"}}).has_value());
+}

@@ -161,6 +161,26 @@ TEST(VideoFrameLayout, PieLabelsFromTwoPercentAndAFullLegend) {
     EXPECT_DOUBLE_EQ(lowest, 142 + 19 * 42);
 }
 
+TEST(VideoFrameLayout, PieSharesAreOfTheWholePeriod) {
+    // Four values, three slices: two items and "Sonstige" (grey) with the rest of the period.
+    FixedMeasure measure;
+    VideoFormat format;
+    format.top_count = 3;
+    format.histogram_scale = "Frame-Maximum";
+    FrameScene scene;
+    scene.values = {{"A", 50}, {"B", 30}, {"C", 15}, {"D", 5}};
+    const auto list = layout_video_frame(ChartKind::pie, format, scene, {}, measure);
+    EXPECT_NE(find_text(list, "A: 50.0%"), nullptr);
+    EXPECT_NE(find_text(list, "B: 30.0%"), nullptr);
+    EXPECT_NE(find_text(list, "Sonstige: 20.0%"), nullptr);
+    EXPECT_EQ(find_text(list, "C: 15.0%"), nullptr);
+    std::vector<charts::Rgb> fills;
+    for (const charts::DrawOp& op : list.ops)
+        if (const auto* slice = std::get_if<charts::SliceOp>(&op)) fills.push_back(slice->fill);
+    ASSERT_EQ(fills.size(), 3u);
+    EXPECT_EQ(fills.back(), (charts::Rgb{0x6b, 0x72, 0x80}));
+}
+
 TEST(VideoFrameLayout, NothingPositiveShowsTheMessage) {
     FixedMeasure measure;
     VideoFormat format;

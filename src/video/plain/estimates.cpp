@@ -42,6 +42,45 @@ std::int64_t crf_number(const std::string& crf) {
     return value;
 }
 
+// The cost model's seconds per frame: its constants describe a slower renderer than ours, so an
+// estimate multiplies them by the machine's factor.
+double model_seconds_per_frame(bool with_ffmpeg, double width, double height, std::string_view render_mode,
+                               bool video_background, std::int64_t crf) {
+    double per_frame = with_ffmpeg ? 0.055 : 0.14;
+    if (render_mode == "3D") per_frame *= 1.25;
+    if (video_background) per_frame *= 1.35;
+    if (crf <= 18)
+        per_frame *= 1.2;
+    else if (crf >= 28)
+        per_frame *= 0.9;
+    return std::max(0.35, width * height / 921600.0) * per_frame;
+}
+
+// The model's seconds per frame of the setup a stored key names ("ffmpeg|1280|720|24|2D|...|plain");
+// the quality is not in the key and counts as the default. Nothing for a key of another shape.
+std::optional<double> model_for_key(std::string_view key) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t bar = key.find('|', start);
+        parts.push_back(key.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+        if (bar == std::string_view::npos) break;
+        start = bar + 1;
+    }
+    if (parts.size() != 7 || (parts[0] != "ffmpeg" && parts[0] != "fallback")) return std::nullopt;
+    auto whole = [](std::string_view text) -> std::optional<double> {
+        if (text.empty() || text.size() > 6) return std::nullopt;
+        double value = 0;
+        for (char c : text) {
+            if (c < '0' || c > '9') return std::nullopt;
+            value = value * 10 + (c - '0');
+        }
+        return value > 0 ? std::optional<double>(value) : std::nullopt;
+    };
+    const auto width = whole(parts[1]), height = whole(parts[2]);
+    if (!width || !height) return std::nullopt;
+    return model_seconds_per_frame(parts[0] == "ffmpeg", *width, *height, parts[4], parts[6] == "video-bg", 23);
+}
+
 std::int64_t ceil_seconds(double seconds) {
     if (!(seconds > 1.0)) return 1;
     // Far beyond any real render, and still exact in a double and an int64.
@@ -82,16 +121,30 @@ std::int64_t estimate_video_seconds(ChartKind kind, const VideoFormat& format, b
                                     const core::Json& document) {
     const double frames = static_cast<double>(video_benchmark_frames(kind, format));
     if (auto benchmark = video_benchmark_for(document, format, with_ffmpeg)) return ceil_seconds(frames * *benchmark);
-    const double pixels = static_cast<double>(format.size.width) * static_cast<double>(format.size.height);
-    double per_frame = with_ffmpeg ? 0.055 : 0.14;
-    if (format.render_mode == "3D") per_frame *= 1.25;
-    if (has_video_extension(format.background_path)) per_frame *= 1.35;
-    const std::int64_t crf = crf_number(format.crf);
-    if (crf <= 18)
-        per_frame *= 1.2;
-    else if (crf >= 28)
-        per_frame *= 0.9;
-    return ceil_seconds(frames * std::max(0.35, pixels / 921600.0) * per_frame);
+    const double per_frame = model_seconds_per_frame(
+        with_ffmpeg, static_cast<double>(format.size.width), static_cast<double>(format.size.height),
+        format.render_mode, has_video_extension(format.background_path), crf_number(format.crf));
+    return ceil_seconds(frames * per_frame * machine_factor(document).value_or(1.0));
+}
+
+std::optional<double> machine_factor(const core::Json& document) {
+    if (!document.is_object()) return std::nullopt;
+    auto store = document.find(VIDEO_BENCHMARKS_KEY);
+    if (store == document.end() || !store->is_object()) return std::nullopt;
+    std::vector<double> ratios;
+    for (auto it = store->begin(); it != store->end(); ++it) {
+        if (!it->is_object()) continue;
+        auto seconds = it->find("seconds_per_frame");
+        if (seconds == it->end() || !seconds->is_number()) continue;
+        const double measured = seconds->get<double>();
+        const std::optional<double> modelled = model_for_key(it.key());
+        if (!modelled || !std::isfinite(measured) || !(measured > 0)) continue;
+        ratios.push_back(std::clamp(measured, MIN_SECONDS_PER_FRAME, MAX_SECONDS_PER_FRAME) / *modelled);
+    }
+    if (ratios.empty()) return std::nullopt;
+    std::sort(ratios.begin(), ratios.end());
+    const std::size_t middle = ratios.size() / 2;
+    return ratios.size() % 2 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
 }
 
 bool remember_video_benchmark(core::Json& document, std::string_view key, double elapsed_seconds, std::int64_t frames,

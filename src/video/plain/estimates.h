@@ -32,7 +32,12 @@ std::optional<double> video_benchmark_for(const core::Json& document, const Vide
 // pause only for "hist".
 std::int64_t video_benchmark_frames(ChartKind kind, const VideoFormat& format);
 
-// Whole seconds, at least 1, from the benchmark or the cost model.
+// This machine's speed against the cost model: the median of measured ÷ modelled seconds per frame
+// over the stored benchmarks of every setup; nothing when none is stored.
+std::optional<double> machine_factor(const core::Json& document);
+
+// Whole seconds, at least 1: the setup's own benchmark, else the cost model times the machine's
+// factor (1 without any benchmark).
 std::int64_t estimate_video_seconds(ChartKind kind, const VideoFormat& format, bool with_ffmpeg,
                                     const core::Json& document);
 

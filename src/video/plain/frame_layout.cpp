@@ -57,10 +57,9 @@ const charts::ColorMap& colours_for(const charts::ColorMap& given, const Items& 
 void layout_pie(std::vector<charts::DrawOp>& ops, const VideoFormat& format, const FrameScene& scene,
                 const charts::ColorMap& given_colours) {
     const auto limit = format.item_limit();
-    std::vector<charts::ChartItem> items =
+    const std::vector<charts::ChartItem> items =
         charts::chart_items_for_values(scene.values, limit, video_fixed_labels(format), format.histogram_scale);
-    std::erase_if(items, [](const charts::ChartItem& item) { return !(item.value > 0); });
-    std::vector<charts::ChartItem> slices = items.empty() ? items : charts::group_minor_items(std::move(items), limit);
+    const std::vector<charts::ChartItem> slices = charts::pie_items(scene.values, items, limit);
     if (slices.empty()) {
         text(ops, 220, 340, std::string(charts::NO_POSITIVE_VALUES), VIDEO_MUTED_TEXT, FontRole::label);
         return;

@@ -48,12 +48,50 @@ void add_text(DrawList& list, double x, double y, std::string text, Anchor ancho
     list.ops.push_back(TextOp{x, y, std::move(text), anchor, colour, font});
 }
 
-void add_header(DrawList& list, const ChartTexts& texts, const std::optional<FrameNumber>& frame) {
-    add_text(list, 10, 12, texts.title_with_period, Anchor::west, TEXT, {FontRole::title});
-    if (frame) {
-        add_text(list, list.width - 10, 12, "Frame " + count_text(frame->number) + "/" + count_text(frame->count),
-                 Anchor::east, FRAME_NUMBER, {FontRole::label});
+// Adds texts to a drawing; with a measure, fitted into the room they are given and kept off the
+// texts placed before them.
+class TextPlacer {
+public:
+    TextPlacer(DrawList& list, const TextMeasure* measure) : list_(list), measure_(measure) {}
+
+    bool measuring() const { return measure_ != nullptr; }
+    double width(std::string_view text, FontRef font) const { return measure_ ? measure_->text_width(text, font) : 0; }
+
+    // Cut to `room` when measuring. A text that would lie on one placed before is left out when
+    // `optional`; returns whether it was added.
+    bool place(double x, double y, std::string text, Anchor anchor, Rgb colour, FontRef font, double room,
+               bool optional = false) {
+        if (!measure_) {
+            add_text(list_, x, y, std::move(text), anchor, colour, font);
+            return true;
+        }
+        text = fit_text(text, std::max(0.0, room), font, *measure_);
+        if (text.empty()) return false;
+        TextOp op{x, y, std::move(text), anchor, colour, font};
+        const TextBox box = text_box(op, *measure_);
+        if (optional)
+            for (const TextBox& placed : boxes_)
+                if (box.overlaps(placed)) return false;
+        boxes_.push_back(box);
+        list_.ops.push_back(std::move(op));
+        return true;
     }
+
+private:
+    DrawList& list_;
+    const TextMeasure* measure_;
+    std::vector<TextBox> boxes_;
+};
+
+void add_header(TextPlacer& placer, double W, const ChartTexts& texts, const std::optional<FrameNumber>& frame) {
+    double room = W - 20;
+    if (frame) {
+        const std::string number = "Frame " + count_text(frame->number) + "/" + count_text(frame->count);
+        const FontRef font{FontRole::label};
+        room -= placer.width(number, font) + 10;
+        placer.place(W - 10, 12, number, Anchor::east, FRAME_NUMBER, font, W - 20);
+    }
+    placer.place(10, 12, texts.title_with_period, Anchor::west, TEXT, {FontRole::title}, room);
 }
 
 void add_no_values(DrawList& list) {
@@ -106,7 +144,8 @@ DrawList layout_pie(const PieInput& input) {
     list.width = W;
     list.height = H;
     fill_background(list, WHITE);
-    add_header(list, input.texts, input.frame);
+    TextPlacer placer(list, input.measure);
+    add_header(placer, W, input.texts, input.frame);
     if (input.items.empty()) {
         add_no_values(list);
         return list;
@@ -126,15 +165,24 @@ DrawList layout_pie(const PieInput& input) {
     }
     const Colours colours(input.colours, positive);
 
+    const double reserve = std::max(0.0, input.bottom_reserve);
     const double legend_width = std::min(210.0, std::max(132.0, 0.28 * W));
-    const double size = std::max(72.0, 0.8 * std::min(0.8 * (H - 46), std::max(72.0, W - legend_width - 34)));
+    const double size = std::max(72.0, 0.8 * std::min(0.8 * (H - 46 - reserve), std::max(72.0, W - legend_width - 34)));
     double x0 = std::max(10.0, std::min(34.0, (W - legend_width - size) / 2));
     x0 = std::min(std::max(10.0, W - legend_width - size - 12), x0 + 0.02 * W);
-    const double y0 = std::max(34.0, 34 + (H - 44 - size) / 2);
+    const double y0 = std::max(34.0, 34 + (H - 44 - reserve - size) / 2);
     const double cx = x0 + size / 2;
     const double cy = y0 + size / 2;
     const double r = size / 2;
 
+    // The slices, with their labels kept for after the legend and the footer, which never give way.
+    struct SliceLabel {
+        LineOp leader;
+        double x, y;
+        std::string text;
+        Anchor anchor;
+    };
+    std::vector<SliceLabel> slice_labels;
     std::vector<Rgb> slice_colours;
     slice_colours.reserve(positive.size());
     double start = 90.0;
@@ -148,33 +196,49 @@ DrawList layout_pie(const PieInput& input) {
         const double dy = -std::sin(mid);
         const double percent = 100.0 * item.value / total;
         if (percent >= 2.0) {
-            list.ops.push_back(LineOp{cx + r * dx, cy + r * dy, cx + (r + 10) * dx, cy + (r + 10) * dy, SOURCE_LINE});
             const double lx = std::clamp(cx + (r + 13) * dx, 6.0, W - 6);
             const double ly = std::clamp(cy + (r + 13) * dy, 32.0, H - 8);
-            add_text(list, lx, ly, short_label(item.label, 12), dx >= 0 ? Anchor::west : Anchor::east, TEXT,
-                     {FontRole::label, -2});
+            slice_labels.push_back(
+                {LineOp{cx + r * dx, cy + r * dy, cx + (r + 10) * dx, cy + (r + 10) * dy, SOURCE_LINE}, lx, ly,
+                 short_label(item.label, 12), dx >= 0 ? Anchor::west : Anchor::east});
         }
         start += extent;
     }
 
+    const double footer = std::max(34.0, H - 42 - reserve);
+    placer.place(10, footer, input.texts.selection, Anchor::west, TEXT, {FontRole::footer}, W - 20);
+    placer.place(10, footer + 13, "Quelle: " + short_label(input.texts.source, 70), Anchor::west, SOURCE_LINE,
+                 {FontRole::footer}, W - 20);
+    if (!input.texts.url.empty() && footer + 25 < H - reserve) {
+        placer.place(10, footer + 25, short_label(input.texts.url, 86), Anchor::west, MUTED, {FontRole::footer, -1},
+                     W - 20);
+    }
+
     const double lx = std::max(12.0, W - legend_width + 10);
+    // Without a measure the legend may run to the canvas's edge, as before; measured, it ends above
+    // the footer.
+    const double legend_end = placer.measuring() ? footer - 16 : H - 10;
     double ly = 38;
     for (std::size_t i = 0; i < positive.size(); ++i) {
-        if (ly > H - 10) break;
+        if (ly > legend_end) break;
         const Rgb colour = slice_colours[i];
         list.ops.push_back(RectOp{lx, ly - 6, lx + 10, ly + 4, colour, colour});
-        add_text(list, lx + 16, ly,
-                 short_label(positive[i].label, 22) + ": " + percent_text(100.0 * positive[i].value / total) + "%",
-                 Anchor::west, TEXT, {FontRole::label});
+        const std::string share = ": " + percent_text(100.0 * positive[i].value / total) + "%";
+        const FontRef font{FontRole::label};
+        // The share stays whole; the label gives way.
+        const double room = W - 4 - (lx + 16);
+        std::string label = short_label(positive[i].label, 22);
+        if (placer.measuring()) label = fit_text(label, room - placer.width(share, font), font, *input.measure);
+        placer.place(lx + 16, ly, label + share, Anchor::west, TEXT, font, room);
         ly += 18;
     }
 
-    const double footer = std::max(34.0, H - 42);
-    add_text(list, 10, footer, input.texts.selection, Anchor::west, TEXT, {FontRole::footer});
-    add_text(list, 10, footer + 13, "Quelle: " + short_label(input.texts.source, 70), Anchor::west, SOURCE_LINE,
-             {FontRole::footer});
-    if (!input.texts.url.empty() && footer + 25 < H) {
-        add_text(list, 10, footer + 25, short_label(input.texts.url, 86), Anchor::west, MUTED, {FontRole::footer, -1});
+    for (SliceLabel& label : slice_labels) {
+        const double room = label.anchor == Anchor::west ? W - 4 - label.x : label.x - 4;
+        const std::size_t at = list.ops.size();
+        if (placer.place(label.x, label.y, std::move(label.text), label.anchor, TEXT, {FontRole::label, -2}, room,
+                         true))
+            list.ops.insert(list.ops.begin() + static_cast<std::ptrdiff_t>(at), label.leader);
     }
     return list;
 }
@@ -203,7 +267,8 @@ DrawList layout_hist(const HistInput& input) {
     list.width = W;
     list.height = H;
     fill_background(list, WHITE);
-    add_header(list, input.texts, input.frame);
+    TextPlacer placer(list, input.measure);
+    add_header(placer, W, input.texts, input.frame);
     if (input.items.empty()) {
         add_no_values(list);
         return list;
@@ -237,15 +302,23 @@ DrawList layout_hist(const HistInput& input) {
         label_x = (left + right) / 2;
     }
 
+    // Room at the right for the widest value text of the frame.
+    std::vector<std::string> values(rows.size());
+    double widest_value = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!drawable(rows[i].value) || rows[i].value <= 0) continue;
+        values[i] = format_value(rows[i].value, input.number_style);
+        widest_value = std::max(widest_value, placer.width(values[i], {FontRole::value}));
+    }
     double bar_left = std::max(right + 12, W * input.bar_start_percent / 100);
-    double bar_right = W - 54;
+    double bar_right = placer.measuring() ? std::min(W - 54, W - 8 - widest_value - 4) : W - 54;
     if (bar_right <= bar_left + 30) {
         bar_left = std::max(90.0, 0.42 * W);
         bar_right = W - 44;
     }
     const double span = std::max(0.0, bar_right - bar_left);
 
-    const double bottom_margin = H > 230 ? 58 : 38;
+    const double bottom_margin = (H > 230 ? 58 : 38) + std::max(0.0, input.bottom_reserve);
     const double chart_height = std::max(20.0, H - 34 - bottom_margin);
     const double gap = std::min(0.1, input.bar_gap_percent / 100);
     const double n = static_cast<double>(rows.size());
@@ -258,7 +331,8 @@ DrawList layout_hist(const HistInput& input) {
         const double y = 34 + static_cast<double>(i) * (row_height + gap_height);
         const double width = std::clamp(span * item.value / maximum, 0.0, span);
         const double middle = y + row_height / 2;
-        add_text(list, label_x, middle, short_label(item.label, 18), label_anchor, TEXT, {FontRole::label});
+        const double label_room = label_anchor == Anchor::east ? right - 4 : right - left;
+        placer.place(label_x, middle, short_label(item.label, 18), label_anchor, TEXT, {FontRole::label}, label_room);
         const std::string hex = colours.hex(item.label);
         if (input.three_d) {
             append_bevel_bar(list.ops, bar_left, y + 2, bar_left + width, y + row_height - 2, color_to_rgb(hex),
@@ -267,17 +341,18 @@ DrawList layout_hist(const HistInput& input) {
             const Rgb colour = color_to_rgb(hex);
             list.ops.push_back(RectOp{bar_left, y + 2, bar_left + width, y + row_height - 2, colour, colour});
         }
-        add_text(list, bar_left + width + 4, middle, format_value(item.value, input.number_style), Anchor::west,
-                 SECONDARY, {FontRole::value});
+        placer.place(bar_left + width + 4, middle, std::move(values[i]), Anchor::west, SECONDARY, {FontRole::value},
+                     W - 4 - (bar_left + width + 4));
     }
 
     const double footer = H - bottom_margin + 8;
-    add_text(list, 10, footer, input.texts.plain_title, Anchor::west, TEXT, {FontRole::footer});
-    add_text(list, 10, footer + 13, input.texts.selection, Anchor::west, TEXT, {FontRole::footer});
-    add_text(list, 10, footer + 26, "Quelle: " + short_label(input.texts.source, 70), Anchor::west, SOURCE_LINE,
-             {FontRole::footer});
-    if (!input.texts.url.empty() && footer + 38 < H) {
-        add_text(list, 10, footer + 38, short_label(input.texts.url, 86), Anchor::west, MUTED, {FontRole::footer, -1});
+    placer.place(10, footer, input.texts.plain_title, Anchor::west, TEXT, {FontRole::footer}, W - 20);
+    placer.place(10, footer + 13, input.texts.selection, Anchor::west, TEXT, {FontRole::footer}, W - 20);
+    placer.place(10, footer + 26, "Quelle: " + short_label(input.texts.source, 70), Anchor::west, SOURCE_LINE,
+                 {FontRole::footer}, W - 20);
+    if (!input.texts.url.empty() && footer + 38 < H - std::max(0.0, input.bottom_reserve)) {
+        placer.place(10, footer + 38, short_label(input.texts.url, 86), Anchor::west, MUTED, {FontRole::footer, -1},
+                     W - 20);
     }
     return list;
 }
@@ -320,6 +395,11 @@ DrawList layout_ticks(const TickInput& input) {
     const double right = W - 8;
     list.ops.push_back(LineOp{left, 8, right, 8, TICK_BASE});
     const double denominator = static_cast<double>(std::max<std::size_t>(count - 1, 1));
+    struct Mark {
+        std::size_t index;
+        TextOp label;
+    };
+    std::vector<Mark> marks;
     for (std::size_t index : tick_indices(count, selected, W)) {
         const bool is_selected = index == selected;
         const double x = left + (right - left) * static_cast<double>(index) / denominator;
@@ -335,10 +415,78 @@ DrawList layout_ticks(const TickInput& input) {
             anchor = Anchor::east;
             tx = right;
         }
-        add_text(list, tx, H - 9, format_period_label(input.periods[index], input.grouping), anchor, colour,
-                 {FontRole::footer, is_selected ? 1 : 0});
+        marks.push_back({index, TextOp{tx,
+                                       H - 9,
+                                       format_period_label(input.periods[index], input.grouping),
+                                       anchor,
+                                       colour,
+                                       {FontRole::footer, is_selected ? 1 : 0}}});
     }
+    if (!input.measure) {
+        for (Mark& mark : marks) list.ops.push_back(std::move(mark.label));
+        return list;
+    }
+    // The first and the last label stay, then the selected one; any other that would touch one
+    // already placed (4 px apart at least) is left out.
+    auto rank = [&](const Mark& mark) {
+        if (mark.index == 0 || mark.index == count - 1) return 0;
+        return mark.index == selected ? 1 : 2;
+    };
+    std::stable_sort(marks.begin(), marks.end(), [&](const Mark& a, const Mark& b) { return rank(a) < rank(b); });
+    std::vector<TextBox> placed;
+    std::vector<const Mark*> kept;
+    for (const Mark& mark : marks) {
+        TextBox box = text_box(mark.label, *input.measure);
+        box.x0 -= 2;
+        box.x1 += 2;
+        const bool free = std::none_of(placed.begin(), placed.end(),
+                                       [&](const TextBox& other) { return box.x0 < other.x1 && other.x0 < box.x1; });
+        if (!free && rank(mark) > 0) continue;
+        placed.push_back(box);
+        kept.push_back(&mark);
+    }
+    std::sort(kept.begin(), kept.end(), [](const Mark* a, const Mark* b) { return a->index < b->index; });
+    for (const Mark* mark : kept) list.ops.push_back(mark->label);
     return list;
+}
+
+TextBox text_box(const TextOp& text, const TextMeasure& measure) {
+    const double width = measure.text_width(text.text, text.font);
+    const double height = measure.line_height(text.font);
+    double x0 = text.x;
+    if (text.anchor == Anchor::east || text.anchor == Anchor::top_right)
+        x0 -= width;
+    else if (text.anchor == Anchor::center)
+        x0 -= width / 2;
+    const bool from_top = text.anchor == Anchor::top_left || text.anchor == Anchor::top_right;
+    const double y0 = from_top ? text.y : text.y - height / 2;
+    return {x0, y0, x0 + width, y0 + height};
+}
+
+std::string fit_text(std::string_view text, double max_width, FontRef font, const TextMeasure& measure) {
+    if (measure.text_width(text, font) <= max_width) return std::string(text);
+    static constexpr std::string_view ELLIPSIS = "…";
+    if (measure.text_width(ELLIPSIS, font) > max_width) return {};
+    // The code point boundaries, then the longest start that fits with the ellipsis.
+    std::vector<std::size_t> ends;
+    for (std::size_t at = 0; at < text.size();) {
+        at = utf8_next(text, at);
+        ends.push_back(at);
+    }
+    std::size_t low = 0, high = ends.size();  // starts of `low` code points fit, of `high` do not
+    while (high - low > 1) {
+        const std::size_t middle = (low + high) / 2;
+        std::string candidate(text.substr(0, ends[middle - 1]));
+        candidate += ELLIPSIS;
+        if (measure.text_width(candidate, font) <= max_width)
+            low = middle;
+        else
+            high = middle;
+    }
+    std::string fitted(text.substr(0, low == 0 ? 0 : ends[low - 1]));
+    // No blank before the ellipsis.
+    while (!fitted.empty() && fitted.back() == ' ') fitted.pop_back();
+    return fitted + std::string(ELLIPSIS);
 }
 
 std::vector<std::string> wrap_text(std::string_view text, double max_width, FontRef font, const TextMeasure& measure) {

@@ -34,6 +34,8 @@ struct FrameNumber {
 };
 
 struct PieInput {
+    // The slices (pie_items gives them for a period), their shares of their sum; more than `limit`
+    // are grouped.
     std::span<const ChartItem> items;
     // The run's colours; when empty, colours are handed out over the shown labels.
     const ColorMap* colours = nullptr;
@@ -42,6 +44,11 @@ struct PieInput {
     std::optional<FrameNumber> frame;
     double width = 0;
     double height = 0;
+    // With a measure, every text is fitted into the canvas: cut with "…" to the room it has, and a
+    // text that would lie on another is left out. Without one, texts are cut by characters only.
+    const TextMeasure* measure = nullptr;
+    // Height at the bottom kept free of chart and texts (the canvas's buttons sit there).
+    double bottom_reserve = 0;
 };
 
 struct HistInput {
@@ -60,6 +67,11 @@ struct HistInput {
     std::optional<FrameNumber> frame;
     double width = 0;
     double height = 0;
+    // With a measure, every text is fitted into the canvas: cut with "…" to the room it has, and a
+    // text that would lie on another is left out. Without one, texts are cut by characters only.
+    const TextMeasure* measure = nullptr;
+    // Height at the bottom kept free of chart and texts (the canvas's buttons sit there).
+    double bottom_reserve = 0;
 };
 
 // The system's button face on the platform the strip was designed for.
@@ -72,6 +84,9 @@ struct TickInput {
     Rgb background = BUTTON_FACE;
     double width = 0;
     double height = 0;
+    // With a measure, a period text that would touch its neighbour is left out (the first and the
+    // last stay).
+    const TextMeasure* measure = nullptr;
 };
 
 DrawList layout_pie(const PieInput& input);
@@ -105,6 +120,20 @@ DrawList layout_message(std::string_view message, double width, double height, c
 // The text's lines at most `max_width` wide: broken at blanks, a word wider than a line broken
 // between characters; explicit line breaks are kept.
 std::vector<std::string> wrap_text(std::string_view text, double max_width, FontRef font, const TextMeasure& measure);
+
+// The box a text covers when painted (as the painter places it: anchored on its x, centred on its
+// y unless anchored at its top).
+struct TextBox {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool overlaps(const TextBox& other) const {
+        return x0 < other.x1 && other.x0 < x1 && y0 < other.y1 && other.y0 < y1;
+    }
+};
+TextBox text_box(const TextOp& text, const TextMeasure& measure);
+
+// The longest start of the text that fits `max_width` with "…" after it (the whole text when it
+// fits; "…" alone when nothing else does).
+std::string fit_text(std::string_view text, double max_width, FontRef font, const TextMeasure& measure);
 
 // The marked period indices of the tick strip, ascending.
 std::vector<std::size_t> tick_indices(std::size_t count, std::size_t selected, double width);

@@ -26,6 +26,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QIcon>
 #include <QSlider>
@@ -259,10 +260,14 @@ void BrivanoApp::wire_actions() {
     connect(&surface, &ChartSurface::view_video_requested, video_,
             [v = video_, kind_of](const QString& chart) { v->view_video(kind_of(chart)); });
     connect(&surface, &ChartSurface::cancel_video_requested, video_, &VideoController::cancel_video);
-    connect(&surface, &ChartSurface::animation_requested, preview_, [p = preview_] { p->start_animation(); });
+    connect(preview_, &PreviewController::preview_shown, video_, &VideoController::on_preview_changed);
+    connect(preview_, &PreviewController::charts_cleared, video_, &VideoController::on_preview_changed);
+    connect(sources_, &SourceController::source_changed, video_, &VideoController::on_source_changed);
+    connect(&surface, &ChartSurface::animation_requested, preview_, &PreviewController::toggle_animation);
     connect(&surface, &ChartSurface::period_changed, preview_, &PreviewController::on_period_slider);
     connect(&surface, &ChartSurface::speed_changed, preview_, &PreviewController::on_animation_speed_changed);
     connect(&surface, &ChartSurface::render_mode_clicked, preview_, &PreviewController::on_render_mode_changed);
+    connect(&surface, &ChartSurface::scale_chosen, preview_, [p = preview_] { p->draw_charts(); });
     connect(&window, &MainWindow::step_preview_frame_requested, preview_, &PreviewController::step_preview_frame);
     connect(&window, &MainWindow::delete_current_preview_frame_requested, filters_,
             &FilterController::delete_current_preview_frame);
@@ -276,6 +281,12 @@ void BrivanoApp::wire_actions() {
     control("video_cancel_button", QString::fromUtf8(texts::CANCEL_VIDEO));
     control("mode_3d_radio", QStringLiteral("3D"));
     control("mode_2d_radio", QStringLiteral("2D"));
+    actions_.push_back({QStringLiteral("Hauptfenster: Skala"), [&surface] {
+                            if (auto* scale = surface.findChild<QComboBox*>(QStringLiteral("scale_combo"))) {
+                                scale->setCurrentIndex(1 - scale->currentIndex());
+                                emit scale->textActivated(scale->currentText());
+                            }
+                        }});
     actions_.push_back({QStringLiteral("Hauptfenster: Slider"), [&surface] { surface.move_period_slider(0); }});
     actions_.push_back({QStringLiteral("Hauptfenster: Tempo"), [&surface] {
                             if (auto* speed = surface.findChild<QSlider*>(QStringLiteral("speed_scale")))

@@ -13,14 +13,21 @@
 #include <QMainWindow>
 #include <QMessageBox>
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 
 namespace {
 
+std::optional<std::string> environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
 // An error that ends start-up: on standard error, and in a box when there is a screen to show it.
 int fail_start(int argc, char** argv, const std::string& message) {
     std::cerr << message << std::endl;
+    if (brivano::gui::no_display_message(environment)) return 1;
     QApplication app(argc, argv);
     brivano::gui::restore_numeric_locale();
     if (QGuiApplication::platformName() != QLatin1String("offscreen") &&
@@ -48,6 +55,12 @@ int main(int argc, char** argv) {
         return *parsed.exit_status;
     }
 
+    // Without a screen Qt would abort in English; say it in German and point to the command line.
+    if (const std::optional<std::string> message = gui::no_display_message(environment)) {
+        std::cerr << *message << std::endl;
+        return 1;
+    }
+
     std::unique_ptr<runtime::SingleInstance> guard;
     try {
         guard = std::make_unique<runtime::SingleInstance>();
@@ -68,6 +81,7 @@ int main(int argc, char** argv) {
     {
         QApplication app(argc, argv);
         gui::restore_numeric_locale();
+        gui::install_qt_translations();
         QApplication::setApplicationName(QString::fromUtf8(gui::APP_NAME));
         QApplication::setApplicationVersion(QString::fromUtf8(gui::APP_VERSION));
         gui::configure_fonts();

@@ -5,9 +5,12 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 
 #include <clocale>
@@ -30,6 +33,36 @@ void configure_fonts(QWidget* root) {
 }
 
 void restore_numeric_locale() { std::setlocale(LC_NUMERIC, "C"); }
+
+bool install_qt_translations() {
+    // Owned by the application object, so that it lives as long as the texts it translates.
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
+std::optional<std::string> no_display_message(
+    const std::function<std::optional<std::string>(const char*)>& environment) {
+#ifdef _WIN32
+    (void)environment;
+    return std::nullopt;
+#else
+    auto set = [&environment](const char* name) {
+        const std::optional<std::string> value = environment(name);
+        return value && !value->empty();
+    };
+    // A chosen platform such as "offscreen" or "vnc" brings its own screen.
+    if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM")) return std::nullopt;
+    return std::string(APP_NAME) +
+           ": Kein Bildschirm verfügbar (weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt), das Fenster kann nicht "
+           "geöffnet werden.\nFür die Arbeit ohne Bildschirm gibt es brivano_export: inspect, csv und video (Hilfe: "
+           "brivano_export --help).";
+#endif
+}
 
 void configure_theme() {
 #ifdef _WIN32

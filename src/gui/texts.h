@@ -22,13 +22,17 @@ inline constexpr const char* VIDEO_PIE = "Video Torte";
 inline constexpr const char* VIDEO_HIST = "Video Histogramm";
 inline constexpr const char* VIEW_VIDEO = "Video ansehen";
 inline constexpr const char* PLAY_ANIMATION = "Animation abspielen";
+inline constexpr const char* PAUSE_ANIMATION = "Animation anhalten";
 inline constexpr const char* CANCEL_VIDEO = "Video abbrechen";
 inline constexpr const char* SPEED = "Tempo:";
 inline constexpr const char* DURATION = "Dauer s:";
+inline constexpr const char* SCALE = "Skala:";
 
 inline constexpr const char* HINT_VIDEO_PIE =
     "Video aus der berechneten Tortendiagramm-Zeitreihe erzeugen. Zielordner: ";
 inline constexpr const char* HINT_VIDEO_HIST = "Video aus der berechneten Histogramm-Zeitreihe erzeugen. Zielordner: ";
+inline constexpr const char* HINT_VIDEO_NO_PREVIEW =
+    "Noch keine Vorschau: zuerst eine Datei laden (Menü „Datei“); das Video entsteht aus der Vorschau.";
 inline constexpr const char* HINT_PIE_CANVAS =
     "Tortendiagramm der aktuellen Einzelkategorien am gewählten Slider-Zeitpunkt.";
 inline constexpr const char* HINT_HIST_CANVAS =
@@ -45,6 +49,10 @@ inline constexpr const char* HINT_CANCEL_VIDEO = "Laufende Videoerzeugung abbrec
 inline constexpr const char* HINT_DURATION = "Länge des erzeugten Videos in Sekunden. Standard: 30.";
 inline constexpr const char* HINT_MODE_2D = "Video-Histogramm im 2D-Balkenstil erzeugen.";
 inline constexpr const char* HINT_MODE_3D = "Video-Histogramm im 3D-Balkenstil erzeugen.";
+inline constexpr const char* HINT_SCALE =
+    "Skalierung der Balken (wie in den Einstellungen): „Gesamtmaximum“ hält feste Balkenreihen mit einem Maximum "
+    "für alle Zeitpunkte; mit „Frame-Maximum“ zeigt jeder Zeitpunkt seine größten Werte, und die Balken wechseln "
+    "bei jedem Zeitpunkt die Plätze – ein Balkenrennen.";
 inline constexpr const char* HINT_TICKS = "Markierungen der echten Zeitpunkte aus der Datenquelle.";
 
 }  // namespace brivano::gui::texts

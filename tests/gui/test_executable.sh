@@ -58,4 +58,14 @@ err=$(BRIVANO_HOME="$work/blocker/x" HOME="$work/blocker" XDG_DOCUMENTS_DIR="$wo
 check "$rc" 1 "no working folder exit status"
 check "$(printf "%s\n" "$err" | head -1)" "Kein beschreibbarer Arbeitsordner für Brivano gefunden." "no working folder message"
 
+# No screen at all (started over ssh): a German message naming the command line, status 1, not
+# Qt's English abort.
+err=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$exe" 2>&1); rc=$?
+check "$rc" 1 "no display exit status"
+check "$(printf '%s\n' "$err" | head -1)" "Brivano Kavunde: Kein Bildschirm verfügbar (weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt), das Fenster kann nicht geöffnet werden." "no display message"
+check "$(printf '%s\n' "$err" | grep -c 'brivano_export')" 1 "no display message names brivano_export"
+check "$(printf '%s\n' "$err" | grep -ci 'qt\.qpa\|could not')" 0 "no English abort"
+err=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$exe" --version 2>&1); rc=$?
+check "$rc" 0 "--version needs no display"
+
 [ $fails -eq 0 ]

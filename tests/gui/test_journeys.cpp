@@ -283,6 +283,30 @@ TEST(Journey, ScaleCountAndOrderFollowAtTheNextRedraw) {
     EXPECT_EQ(editors, 1);
 }
 
+TEST(Journey, TheRaceIsOneClickAwayInTheMainWindow) {
+    WorkbenchBench bench;
+    ASSERT_TRUE(bench.load(write_league(bench.dir.path())));
+    auto* scale = bench.window->findChild<QComboBox*>(QStringLiteral("scale_combo"));
+    ASSERT_NE(scale, nullptr);
+    EXPECT_EQ(scale->currentText(), QStringLiteral("Gesamtmaximum"));
+    std::vector<std::string> options;
+    for (int i = 0; i < scale->count(); ++i) options.push_back(scale->itemText(i).toStdString());
+    EXPECT_EQ(options, (std::vector<std::string>{"Gesamtmaximum", "Frame-Maximum"}));
+
+    choose(scale, QStringLiteral("Frame-Maximum"));
+    EXPECT_EQ(bench.model().get(keys::histogram_scale), "Frame-Maximum");
+    const std::vector<std::string> labels = bar_labels(bench);
+    ASSERT_EQ(labels.size(), 10u);
+    EXPECT_EQ(labels.front(), team(20));
+    // The settings window shows the same choice; changed there, the main window follows.
+    bench.trigger(Command::SettingsVideo);
+    auto* in_settings = bench.field<QComboBox>(QStringLiteral("Histogramm-Skalierung:"));
+    ASSERT_NE(in_settings, nullptr);
+    EXPECT_EQ(in_settings->currentText(), QStringLiteral("Frame-Maximum"));
+    choose(in_settings, QStringLiteral("Gesamtmaximum"));
+    EXPECT_EQ(scale->currentText(), QStringLiteral("Gesamtmaximum"));
+}
+
 TEST(Journey, SizePresetsFillWidthAndHeightAndCustomKeepsThem) {
     WorkbenchBench bench;
     bench.trigger(Command::SettingsVideo);

@@ -609,3 +609,50 @@ TEST(ChartSurface, SavingIntoAnUnwritableFolderShowsOneBoxAndKeepsTheStatusLine)
     EXPECT_NE(wb.status(), QStringLiteral("Fehler."));
     EXPECT_EQ(wb.find<QLineEdit>("duration_entry")->text(), QStringLiteral("30"));
 }
+
+// --- Qt's own texts and the start without a screen ---
+
+#include "gui/startup.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+
+TEST(Startup, QtsOwnDialogsSpeakGerman) {
+    ASSERT_TRUE(install_qt_translations());
+    QFileDialog chooser(nullptr, QStringLiteral("Datei laden"));
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    auto* look_in = chooser.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    ASSERT_NE(look_in, nullptr);
+    EXPECT_EQ(look_in->text(), QStringLiteral("Suchen in:"));
+    auto* buttons = chooser.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_NE(buttons->button(QDialogButtonBox::Cancel), nullptr);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Frage"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Ja"));
+}
+
+TEST(Startup, WithoutAScreenTheCommandLineIsNamed) {
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> set;
+        bool refused;
+    } cases[] = {
+        {{}, true},
+        {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, true},
+        {{{"DISPLAY", ":0"}}, false},
+        {{{"WAYLAND_DISPLAY", "wayland-0"}}, false},
+        {{{"QT_QPA_PLATFORM", "offscreen"}}, false},
+    };
+    for (const Case& c : cases) {
+        auto environment = [&c](const char* name) -> std::optional<std::string> {
+            for (const auto& [key, value] : c.set)
+                if (std::string_view(key) == name) return std::string(value);
+            return std::nullopt;
+        };
+        const std::optional<std::string> message = no_display_message(environment);
+        ASSERT_EQ(message.has_value(), c.refused) << c.set.size();
+        if (message) EXPECT_NE(message->find("brivano_export"), std::string::npos);
+    }
+}

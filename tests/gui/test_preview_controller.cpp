@@ -1,5 +1,6 @@
 // The live preview on the real workbench: a real file loaded, the pipeline on worker threads,
 // both canvases drawn, the slider, the request ids and the animation.
+#include "charts/chart_layout.h"
 #include "gui/brivano_app.h"
 #include "gui/charts/chart_canvas.h"
 #include "gui/charts/chart_surface.h"
@@ -11,10 +12,13 @@
 #include "gui/workbench/main_window.h"
 #include "gui/workbench/source_controller.h"
 #include "support/temp_dir.h"
+#include "support/workbench_bench.h"
+#include "video/draw_painter.h"
 
 #include <gtest/gtest.h>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -52,17 +56,7 @@ struct Bench {
     ChartSurface& charts() { return static_cast<MainWindow*>(app->window())->charts(); }
     QString period_text() { return window->findChild<QLabel*>(QStringLiteral("period_label"))->text(); }
     // Loads and waits for the complete preview.
-    bool load(const std::filesystem::path& path) {
-        QSignalSpy complete(&preview(), &PreviewController::preview_shown);
-        app->sources().load_file(QString::fromStdString(path.string()));
-        return QTest::qWaitFor(
-            [&] {
-                for (const auto& args : complete)
-                    if (!args.front().toBool()) return true;
-                return false;
-            },
-            20000);
-    }
+    bool load(const std::filesystem::path& path) { return test::load_and_wait_for_preview(*app, path); }
 };
 
 // How many pixels of the canvas have exactly this colour.
@@ -203,6 +197,34 @@ TEST(Animation, PlaysToTheEndAndAUserMoveRestartsIt) {
     EXPECT_EQ(slider->value(), 49);
 }
 
+TEST(Animation, TheButtonPlaysAndPauses) {
+    Bench bench;
+    ASSERT_TRUE(bench.load(POLL));
+    PreviewController& preview = bench.preview();
+    bench.model().set(keys::animation_speed, 0.25);
+    auto* button = bench.window->findChild<QPushButton*>(QStringLiteral("animate_button"));
+    auto* slider = bench.window->findChild<QSlider*>(QStringLiteral("period_scale"));
+    slider->setValue(0);
+    EXPECT_EQ(button->text(), QStringLiteral("Animation abspielen"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(preview.animation_running());
+    EXPECT_EQ(button->text(), QStringLiteral("Animation anhalten"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview.preview_index() > 0; }, 5000));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(preview.animation_running());
+    EXPECT_EQ(button->text(), QStringLiteral("Animation abspielen"));
+    const int paused = preview.preview_index();
+    QTest::qWait(3 * preview.animation_delay_ms());
+    EXPECT_EQ(preview.preview_index(), paused);
+    // Played on from the pause, and the text goes back once the run reaches its end.
+    bench.model().set(keys::animation_speed, 10.0);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(preview.preview_index(), paused);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview.animation_running(); }, 10000));
+    EXPECT_EQ(preview.preview_index(), 49);
+    EXPECT_EQ(button->text(), QStringLiteral("Animation abspielen"));
+}
+
 TEST(PreviewFrames, DeleteHidesTheShownPeriodAndCtrlZBringsItBack) {
     Bench bench;
     ASSERT_TRUE(bench.load(POLL));
@@ -214,6 +236,114 @@ TEST(PreviewFrames, DeleteHidesTheShownPeriodAndCtrlZBringsItBack) {
     emit bench.window->restore_deleted_preview_frame_requested();
     ASSERT_TRUE(QTest::qWaitFor([&] { return preview.preview_periods().size() == 50; }, 20000));
     EXPECT_TRUE(bench.model().get(keys::excluded_periods).empty());
+}
+
+TEST(Preview, ThePieSharesAreOfTheWholePeriod) {
+    // Twelve categories, ten shown: nine slices and "Sonstige" with the three smallest (3 + 2 + 1 of 78).
+    Bench bench;
+    std::string text = "Jahr,Sorte,Menge\n";
+    const char* names[] = {"Apfel", "Birne",  "Kirsche", "Pflaume", "Quitte", "Traube",
+                           "Feige", "Dattel", "Mango",   "Banane",  "Kiwi",   "Melone"};
+    for (int year : {2020, 2021})
+        for (int i = 0; i < 12; ++i)
+            text += std::to_string(year) + "," + names[i] + "," + std::to_string(12 - i) + "\n";
+    test::write_file(bench.dir / "sorten.csv", text);
+    ASSERT_TRUE(bench.load(bench.dir / "sorten.csv"));
+    const std::vector<std::string> legend =
+        test::WorkbenchBench::texts_of(bench.charts().pie_canvas(), charts::FontRole::label);
+    std::vector<std::string> lines;
+    for (const std::string& line : legend)
+        if (line.find("%") != std::string::npos) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines.front().substr(0, lines.front().find(':')), "Apfel");
+    EXPECT_EQ(lines.back().substr(0, lines.back().find(':')), "Sonstige");
+    // 12 of 78, not 12 of the shown ten's 72.
+    EXPECT_NE(lines.front().find("15.4%"), std::string::npos) << lines.front();
+    EXPECT_NE(lines.back().find("7.7%"), std::string::npos) << lines.back();
+}
+
+TEST(Preview, NothingIsCutOffOrDrawnOverAtTheDefaultSize) {
+    // 23 long category names, values in the hundred thousands and 60 years of marks.
+    Bench bench;
+    std::string text = "Jahr,Branche,Beschäftigte\n";
+    const char* names[] = {"service_providing_industries", "goods_producing_industries", "Küstenwindpark Nordsee Ost",
+                           "Binnenwindpark Hochsauerland", "professional_and_business_services"};
+    for (int year = 1950; year < 2010; ++year)
+        for (int i = 0; i < 23; ++i)
+            text += std::to_string(year) + "," + names[i % 5] + " " + std::string(1, static_cast<char>('A' + i)) + "," +
+                    std::to_string(204624 + 9731 * i + 17 * (year - 1950)) + "\n";
+    test::write_file(bench.dir / "lang.csv", text);
+    ASSERT_TRUE(bench.load(bench.dir / "lang.csv"));
+    ASSERT_EQ(bench.preview().preview_periods().size(), 60u);
+    bench.model().set(keys::show_frame_number, true);
+    bench.preview().draw_charts();
+
+    const video::DrawPainter measure(video::chart_fonts_from_settings(bench.model().values()));
+    auto check = [&](QWidget* canvas, const charts::DrawList* drawing, const char* name,
+                     std::vector<std::string>& texts) {
+        ASSERT_NE(drawing, nullptr) << name;
+        std::vector<charts::TextBox> boxes;
+        for (const charts::DrawOp& op : drawing->ops)
+            if (const auto* t = std::get_if<charts::TextOp>(&op)) {
+                boxes.push_back(charts::text_box(*t, measure));
+                texts.push_back(t->text);
+            }
+        ASSERT_GT(boxes.size(), 3u) << name;
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const charts::TextBox& box = boxes[i];
+            EXPECT_GE(box.x0, 0.0) << name << ": " << texts[i];
+            EXPECT_LE(box.x1, canvas->width()) << name << ": " << texts[i];
+            EXPECT_GE(box.y0, 0.0) << name << ": " << texts[i];
+            EXPECT_LE(box.y1, canvas->height()) << name << ": " << texts[i];
+            for (std::size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(box.overlaps(boxes[j])) << name << ": " << texts[i] << " on " << texts[j];
+            // Nothing lies under the canvas's buttons.
+            for (QPushButton* button : canvas->findChildren<QPushButton*>()) {
+                const QRect b = button->geometry();
+                const charts::TextBox button_box{double(b.left()), double(b.top()), double(b.right() + 1),
+                                                 double(b.bottom() + 1)};
+                EXPECT_FALSE(box.overlaps(button_box))
+                    << name << ": " << texts[i] << " under " << button->text().toStdString();
+            }
+        }
+    };
+    ChartCanvas* pie = bench.charts().pie_canvas();
+    ChartCanvas* hist = bench.charts().hist_canvas();
+    TickCanvas* ticks = bench.charts().tick_canvas();
+    std::vector<std::string> pie_texts, hist_texts, marks;
+    check(pie, pie->drawing(), "pie", pie_texts);
+    check(hist, hist->drawing(), "hist", hist_texts);
+    ASSERT_FALSE(hist_texts.empty());
+    // Bar values are never cut.
+    for (const std::string& value : test::WorkbenchBench::texts_of(hist, charts::FontRole::value))
+        EXPECT_EQ(value.find("…"), std::string::npos) << value;
+    check(ticks, ticks->drawing(), "ticks", marks);
+    ASSERT_GE(marks.size(), 2u);
+    EXPECT_EQ(marks.front(), "1950");
+    EXPECT_EQ(marks.back(), "2009");
+    // The legend's shares stay readable when a label is shortened.
+    for (const std::string& line : test::WorkbenchBench::texts_of(pie, charts::FontRole::label))
+        if (line.find("…:") != std::string::npos) {
+            EXPECT_EQ(line.back(), '%') << line;
+        }
+}
+
+TEST(Preview, RowsThatEinzelwerteDropsAreSaidOnTheStatusLine) {
+    Bench bench;
+    test::write_file(bench.dir / "quartale.csv",
+                     "Jahr,Region,Wert\n2023,Nord,1\n2023,Nord,2\n2023,Süd,3\n2024,Nord,4\n2024,Süd,5\n");
+    ASSERT_TRUE(bench.load(bench.dir / "quartale.csv"));
+    ASSERT_EQ(bench.model().get(keys::aggregation), "Einzelwerte");
+    EXPECT_EQ(bench.app->status().status_var.get(),
+              QStringLiteral("Diagramm-Vorschau bereit. Hinweis: 1 Zeile mit gleichem Zeitpunkt und gleicher "
+                             "Kategorie – es zählt nur die letzte. Aggregation „Summieren“ oder „Mittelwert bilden“ "
+                             "wählen?"));
+    // Summed, nothing is dropped and nothing is said.
+    QSignalSpy complete(&bench.preview(), &PreviewController::preview_shown);
+    bench.model().set(keys::aggregation, std::string("Summieren"));
+    bench.preview().refresh_charts();
+    ASSERT_TRUE(test::wait_for_complete_preview(complete));
+    EXPECT_EQ(bench.app->status().status_var.get(), QStringLiteral("Diagramm-Vorschau bereit."));
 }
 
 // --- the workbench's export against the command line on the same remembered selection ---

@@ -14,14 +14,17 @@
 #include "gui/workbench/source_controller.h"
 #include "gui/workbench/table_window.h"
 #include "support/temp_dir.h"
+#include "support/workbench_bench.h"
 #include "workbench/table_view.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -75,17 +78,7 @@ struct Bench {
         action->trigger();
     }
     // Loads and waits for the complete preview.
-    bool load(const std::filesystem::path& path) {
-        QSignalSpy complete(&app->preview(), &PreviewController::preview_shown);
-        app->sources().load_file(QString::fromStdString(path.string()));
-        return QTest::qWaitFor(
-            [&] {
-                for (const auto& args : complete)
-                    if (!args.front().toBool()) return true;
-                return false;
-            },
-            20000);
-    }
+    bool load(const std::filesystem::path& path) { return test::load_and_wait_for_preview(*app, path); }
     TableWindow* last_table() {
         auto windows = app->tables().windows();
         return windows.empty() ? nullptr : windows.back();
@@ -110,12 +103,7 @@ void click_head(TableWindow& window, int column) {
                       QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
 }
 
-QPushButton* button(QWidget& window, const QString& text) {
-    for (QPushButton* b : window.findChildren<QPushButton*>())
-        if (b->text() == text) return b;
-    ADD_FAILURE() << "no button " << text.toStdString();
-    return nullptr;
-}
+QPushButton* button(QWidget& window, const QString& text) { return test::button(&window, text); }
 
 }  // namespace
 
@@ -151,7 +139,15 @@ TEST(TableWindow, ShowsEveryRowAsFormattedAndSortsByClicksStably) {
     // A date stays a date; the number columns follow the number format.
     EXPECT_EQ(model.data(model.index(0, date)).toString(), QStringLiteral("2024-01-03"));
     EXPECT_EQ(model.data(model.index(0, share)).toString(), QStringLiteral("30"));
-    EXPECT_EQ(window->view()->horizontalHeader()->sectionSize(date), 90);
+    // Every column is as wide as its header and its first rows' texts.
+    QHeaderView* header = window->view()->horizontalHeader();
+    for (int c = 0; c + 1 < model.columnCount(); ++c) {
+        int needed = header->fontMetrics().horizontalAdvance(model.headerData(c, Qt::Horizontal).toString());
+        for (int r = 0; r < 50; ++r)
+            needed = std::max(
+                needed, window->view()->fontMetrics().horizontalAdvance(model.data(model.index(r, c)).toString()));
+        EXPECT_GT(header->sectionSize(c), needed) << c;
+    }
 
     auto keys_of = [&](int column) {
         std::vector<workbench::TableSortKey> keys;
@@ -187,6 +183,38 @@ TEST(TableWindow, ShowsEveryRowAsFormattedAndSortsByClicksStably) {
     bench.trigger(MainWindow::Command::TableAll);
     EXPECT_EQ(bench.app->tables().windows().size(), 2u);
     EXPECT_TRUE(bench.boxes.empty()) << bench.last_box().toStdString();
+}
+
+TEST(TableWindow, AWideTableScrollsSidewaysWithoutCuttingItsTexts) {
+    Bench bench;
+    // Many text columns beside the three the chart reads: a long table, not a wide one.
+    std::string text = "Jahr,Land,Wert";
+    for (int c = 0; c < 30; ++c) text += ",Langer Spaltenname Nummer " + std::to_string(c);
+    text += "\n";
+    for (int r = 0; r < 20; ++r) {
+        text += std::to_string(2000 + r) + ",Vereinigtes Königreich Großbritannien," + std::to_string(r * 10 + 5);
+        for (int c = 0; c < 30; ++c) text += ",Notiz";
+        text += "\n";
+        text += std::to_string(2000 + r) + ",Irland," + std::to_string(r * 3 + 1);
+        for (int c = 0; c < 30; ++c) text += ",Notiz";
+        text += "\n";
+    }
+    test::write_file(bench.dir / "breit.csv", text);
+    ASSERT_TRUE(bench.load(bench.dir / "breit.csv"));
+    bench.trigger(MainWindow::Command::TableAll);
+    TableWindow* window = bench.last_table();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QHeaderView* header = window->view()->horizontalHeader();
+    const QFontMetrics metrics = header->fontMetrics();
+    for (int c = 0; c + 1 < window->model().columnCount(); ++c)
+        EXPECT_GT(header->sectionSize(c),
+                  metrics.horizontalAdvance(window->model().headerData(c, Qt::Horizontal).toString()))
+            << c;
+    const int land = column_of(window->model(), QStringLiteral("Land"));
+    EXPECT_GT(header->sectionSize(land),
+              window->view()->fontMetrics().horizontalAdvance(QStringLiteral("Vereinigtes Königreich Großbritannien")));
+    EXPECT_GT(window->view()->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST(TableWindow, TheSelectedTableHoldsTheActiveRowsOnly) {

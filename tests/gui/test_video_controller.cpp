@@ -14,10 +14,13 @@
 #include "gui/workbench/source_controller.h"
 #include "runtime/local_time.h"
 #include "support/temp_dir.h"
+#include "support/workbench_bench.h"
 #include "video/external_programs.h"
 #include "video/plain/estimates.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -54,33 +57,12 @@ struct Bench {
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         model().set(keys::auto_play, false);
-        // Tiny videos: 640×480, 8 frames per second, one second, no end pause.
-        model().set(keys::video_size_preset, std::string("VGA (640x480)"));
-        model().set(keys::video_width, std::string("640"));
-        model().set(keys::video_height, std::string("480"));
-        model().set(keys::video_fps, std::string("8"));
-        model().set(keys::video_duration_seconds, std::string("1"));
-        model().set(keys::video_end_pause_seconds, std::string("0"));
-        video().set_video_folder(dir / "videos");
+        test::use_tiny_videos(model(), video(), dir / "videos");
     }
     SettingsModel& model() { return app->settings().model(); }
     VideoController& video() { return app->video(); }
-    QPushButton* button(const char* text) {
-        for (QPushButton* b : window->findChildren<QPushButton*>())
-            if (b->text() == QString::fromUtf8(text)) return b;
-        return nullptr;
-    }
-    bool load(const fs::path& path) {
-        QSignalSpy complete(&app->preview(), &PreviewController::preview_shown);
-        app->sources().load_file(QString::fromStdString(path.string()));
-        return QTest::qWaitFor(
-            [&] {
-                for (const auto& args : complete)
-                    if (!args.front().toBool()) return true;
-                return false;
-            },
-            20000);
-    }
+    QPushButton* button(const char* text) { return test::button(window, QString::fromUtf8(text)); }
+    bool load(const fs::path& path) { return test::load_and_wait_for_preview(*app, path); }
     // Clicks a video button and waits for the job to end.
     bool render(const char* button_text) {
         QSignalSpy done(&video(), &VideoController::video_done);
@@ -230,10 +212,52 @@ TEST(VideoJob, BenchmarkIsWrittenWithoutTheChangesTheSettingsWindowHoldsBack) {
     EXPECT_NE(saved["ui"].value("top_count", core::Json()), core::Json("4")) << saved["ui"].dump();
 }
 
-TEST(VideoJob, WithoutAPreviewTheUserIsAskedToMakeOne) {
+TEST(VideoJob, WithoutAPreviewTheVideoButtonsWaitAndSayWhy) {
     Bench bench;
+    for (const char* text : {"Video Torte", "Video Histogramm"}) {
+        QPushButton* button = bench.button(text);
+        EXPECT_FALSE(button->isEnabled()) << text;
+        // The hover hint of the disabled button says what is missing.
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(button, &enter);
+        EXPECT_TRUE(bench.app->status().status_var.get().startsWith(QStringLiteral("Noch keine Vorschau")))
+            << bench.app->status().status_var.get().toStdString();
+    }
     QTest::mouseClick(bench.button("Video Torte"), Qt::LeftButton);
-    ASSERT_EQ(bench.boxes.size(), 1u);
-    EXPECT_EQ(bench.boxes[0], QStringLiteral("Bitte zuerst eine Vorschau berechnen."));
+    EXPECT_TRUE(bench.boxes.empty());
     EXPECT_FALSE(bench.video().running());
+
+    ASSERT_TRUE(bench.load(POLL));
+    EXPECT_TRUE(bench.button("Video Torte")->isEnabled());
+    EXPECT_TRUE(bench.button("Video Histogramm")->isEnabled());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(bench.button("Video Torte"), &enter);
+    EXPECT_TRUE(bench.app->status().status_var.get().startsWith(
+        QStringLiteral("Video aus der berechneten Tortendiagramm-Zeitreihe erzeugen.")));
+}
+
+TEST(VideoJob, TheCancelButtonStaysPutAndAnotherSourceForgetsTheVideos) {
+    if (!has_ffmpeg()) GTEST_SKIP() << "ffmpeg missing";
+    Bench bench;
+    ASSERT_TRUE(bench.load(POLL));
+    QPushButton* cancel = bench.button("Video abbrechen");
+    const QPoint before = cancel->mapTo(bench.window, QPoint(0, 0));
+    QTest::mouseClick(bench.button("Video Histogramm"), Qt::LeftButton);
+    ASSERT_TRUE(bench.video().running());
+    // The status lines of the running render are there: nothing above the button grew.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return bench.app->status().video_status_var.get().contains(QStringLiteral("Frame")); }, 20000));
+    QApplication::processEvents();
+    EXPECT_EQ(cancel->mapTo(bench.window, QPoint(0, 0)), before);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bench.video().running(); }, 60000));
+    EXPECT_EQ(cancel->mapTo(bench.window, QPoint(0, 0)), before);
+    EXPECT_TRUE(bench.app->status().video_status_var.get().startsWith(QStringLiteral("Video erzeugt: ")));
+    EXPECT_TRUE(bench.window->findChild<QPushButton*>(QStringLiteral("hist_view_button"))->isEnabled());
+
+    // Another file: its charts have no video yet.
+    ASSERT_TRUE(bench.load(fs::path(BRIVANO_TEST_DATA) / ".." / ".." / "examples" / "windparks.csv"));
+    EXPECT_EQ(bench.app->status().video_status_var.get(), QString());
+    EXPECT_FALSE(bench.window->findChild<QPushButton*>(QStringLiteral("hist_view_button"))->isEnabled());
+    EXPECT_FALSE(bench.window->findChild<QPushButton*>(QStringLiteral("pie_view_button"))->isEnabled());
+    EXPECT_FALSE(bench.video().last_video(video::ChartKind::hist).has_value());
 }

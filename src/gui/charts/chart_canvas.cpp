@@ -29,6 +29,13 @@ void ChartCanvas::place_bottom_right(QPushButton* button) {
     place_buttons();
 }
 
+int ChartCanvas::bottom_reserve() const {
+    int tallest = 0;
+    for (QPushButton* button : {bottom_left_, bottom_right_})
+        if (button) tallest = std::max(tallest, button->sizeHint().height());
+    return tallest > 0 ? tallest + 8 + 4 : 0;
+}
+
 void ChartCanvas::place_buttons() {
     if (bottom_left_) {
         bottom_left_->adjustSize();

@@ -24,6 +24,8 @@ public:
     // Places a button 8 px in from the bottom-left or bottom-right edge.
     void place_bottom_left(QPushButton* button);
     void place_bottom_right(QPushButton* button);
+    // The height at the bottom the buttons take (with their margins), which a chart leaves free.
+    int bottom_reserve() const;
 
     void show_message(const QString& text);
     const QString& message() const { return message_; }

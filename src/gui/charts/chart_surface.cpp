@@ -10,6 +10,7 @@
 #include "gui/workbench/layout_rules.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,6 +95,10 @@ ChartSurface::ChartSurface(TextVar* status_line, TextVar* video_status, const QS
     duration_entry_ = new QLineEdit(QStringLiteral("30"), controls);
     duration_entry_->setObjectName(QStringLiteral("duration_entry"));
     duration_entry_->setMaximumWidth(duration_entry_->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 12);
+    scale_combo_ = new QComboBox(controls);
+    scale_combo_->setObjectName(QStringLiteral("scale_combo"));
+    for (std::string_view option : workbench::keys::histogram_scale.options)
+        scale_combo_->addItem(QString::fromUtf8(option.data(), static_cast<qsizetype>(option.size())));
     mode_2d_radio_ = new QRadioButton(QStringLiteral("2D"), controls);
     mode_3d_radio_ = new QRadioButton(QStringLiteral("3D"), controls);
     mode_2d_radio_->setObjectName(QStringLiteral("mode_2d_radio"));
@@ -109,6 +114,10 @@ ChartSurface::ChartSurface(TextVar* status_line, TextVar* video_status, const QS
     controls_layout->addWidget(speed_label_);
     controls_layout->addWidget(new QLabel(QString::fromUtf8(texts::DURATION), controls));
     controls_layout->addWidget(duration_entry_);
+    auto* scale_label = new QLabel(QString::fromUtf8(texts::SCALE), controls);
+    scale_label->setBuddy(scale_combo_);
+    controls_layout->addWidget(scale_label);
+    controls_layout->addWidget(scale_combo_);
     controls_layout->addWidget(mode_2d_radio_);
     controls_layout->addWidget(mode_3d_radio_);
     layout->addWidget(controls);
@@ -128,8 +137,10 @@ ChartSurface::ChartSurface(TextVar* status_line, TextVar* video_status, const QS
     layout->addWidget(video_status_label_);
 
     auto hint = [status_line](QWidget* widget, const QString& text) { bind_hint(widget, text, status_line); };
-    hint(pie_video_button_, QString::fromUtf8(texts::HINT_VIDEO_PIE) + video_folder);
-    hint(hist_video_button_, QString::fromUtf8(texts::HINT_VIDEO_HIST) + video_folder);
+    pie_video_hint_text_ = QString::fromUtf8(texts::HINT_VIDEO_PIE) + video_folder;
+    hist_video_hint_text_ = QString::fromUtf8(texts::HINT_VIDEO_HIST) + video_folder;
+    pie_video_hint_ = bind_hint(pie_video_button_, pie_video_hint_text_, status_line);
+    hist_video_hint_ = bind_hint(hist_video_button_, hist_video_hint_text_, status_line);
     hint(pie_canvas_, QString::fromUtf8(texts::HINT_PIE_CANVAS));
     hint(hist_canvas_, QString::fromUtf8(texts::HINT_HIST_CANVAS));
     hint(pie_view_button_, QString::fromUtf8(texts::HINT_VIEW_PIE));
@@ -138,6 +149,7 @@ ChartSurface::ChartSurface(TextVar* status_line, TextVar* video_status, const QS
     hint(animate_button_, QString::fromUtf8(texts::HINT_ANIMATE));
     hint(video_cancel_button_, QString::fromUtf8(texts::HINT_CANCEL_VIDEO));
     hint(duration_entry_, QString::fromUtf8(texts::HINT_DURATION));
+    hint(scale_combo_, QString::fromUtf8(texts::HINT_SCALE));
     hint(mode_2d_radio_, QString::fromUtf8(texts::HINT_MODE_2D));
     hint(mode_3d_radio_, QString::fromUtf8(texts::HINT_MODE_3D));
     hint(tick_canvas_, QString::fromUtf8(texts::HINT_TICKS));
@@ -159,6 +171,8 @@ void ChartSurface::bind_settings(SettingsModel& settings) {
     bind_line_edit(settings, workbench::keys::video_duration_seconds, duration_entry_);
     bind_radio_button(settings, workbench::keys::render_mode, mode_2d_radio_, QStringLiteral("2D"));
     bind_radio_button(settings, workbench::keys::render_mode, mode_3d_radio_, QStringLiteral("3D"));
+    bind_combo_box(settings, workbench::keys::histogram_scale, scale_combo_);
+    connect(scale_combo_, &QComboBox::textActivated, this, &ChartSurface::scale_chosen);
     // After the bindings, so that the setting holds the new style when the click is reported.
     for (QRadioButton* radio : {mode_2d_radio_, mode_3d_radio_})
         connect(radio, &QRadioButton::clicked, this, &ChartSurface::render_mode_clicked);
@@ -192,6 +206,10 @@ void ChartSurface::move_period_slider(int index) { period_scale_->setValue(index
 
 void ChartSurface::set_animation_enabled(bool enabled) { animate_button_->setEnabled(enabled); }
 
+void ChartSurface::show_animation_running(bool running) {
+    animate_button_->setText(QString::fromUtf8(running ? texts::PAUSE_ANIMATION : texts::PLAY_ANIMATION));
+}
+
 void ChartSurface::set_speed(double speed) {
     const QSignalBlocker block(speed_scale_);
     speed_scale_->setValue(static_cast<int>(std::lround(speed * 100)));
@@ -204,10 +222,13 @@ void ChartSurface::resize_chart_canvases(int viewport_height) {
         if (canvas->minimumHeight() != height) canvas->setMinimumHeight(height);
 }
 
-void ChartSurface::set_video_buttons_enabled(bool enabled) {
-    pie_video_button_->setEnabled(enabled);
-    hist_video_button_->setEnabled(enabled);
+void ChartSurface::set_video_buttons_enabled(bool enabled, bool has_preview) {
+    pie_video_button_->setEnabled(enabled && has_preview);
+    hist_video_button_->setEnabled(enabled && has_preview);
     video_cancel_button_->setEnabled(!enabled);
+    const QString why = QString::fromUtf8(texts::HINT_VIDEO_NO_PREVIEW);
+    pie_video_hint_->set_text(has_preview ? pie_video_hint_text_ : why);
+    hist_video_hint_->set_text(has_preview ? hist_video_hint_text_ : why);
 }
 
 void ChartSurface::set_view_video_enabled(bool pie, bool hist) {

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QLabel;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -12,6 +13,7 @@ class QSlider;
 namespace brivano::gui {
 
 class ChartCanvas;
+class ToolTip;
 class SettingsModel;
 class TextVar;
 class TickCanvas;
@@ -38,13 +40,17 @@ public:
     // Moves the slider like a user would: its change is reported (period_changed).
     void move_period_slider(int index);
     void set_animation_enabled(bool enabled);
+    // The animation button plays or, while the animation runs, stops it: its text says which.
+    void show_animation_running(bool running);
     void set_speed(double speed);
 
     // Both chart canvases follow the visible content height (changed only when it differs).
     void resize_chart_canvases(int viewport_height);
 
     // The two video buttons usable (no render runs) and the cancel button the opposite.
-    void set_video_buttons_enabled(bool enabled);
+    // Enabled: the two video buttons can start a render (and the cancel button cannot); without a
+    // preview they stay disabled and their hints say why.
+    void set_video_buttons_enabled(bool enabled, bool has_preview = true);
     QLabel* video_status_label() const { return video_status_label_; }
     void set_view_video_enabled(bool pie, bool hist);
 
@@ -64,6 +70,8 @@ signals:
     void period_changed(int index);
     void speed_changed(double speed);
     void render_mode_clicked();
+    // A scale chosen in the main window's choice (the setting holds it already).
+    void scale_chosen();
 
 private:
     QLabel* period_label_ = nullptr;
@@ -79,6 +87,11 @@ private:
     QSlider* speed_scale_ = nullptr;
     QLabel* speed_label_ = nullptr;
     QLineEdit* duration_entry_ = nullptr;
+    QComboBox* scale_combo_ = nullptr;
+    ToolTip* pie_video_hint_ = nullptr;
+    ToolTip* hist_video_hint_ = nullptr;
+    QString pie_video_hint_text_;
+    QString hist_video_hint_text_;
     QRadioButton* mode_2d_radio_ = nullptr;
     QRadioButton* mode_3d_radio_ = nullptr;
     TickCanvas* tick_canvas_ = nullptr;

@@ -330,7 +330,11 @@ void PreviewController::show_preview(const wb::PreviewResult& result,
     if (source)
         status_.row_count_var.set(QStringLiteral("%1 Zeilen analysiert. Vollständiger Slider bereit.")
                                       .arg(static_cast<qulonglong>(source->row_count())));
-    status_.finish_progress(done_status_.isEmpty() ? QStringLiteral("Diagramm-Vorschau bereit.") : done_status_);
+    QString done = done_status_.isEmpty() ? QStringLiteral("Diagramm-Vorschau bereit.") : done_status_;
+    // Rows that "Einzelwerte" dropped are said, not kept silent.
+    if (const std::string notice = wb::overwritten_rows_notice(result.overwritten_rows); !notice.empty())
+        done += QLatin1Char(' ') + qs(notice);
+    status_.finish_progress(done);
     done_status_.clear();
     if (settings.auto_play) start_animation(0);
     emit preview_shown(false);
@@ -351,6 +355,7 @@ void PreviewController::clear_charts(const QString& message) {
     category_list_.clear();
     charts_.set_animation_enabled(false);
     charts_.clear(message);
+    emit charts_cleared();
 }
 
 void PreviewController::draw_charts(std::optional<int> index, bool redraw_ticks) {
@@ -391,13 +396,16 @@ void PreviewController::draw_charts(std::optional<int> index, bool redraw_ticks)
 
     std::shared_ptr<const video::DrawPainter> paint = painter();
     ChartCanvas* pie = charts_.pie_canvas();
-    charts::PieInput pie_input{.items = items,
+    const std::vector<charts::ChartItem> slices = charts::pie_items(values, items, spec.limit);
+    charts::PieInput pie_input{.items = slices,
                                .colours = &spec.colours,
                                .limit = spec.limit,
                                .texts = texts,
                                .frame = frame,
                                .width = static_cast<double>(pie->width()),
-                               .height = static_cast<double>(pie->height())};
+                               .height = static_cast<double>(pie->height()),
+                               .measure = paint.get(),
+                               .bottom_reserve = static_cast<double>(pie->bottom_reserve())};
     pie->show_drawing(charts::layout_pie(pie_input), paint);
 
     ChartCanvas* hist = charts_.hist_canvas();
@@ -415,7 +423,9 @@ void PreviewController::draw_charts(std::optional<int> index, bool redraw_ticks)
                                  .texts = texts,
                                  .frame = frame,
                                  .width = static_cast<double>(hist->width()),
-                                 .height = static_cast<double>(hist->height())};
+                                 .height = static_cast<double>(hist->height()),
+                                 .measure = paint.get(),
+                                 .bottom_reserve = static_cast<double>(hist->bottom_reserve())};
     hist->show_drawing(charts::layout_hist(hist_input), paint);
     if (redraw_ticks) draw_slider_ticks(shown);
 }
@@ -441,7 +451,9 @@ void PreviewController::draw_slider_ticks(std::optional<int> index) {
         .grouping = wb::number_grouping(settings_.model().values()),
         .width = static_cast<double>(ticks->width()),
         .height = static_cast<double>(ticks->height())};
-    ticks->show_drawing(charts::layout_ticks(input), painter());
+    std::shared_ptr<const video::DrawPainter> paint = painter();
+    input.measure = paint.get();
+    ticks->show_drawing(charts::layout_ticks(input), paint);
 }
 
 void PreviewController::draw_pending_slider_message() {
@@ -488,6 +500,7 @@ void PreviewController::animate_frames() {
     const auto& periods = preview_periods();
     if (animation_position_ >= animation_positions_.size() || periods.empty()) {
         animation_timer_.stop();
+        charts_.show_animation_running(false);
         return;
     }
     const int index = static_cast<int>(charts::clamp_index(animation_positions_[animation_position_], periods.size()));
@@ -498,9 +511,20 @@ void PreviewController::animate_frames() {
     draw_charts(index);
     ++animation_position_;
     animation_timer_.start(animation_delay_ms());
+    charts_.show_animation_running(true);
 }
 
-void PreviewController::stop_animation() { animation_timer_.stop(); }
+void PreviewController::stop_animation() {
+    animation_timer_.stop();
+    charts_.show_animation_running(false);
+}
+
+void PreviewController::toggle_animation() {
+    if (animation_running())
+        stop_animation();
+    else
+        start_animation();
+}
 
 int PreviewController::animation_delay_ms() const {
     const double speed = std::clamp(settings_.model().get(wb::keys::animation_speed), 0.25, 10.0);

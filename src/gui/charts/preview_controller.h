@@ -100,6 +100,8 @@ public:
     // --- the animation ---
     void start_animation(std::optional<int> start = std::nullopt);
     void stop_animation();
+    // The animation button: stops a running animation, else starts one at the slider.
+    void toggle_animation();
     bool animation_running() const { return animation_timer_.isActive(); }
     int animation_delay_ms() const;
     void on_animation_speed_changed(double speed);
@@ -130,6 +132,8 @@ signals:
     void redraw_requested();
     // A delivered result was shown (partial or complete).
     void preview_shown(bool partial);
+    // The charts show no preview any more (another source, no values, a refusal).
+    void charts_cleared();
 
 private:
     void animate_frames();

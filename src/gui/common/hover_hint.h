@@ -20,6 +20,8 @@ public:
     ~ToolTip() override;
 
     const QString& text() const { return text_; }
+    // A control whose meaning changes (say, disabled until something is there) says so.
+    void set_text(const QString& text) { text_ = text; }
     QLabel* popup() const { return popup_; }
     bool pending() const { return timer_.isActive(); }
 

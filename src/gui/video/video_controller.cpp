@@ -311,7 +311,24 @@ bool VideoController::is_cancellation(const std::exception& failure) {
     return dynamic_cast<const video::VideoCancelled*>(&failure) != nullptr;
 }
 
-void VideoController::set_video_buttons_enabled(bool enabled) { charts_.set_video_buttons_enabled(enabled); }
+void VideoController::set_video_buttons_enabled(bool enabled) {
+    charts_.set_video_buttons_enabled(enabled, has_preview());
+}
+
+bool VideoController::has_preview() const {
+    return preview_ && preview_->preview_data() && !preview_->preview_periods().empty();
+}
+
+void VideoController::on_preview_changed() {
+    if (!running()) set_video_buttons_enabled(true);
+}
+
+void VideoController::on_source_changed() {
+    if (running()) return;
+    last_video_paths_.clear();
+    update_video_view_buttons();
+    set_status(QString());
+}
 
 void VideoController::update_video_view_buttons() {
     auto usable = [this](video::ChartKind kind) {

@@ -53,6 +53,10 @@ public:
     void generate_video(video::ChartKind kind);
     // "Video abbrechen": the worker stops at the next frame, the encoder at once.
     void cancel_video();
+    // A preview appeared or went: the video buttons follow it (unless a render runs).
+    void on_preview_changed();
+    // Another source: the videos of the previous one are no longer offered.
+    void on_source_changed();
     void view_video(video::ChartKind kind);
     void update_video_view_buttons();
 
@@ -97,6 +101,7 @@ private:
     // with the decision, maybe later (the question is asked without blocking).
     void offer_ffmpeg_install_once_per_day(std::function<void()> go_on);
     void set_video_buttons_enabled(bool enabled);
+    bool has_preview() const;
     void reset_job_state();
     void start_blink();
     void blink();

@@ -15,6 +15,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -85,6 +86,12 @@ void TableModel::set_order(std::vector<std::uint32_t> order) {
 
 // --- window ---
 
+namespace {
+constexpr int TABLE_MEASURED_ROWS = 50;
+constexpr int TABLE_COLUMN_MIN_WIDTH = 60;
+constexpr int TABLE_COLUMN_MAX_WIDTH = 360;
+}  // namespace
+
 TableWindow::TableWindow(const QString& title, wb::ActiveRows rows, wb::TableCellFormat format, TaskRunner& tasks,
                          ProgressStatus& status, QWidget* parent)
     : QWidget(parent, Qt::Window), tasks_(tasks), status_(status) {
@@ -115,9 +122,17 @@ TableWindow::TableWindow(const QString& title, wb::ActiveRows rows, wb::TableCel
     QHeaderView* header = view_->horizontalHeader();
     header->setSectionsClickable(true);
     header->setStretchLastSection(true);
+    // Each column as wide as its header and its first rows need (within bounds), so that nothing is
+    // cut; a wide table scrolls sideways.
+    const QFontMetrics text = view_->fontMetrics();
+    const QFontMetrics head = header->fontMetrics();
+    const int measured_rows = std::min(model_->rowCount(), TABLE_MEASURED_ROWS);
     for (int c = 0; c < model_->columnCount(); ++c) {
-        const int name_length = model_->headerData(c, Qt::Horizontal).toString().size();
-        header->resizeSection(c, std::max(90, std::min(220, 9 * name_length)));
+        // Room for the sort arrow beside the name.
+        int width = head.horizontalAdvance(model_->headerData(c, Qt::Horizontal).toString()) + 28;
+        for (int r = 0; r < measured_rows; ++r)
+            width = std::max(width, text.horizontalAdvance(model_->data(model_->index(r, c)).toString()) + 14);
+        header->resizeSection(c, std::clamp(width, TABLE_COLUMN_MIN_WIDTH, TABLE_COLUMN_MAX_WIDTH));
     }
     connect(header, &QHeaderView::sectionClicked, this, &TableWindow::sort_treeview_column);
     layout->addWidget(view_, 1);

@@ -39,6 +39,18 @@ Error failure_error(const std::filesystem::filesystem_error& failure, const std:
     return Error(error_kind_for(errno_of(failure.code())), describe_failure(failure, target));
 }
 
+std::string not_a_file_message(const std::string& path, std::filesystem::file_type type) {
+    using std::filesystem::file_type;
+    switch (type) {
+        case file_type::directory: return path + " ist ein Ordner, keine Datei.";
+        case file_type::fifo: return path + " ist eine Pipe (FIFO), keine Datei.";
+        case file_type::character:
+        case file_type::block: return path + " ist ein Gerät, keine Datei.";
+        case file_type::socket: return path + " ist ein Socket, keine Datei.";
+        default: return path + " ist keine gewöhnliche Datei.";
+    }
+}
+
 std::string describe_exception(const std::exception& failure) {
     if (dynamic_cast<const Error*>(&failure)) return failure.what();
     if (auto* fs_failure = dynamic_cast<const std::filesystem::filesystem_error*>(&failure))

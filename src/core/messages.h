@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 // The German texts of the data core, and the one formatter through which operating-system and
 // library failures reach a user: never an English system text, never a temporary file's name.
@@ -29,7 +30,13 @@ Error failure_error(const std::filesystem::filesystem_error& failure, const std:
 std::string describe_exception(const std::exception& failure);
 
 inline constexpr const char* OUT_OF_MEMORY_MESSAGE = "Nicht genug Arbeitsspeicher.";
+inline constexpr std::string_view NUL_BYTES_MESSAGE =
+    "Die Datei enthält Null-Bytes und ist keine lesbare Textdatei (UTF-8, UTF-16 oder Windows-1252).";
 inline constexpr const char* UNEXPECTED_FAILURE_MESSAGE = "Unerwarteter interner Fehler.";
+
+// "{path} ist eine Pipe (FIFO), keine Datei." and the like for whatever a path names that is no
+// regular file (a folder, a device, a socket).
+std::string not_a_file_message(const std::string& path, std::filesystem::file_type type);
 
 // The settings file could not be read; it is kept and copied aside before the next save.
 std::string broken_settings_found_notice(const std::filesystem::path& settings_file);

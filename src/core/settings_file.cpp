@@ -108,6 +108,23 @@ std::optional<FileStamp> stamp_of(const fs::path& file) {
 
 std::mutex written_guard;
 std::map<std::string, FileStamp> written_by_us;
+// The broken contents already copied aside: a save that fails after the copy (a full disk) and is
+// tried again must not copy the same content once more.
+std::map<std::string, FileStamp> broken_copied;
+
+bool broken_already_copied(const fs::path& file) {
+    auto now = stamp_of(file);
+    std::lock_guard lock(written_guard);
+    auto it = broken_copied.find(file.string());
+    return now && it != broken_copied.end() && it->second == *now;
+}
+
+void remember_broken_copied(const fs::path& file) {
+    if (auto now = stamp_of(file)) {
+        std::lock_guard lock(written_guard);
+        broken_copied[file.string()] = *now;
+    }
+}
 
 bool unchanged_since_our_save(const fs::path& file) {
     auto now = stamp_of(file);
@@ -178,8 +195,11 @@ SettingsSave save_settings(const Json& document, const fs::path& file) {
     const std::string text = dump_json(document);
     try {
         fs::create_directories(file.parent_path());
-        if (!unchanged_since_our_save(file) && read_settings_file(file).state == SettingsFileState::Broken)
+        if (!unchanged_since_our_save(file) && !broken_already_copied(file) &&
+            read_settings_file(file).state == SettingsFileState::Broken) {
             result.broken_copy = keep_broken_copy(file);
+            remember_broken_copied(file);
+        }
         runtime::write_file_atomically(file, text, ".brivano_settings-");
     } catch (const fs::filesystem_error& failure) {
         throw failure_error(failure, file);

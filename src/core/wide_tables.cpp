@@ -43,7 +43,14 @@ bool is_period_column(const ColumnProfile& p, size_t sample) {
     return p.labels >= 2 && p.distinct == p.labels && p.years == p.labels && p.labels * 2 >= sample;
 }
 
-bool header_is_period(const std::string& header) { return contains_year(normalize_label(header)); }
+// A header holding a year (19xx, 20xx), or a whole number of three or four digits: "1850" and
+// "950" are years as well.
+bool header_is_period(const std::string& header) {
+    const std::string label = normalize_label(header);
+    if (contains_year(label)) return true;
+    return (label.size() == 3 || label.size() == 4) &&
+           std::all_of(label.begin(), label.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 // Whether a text holds a letter (any non-ASCII character counts as one).
 bool has_letter(std::string_view text) {

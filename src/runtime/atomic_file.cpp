@@ -1,6 +1,7 @@
 #include "runtime/atomic_file.h"
 
 #include "runtime/identity.h"
+#include "runtime/messages.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -199,6 +200,11 @@ void replace_files_atomically(std::span<const FileReplacement> files, std::strin
     try {
         for (const FileReplacement& file : files) {
             Pending p{file.target, final_target(file.target), {}, {}};
+            // Renaming over a device or a pipe would replace the node itself: only a regular file
+            // (or none yet) is a target.
+            struct stat existing {};
+            if (::stat(p.final.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+                fail(WRITE_FAILED, p.shown, S_ISDIR(existing.st_mode) ? EISDIR : NOT_A_REGULAR_FILE);
             fs::path folder = folder_of(p.final);
             clean_folder_once(folder);
             fs::path temp = temp_name(folder, temp_prefix);

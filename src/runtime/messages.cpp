@@ -45,6 +45,7 @@ std::string os_reason(int errnum) {
         case ENXIO:
         case ENODEV: return "Gerät nicht vorhanden";
         case EINVAL: return "Ungültiger Aufruf des Betriebssystems";
+        case NOT_A_REGULAR_FILE: return "Ist keine gewöhnliche Datei (etwa ein Gerät oder eine Pipe)";
         default: break;
     }
     char digits[16];

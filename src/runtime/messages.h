@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@ std::string temp_failure_message(const std::vector<std::filesystem::path>& folde
 // The reason behind an operating-system error number, in German and without a final full stop,
 // e.g. "Kein Platz auf dem Datenträger". Unknown numbers give a generic text with the number.
 std::string os_reason(int errnum);
+
+// The error number our writers report for a target that exists but is no regular file (a device,
+// a pipe, a socket): they never write into one.
+inline constexpr int NOT_A_REGULAR_FILE = ENOTSUP;
 
 // "{reason}: {path}" — the one form in which a failed file operation is shown.
 std::string os_failure_text(int errnum, const std::filesystem::path& path);

@@ -74,36 +74,29 @@ CommandLine ffmpeg_background_stream_command(const fs::path& video, int width, i
 }
 
 CommandLine ffmpeg_mix_music_command(const fs::path& silent_video, const fs::path& audio, double seconds, double volume,
-                                     const std::string& licence_text, const fs::path& output) {
-    CommandLine command{"ffmpeg",
-                        {"-y",
-                         "-i",
-                         output_path_argument(silent_video),
-                         "-stream_loop",
-                         "-1",
-                         "-i",
-                         input_path_argument(audio),
-                         "-t",
-                         three_decimals(seconds),
-                         "-map",
-                         "0:v:0",
-                         "-map",
-                         "1:a:0",
-                         "-c:v",
-                         "copy",
-                         "-c:a",
-                         "aac",
-                         "-b:a",
-                         "160k",
-                         "-filter:a",
-                         "volume=" + three_decimals(volume),
-                         "-shortest"}};
-    if (!licence_text.empty()) {
-        command.args.push_back("-metadata");
-        command.args.push_back("comment=" + licence_text);
-    }
-    command.args.push_back(output_path_argument(output));
+                                     const std::optional<fs::path>& metadata_file, const fs::path& output) {
+    CommandLine command{
+        "ffmpeg",
+        {"-y", "-i", output_path_argument(silent_video), "-stream_loop", "-1", "-i", input_path_argument(audio)}};
+    // The metadata file is the third input; its global metadata (the comment) goes into the output.
+    if (metadata_file)
+        command.args.insert(command.args.end(),
+                            {"-f", "ffmetadata", "-i", input_path_argument(*metadata_file), "-map_metadata", "2"});
+    command.args.insert(
+        command.args.end(),
+        {"-t", three_decimals(seconds), "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac", "-b:a", "160k",
+         "-filter:a", "volume=" + three_decimals(volume), "-shortest", output_path_argument(output)});
     return command;
+}
+
+std::string ffmetadata_text(std::string_view comment) {
+    std::string text = ";FFMETADATA1\ncomment=";
+    for (char c : comment) {
+        if (c == '=' || c == ';' || c == '#' || c == '\\' || c == '\n') text.push_back('\\');
+        text.push_back(c);
+    }
+    text.push_back('\n');
+    return text;
 }
 
 CommandLine ffplay_preview_command(const fs::path& audio, double volume) {

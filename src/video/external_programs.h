@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,14 @@ CommandLine ffmpeg_background_frames_command(const std::filesystem::path& video,
 // third of the bytes of RGB through the pipe, and the conversion runs in the render workers.
 CommandLine ffmpeg_background_stream_command(const std::filesystem::path& video, int width, int height, int fps,
                                              std::int64_t frames);
+// The licence text goes in through an ffmetadata file (ffmetadata_text): a text of any length, where
+// a command-line argument is limited to 128 KiB.
 CommandLine ffmpeg_mix_music_command(const std::filesystem::path& silent_video, const std::filesystem::path& audio,
-                                     double seconds, double volume, const std::string& licence_text,
+                                     double seconds, double volume,
+                                     const std::optional<std::filesystem::path>& metadata_file,
                                      const std::filesystem::path& output);
+// ";FFMETADATA1" with the comment, its "=", ";", "#", "\" and line breaks escaped.
+std::string ffmetadata_text(std::string_view comment);
 CommandLine ffplay_preview_command(const std::filesystem::path& audio, double volume);
 // The package manager's command that installs ffmpeg on this platform.
 CommandLine ffmpeg_install_command();

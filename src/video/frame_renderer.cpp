@@ -5,11 +5,13 @@
 #include "video/plain/video_messages.h"
 
 #include <QColor>
+#include <QImageReader>
 #include <QPainter>
 #include <QString>
 #include <QTransform>
 
 extern "C" {
+#include <libavutil/log.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
@@ -28,6 +30,10 @@ constexpr AVPixelFormat QT_RGB32_FORMAT = AV_PIX_FMT_BGRA;
 
 SwsContext* make_scaler(int source_width, int source_height, AVPixelFormat source_format, int width, int height,
                         AVPixelFormat format) {
+    // The scaler's own English complaints ("sws: initFilter failed") never reach our standard error;
+    // a failure is reported in German by the caller.
+    static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
+    (void)quiet;
     SwsContext* context = sws_getContext(source_width, source_height, source_format, width, height, format,
                                          SWS_LANCZOS | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     if (!context) throw std::runtime_error(std::string(messages::SCALER_FAILED));
@@ -42,21 +48,18 @@ QImage white_surface() {
 
 // Cover-scales the picture to w×h and crops the centred part.
 QImage cover(const QImage& picture, int w, int h) {
-    const double ratio = static_cast<double>(picture.width()) / std::max(1, picture.height());
+    // The centred part of the picture with the box's shape is cut out first and only that part is
+    // scaled: a picture of 30000×1 must not become 21,600,000×720 on its way.
     const double box_ratio = static_cast<double>(w) / std::max(1, h);
-    int new_width = w;
-    int new_height = h;
-    if (ratio > box_ratio) {
-        new_width = static_cast<int>(h * ratio);
-    } else {
-        new_height = static_cast<int>(w / ratio);
-    }
-    new_width = std::max(new_width, w);
-    new_height = std::max(new_height, h);
-    QImage scaled = lanczos_scaled(picture, new_width, new_height);
-    const int left = std::max(0, (new_width - w) / 2);
-    const int top = std::max(0, (new_height - h) / 2);
-    return scaled.copy(left, top, w, h);
+    int crop_width = picture.width();
+    int crop_height = picture.height();
+    if (static_cast<double>(crop_width) > crop_height * box_ratio)
+        crop_width = std::clamp(static_cast<int>(std::lround(crop_height * box_ratio)), 1, picture.width());
+    else
+        crop_height = std::clamp(static_cast<int>(std::lround(crop_width / box_ratio)), 1, picture.height());
+    const QImage part =
+        picture.copy((picture.width() - crop_width) / 2, (picture.height() - crop_height) / 2, crop_width, crop_height);
+    return lanczos_scaled(part, w, h);
 }
 
 // The band of rows holding any pixel that is not fully transparent, across the whole width.
@@ -116,15 +119,25 @@ QImage lanczos_scaled(const QImage& image, int width, int height) {
     return result;
 }
 
-QImage video_background_image(const VideoFormat& format) {
+QImage video_background_image(const VideoFormat& format, std::string* note) {
     QImage surface = white_surface();
     const std::filesystem::path path = format.background_path;
-    std::error_code error;
-    if (format.background_path.empty() || !std::filesystem::is_regular_file(path, error) || is_video_file(path)) {
+    if (format.background_path.empty() || is_video_file(path)) return surface;
+    auto unusable = [&](std::string text) {
+        if (note) *note = std::move(text);
         return surface;
-    }
-    QImage picture(QString::fromStdString(format.background_path));
-    if (picture.isNull()) return surface;
+    };
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return unusable(messages::background_missing(path.string()));
+    if (!std::filesystem::is_regular_file(path, error)) return unusable(messages::background_no_file(path.string()));
+    // The header's size first: a picture that claims more than is sensible is not decoded at all.
+    QImageReader reader(QString::fromStdString(format.background_path));
+    const QSize claimed = reader.size();
+    if (claimed.isValid() && (claimed.width() > BACKGROUND_MAX_SIDE || claimed.height() > BACKGROUND_MAX_SIDE ||
+                              static_cast<long long>(claimed.width()) * claimed.height() > BACKGROUND_MAX_PIXELS))
+        return unusable(messages::background_too_large(path.string(), claimed.width(), claimed.height()));
+    QImage picture = reader.read();
+    if (picture.isNull()) return unusable(messages::background_unreadable(path.string()));
     try {
         QPainter painter(&surface);
         if (format.background_mode == "Inset") {
@@ -171,7 +184,7 @@ std::shared_ptr<const JobLayers> prepare_job_layers(ChartKind kind, std::shared_
     layers->kind = kind;
     layers->format = format;
     layers->colours = std::move(colours);
-    layers->background = video_background_image(*format);
+    layers->background = video_background_image(*format, &layers->background_note);
     DrawPainter painter(video_fonts(*format), FontUnits::pixels);
 
     layers->footer = QImage(VIDEO_WIDTH, VIDEO_HEIGHT, QImage::Format_ARGB32_Premultiplied);

@@ -46,12 +46,18 @@ struct JobLayers {
     // A background video's frames are this size and go to this place (the inset box or the whole
     // surface); nothing when there is no background video.
     std::optional<QSize> background_frame_size;
+    // Why the background picture could not be used; empty when it was (or there is none).
+    std::string background_note;
 };
 
 // The background of a job without a background video: white, or the picture cover-scaled
 // (Lanczos) and cropped to the surface and blended with white at the record's strength, or
-// pasted opaque into the inset box. Anything unreadable gives white.
-QImage video_background_image(const VideoFormat& format);
+// pasted opaque into the inset box. Anything unusable (missing, a folder, no picture, truncated,
+// larger than BACKGROUND_MAX_PIXELS or with a side over BACKGROUND_MAX_SIDE) gives white, and
+// `note` (when given) says why.
+inline constexpr long long BACKGROUND_MAX_PIXELS = 50'000'000;
+inline constexpr int BACKGROUND_MAX_SIDE = 30'000;
+QImage video_background_image(const VideoFormat& format, std::string* note = nullptr);
 
 std::shared_ptr<const JobLayers> prepare_job_layers(ChartKind kind, std::shared_ptr<const VideoFormat> format,
                                                     charts::ColorMap colours, const WatermarkProfile& profile,

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <fstream>
 #include <system_error>
 
 namespace brivano::video {
@@ -37,10 +38,17 @@ std::string seconds_text(double seconds) { return three_decimals(seconds); }
 
 }  // namespace
 
-std::optional<std::string> music_audio_problem(const MusicTrack& track) {
+std::optional<std::string> music_audio_problem(const MusicTrack& track, const std::optional<fs::path>& ffprobe) {
     std::error_code error;
     if (track.audio_path.empty() || !fs::is_regular_file(track.audio_path, error))
         return messages::music_file_missing(track.audio_path.string());
+    if (!ffprobe) return std::nullopt;
+    // A text file named .mp3 or an empty .wav: known before the first frame, so that the video
+    // carries no credit for music it will not have.
+    const std::optional<MediaStreams> streams = probe_media(*ffprobe, track.audio_path);
+    if (!streams || !streams->audio) return messages::music_file_without_sound(track.audio_path.string());
+    const std::optional<double> length = streams->audio_duration ? streams->audio_duration : streams->duration;
+    if (!length || !(*length > 0)) return messages::music_file_without_length(track.audio_path.string());
     return std::nullopt;
 }
 
@@ -96,8 +104,23 @@ void mux_music_into_video(const fs::path& ffmpeg, const fs::path& silent_video, 
     if (time_limit.count() <= 0)
         time_limit = std::chrono::milliseconds(60'000 + static_cast<std::int64_t>(std::min(seconds, 1e9) * 2000));
 
+    // The licence goes into the file's comment through a metadata file beside the output: an
+    // argument could not carry a long licence text.
+    struct MetadataFile {
+        std::optional<fs::path> path;
+        ~MetadataFile() {
+            std::error_code ignored;
+            if (path) fs::remove(*path, ignored);
+        }
+    } metadata;
+    if (!track.license_text.empty()) {
+        metadata.path = output.parent_path() / ("." + output.stem().string() + ".metadata.txt");
+        std::ofstream file(*metadata.path, std::ios::binary | std::ios::trunc);
+        file << ffmetadata_text(track.license_text);
+        if (!file.flush()) throw mix_failure(messages::music_metadata_not_written(metadata.path->string()));
+    }
     const CommandLine command =
-        ffmpeg_mix_music_command(silent_video, track.audio_path, seconds, volume, track.license_text, output);
+        ffmpeg_mix_music_command(silent_video, track.audio_path, seconds, volume, metadata.path, output);
     SubprocessResult result;
     {
         Subprocess process(ffmpeg, command.args, SubprocessOptions{});

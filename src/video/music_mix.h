@@ -13,8 +13,10 @@
 namespace brivano::video {
 
 // Why the track's audio cannot be mixed in ("Musikdatei nicht gefunden:\n{path}" when it is not
-// a regular file), or nothing when it can.
-std::optional<std::string> music_audio_problem(const MusicTrack& track);
+// a regular file; with ffprobe also a file without a readable audio stream or without a length),
+// or nothing when it can.
+std::optional<std::string> music_audio_problem(const MusicTrack& track,
+                                               const std::optional<std::filesystem::path>& ffprobe = std::nullopt);
 
 // What ffprobe reports about a media file.
 struct MediaStreams {

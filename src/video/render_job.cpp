@@ -14,6 +14,8 @@
 #include "video/subprocess.h"
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -23,7 +25,9 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
+#include <unistd.h>
 
 namespace brivano::video {
 
@@ -62,7 +66,41 @@ void VideoJobControl::set_decoder(Subprocess* process) {
 // ---------------------------------------------------------------- files
 
 fs::path partial_video_path(const fs::path& output) {
-    return output.parent_path() / ("." + output.stem().string() + ".part" + output.extension().string());
+    static std::atomic<unsigned long> made{0};
+    return output.parent_path() / ("." + output.stem().string() + "." + std::to_string(::getpid()) + "-" +
+                                   std::to_string(++made) + ".part" + output.extension().string());
+}
+
+std::optional<long> partial_video_owner(std::string_view name) {
+    // ".{stem}.{pid}-{n}.part{extension}"
+    if (name.empty() || name.front() != '.') return std::nullopt;
+    const std::size_t part = name.rfind(".part");
+    if (part == std::string_view::npos || part == 0) return std::nullopt;
+    const std::string_view head = name.substr(0, part);
+    const std::size_t dot = head.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    const std::string_view id = head.substr(dot + 1);
+    const std::size_t dash = id.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == id.size()) return std::nullopt;
+    long pid = 0, counter = 0;
+    auto [pid_end, pid_error] = std::from_chars(id.data(), id.data() + dash, pid);
+    auto [n_end, n_error] = std::from_chars(id.data() + dash + 1, id.data() + id.size(), counter);
+    if (pid_error != std::errc() || pid_end != id.data() + dash || n_error != std::errc() ||
+        n_end != id.data() + id.size() || pid <= 0)
+        return std::nullopt;
+    return pid;
+}
+
+void remove_orphaned_part_files(const fs::path& folder) {
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::optional<long> owner = partial_video_owner(it->path().filename().string());
+        if (!owner || *owner == static_cast<long>(::getpid())) continue;
+        // Signal 0 only asks whether the process is there; EPERM means it is, under another user.
+        if (::kill(static_cast<pid_t>(*owner), 0) == 0 || errno == EPERM) continue;
+        std::error_code ignored;
+        if (it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
+    }
 }
 
 bool looks_like_mp4(const fs::path& path) {
@@ -148,6 +186,11 @@ struct Prepared {
 
 Prepared prepare(const VideoJob& job) {
     if (!job.snapshots) throw core::Error(core::ErrorKind::Internal, std::string(messages::NO_VIDEO_DATA));
+    // Larger frames drive the encoder past the standard's limits and into gigabytes.
+    const long long pixels = static_cast<long long>(job.format.size.width) * job.format.size.height;
+    if (job.ffmpeg && pixels > messages::H264_MAX_FRAME_PIXELS)
+        throw core::Error(core::ErrorKind::Input,
+                          messages::mp4_too_large(job.format.size.width, job.format.size.height));
     Prepared prepared;
     prepared.format = std::make_shared<const VideoFormat>(job.format);
     prepared.counts = video_frame_counts(job.kind, job.format);
@@ -441,8 +484,9 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
     if (job.format.music_track) {
         // Music that cannot be mixed in is known before the first frame: the video is made silent
         // and without a credit for music it does not have.
-        std::optional<std::string> problem = job.ffmpeg ? music_audio_problem(*job.format.music_track)
-                                                        : std::optional<std::string>(messages::GIF_HAS_NO_SOUND);
+        std::optional<std::string> problem =
+            job.ffmpeg ? music_audio_problem(*job.format.music_track, find_ffprobe(*job.ffmpeg))
+                       : std::optional<std::string>(messages::GIF_HAS_NO_SOUND);
         if (problem) {
             VideoJob silent = job;
             silent.format.music_track.reset();
@@ -456,9 +500,11 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
     VideoJobResult result;
     result.counts = counts;
     if (std::string limit = frame_limit_message(counts); !limit.empty()) result.notes.push_back(std::move(limit));
+    if (!prepared.layers->background_note.empty()) result.notes.push_back(prepared.layers->background_note);
 
     std::error_code folder_error;
     if (!job.output.parent_path().empty()) fs::create_directories(job.output.parent_path(), folder_error);
+    remove_orphaned_part_files(job.output.parent_path().empty() ? fs::path(".") : job.output.parent_path());
     PartialFile part(partial_video_path(job.output));
 
     std::unique_ptr<FrameSink> sink;
@@ -571,8 +617,7 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
     if (job.ffmpeg && job.format.music_track) {
         if (progress) progress(messages::MIX_MUSIC, counts.total, counts.total);
         // The silent video stays until the mix is proven, and becomes the result when it fails.
-        PartialFile mixed(job.output.parent_path() /
-                          ("." + job.output.stem().string() + ".musik.part" + job.output.extension().string()));
+        PartialFile mixed(partial_video_path(job.output));
         try {
             mux_music_into_video(
                 *job.ffmpeg, part.path(), mixed.path(), *job.format.music_track,
@@ -582,6 +627,8 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
             return result;
         } catch (const core::Error& error) {
             result.notes.push_back(messages::join(messages::VIDEO_WITHOUT_MUSIC, error.what()));
+            if (job.format.music_track->credit_mode != MUSIC_CREDIT_OPTIONS[0])
+                result.notes.back() += messages::CREDIT_WITHOUT_MUSIC;
         } catch (const std::exception&) {
             // A file system error of the mix (its reason is English): the silent video is still good.
             result.notes.push_back(messages::join(messages::VIDEO_WITHOUT_MUSIC, messages::MUSIC_FILE_NOT_PUBLISHED));

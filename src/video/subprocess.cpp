@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
@@ -225,36 +225,58 @@ Subprocess::Subprocess(const fs::path& program, const std::vector<std::string>& 
     for (std::string& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (options_.stdin_pipe)
-        posix_spawn_file_actions_adddup2(&actions, in_read.fd, STDIN_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (options_.capture_stdout || options_.stdout_stream) {
-        posix_spawn_file_actions_adddup2(&actions, out_write.fd, STDOUT_FILENO);
-    } else
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, err_write.fd, STDERR_FILENO);
-
     // The child starts with no blocked signals and default actions, whatever this thread or
-    // program set (a writer blocks SIGPIPE; a host may ignore it).
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none, defaults;
+    // program set (a writer blocks SIGPIPE; a host may ignore it), and dies with this process: an
+    // encoder left running after the program was killed would hold gigabytes for nothing. Only
+    // async-signal-safe calls run between fork and exec; a failed exec reports its errno through a
+    // pipe that the exec closes.
+    Fd report_read, report_write;
+    make_pipe(report_read, report_write);
+    const int report = report_write.fd;
+    const int child_in = options_.stdin_pipe ? in_read.fd : -1;
+    const int child_out = options_.capture_stdout || options_.stdout_stream ? out_write.fd : -1;
+    const int child_err = err_write.fd;
+    const pid_t parent = ::getpid();
+    sigset_t none;
     sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGCHLD}) sigaddset(&defaults, s);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    int rc = ::posix_spawn(&pid_, executable.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
+    pid_ = ::fork();
+    if (pid_ < 0) {
         pid_ = -1;
-        throw ProgramStartError(program_text, rc);
+        throw ProgramStartError(program_text, errno);
+    }
+    if (pid_ == 0) {
+#ifdef __linux__
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The parent may have ended before the request was made.
+        if (::getppid() != parent) ::_exit(127);
+#endif
+        struct sigaction plain {};
+        plain.sa_handler = SIG_DFL;
+        for (int signal_number : {SIGPIPE, SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGCHLD})
+            ::sigaction(signal_number, &plain, nullptr);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        const int in = child_in >= 0 ? child_in : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const int out = child_out >= 0 ? child_out : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        bool ready = in >= 0 && out >= 0 && ::dup2(in, STDIN_FILENO) >= 0 && ::dup2(out, STDOUT_FILENO) >= 0 &&
+                     ::dup2(child_err, STDERR_FILENO) >= 0;
+        // dup2 onto the same number keeps close-on-exec; the three must survive the exec.
+        for (int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+            ready = ready && ::fcntl(standard, F_SETFD, 0) == 0;
+        if (ready) ::execve(executable.c_str(), argv.data(), environ);
+        const int error = errno;
+        (void)!::write(report, &error, sizeof error);
+        ::_exit(127);
+    }
+    ::close(report_write.release());
+    int exec_error = 0;
+    ssize_t got;
+    while ((got = ::read(report_read.fd, &exec_error, sizeof exec_error)) < 0 && errno == EINTR) {
+    }
+    if (got == static_cast<ssize_t>(sizeof exec_error)) {
+        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        throw ProgramStartError(program_text, exec_error);
     }
 
     // A zombie keeps its id until we reap it, and only the monitor reaps: the pidfd always

@@ -166,11 +166,15 @@ TEST(BrivanoExport, RowsThatEinzelwerteDropsAreSaidOnStandardError) {
     struct Case {
         std::vector<std::string> args;
         bool said;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {with_fields({"csv", "--aggregation", "none", "--out", out.path().string()}), true},
         {with_fields({"csv", "--aggregation", "sum", "--out", out.path().string()}), false},
-        {with_fields({"video", "--aggregation", "none", "--frame", "0", "--png", (out / "bild.png").string()}), true},
     };
+#ifdef BRIVANO_CLI_VIDEO
+    cases.push_back(
+        {with_fields({"video", "--aggregation", "none", "--frame", "0", "--png", (out / "bild.png").string()}), true});
+#endif
     for (const Case& c : cases) {
         ProcessResult run = run_export(c.args, home.path());
         ASSERT_EQ(run.status, 0) << run.err;

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <regex>
@@ -182,9 +185,11 @@ TEST(SettingsFile, PathThatIsNoRegularFileIsNotReadAndReturnsAtOnce) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << path << " status " << status;
     }
     EXPECT_TRUE(load_settings(fifo).empty());
-    // Nothing is copied from a pipe: the save replaces it.
-    EXPECT_FALSE(save_settings(Json::object(), fifo).broken_copy);
-    EXPECT_TRUE(fs::is_regular_file(fifo));
+    // Nothing is copied from a pipe, and nothing replaces it.
+    EXPECT_THROW(save_settings(Json::object(), fifo), Error);
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(SettingsFile, SymlinkedFileStaysALinkAndKeepsItsMode) {
@@ -205,6 +210,77 @@ TEST(SettingsFile, SymlinkedFileStaysALinkAndKeepsItsMode) {
     // No temporary file is left in either folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "sync"), fs::directory_iterator()), 1);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "cache"), fs::directory_iterator()), 1);
+}
+
+TEST(SettingsFile, ADeviceOrAPipeIsNeverWrittenOver) {
+    // Made in a temporary folder: a pipe, and (only where we may) a character device like /dev/null.
+    TempDir dir;
+    struct Case {
+        const char* what;
+        fs::path node;
+        bool through_link;
+    };
+    std::vector<Case> cases;
+    const fs::path fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    cases.push_back({"pipe", fifo, false});
+    cases.push_back({"link to a pipe", fifo, true});
+    const fs::path device = dir / "null";
+    if (::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0)
+        cases.push_back({"link to a device", device, true});
+    for (const Case& c : cases) {
+        const fs::path settings = c.through_link ? dir / "cache" / "brivano_settings.json" : c.node;
+        if (c.through_link) {
+            fs::create_directories(settings.parent_path());
+            fs::remove(settings);
+            fs::create_symlink(c.node, settings);
+        }
+        try {
+            save_settings(Json::object({{"a", 1}}), settings);
+            ADD_FAILURE() << c.what << ": written";
+        } catch (const Error& error) {
+            EXPECT_NE(std::string(error.what()).find("keine gewöhnliche Datei"), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(settings.string()), std::string::npos) << error.what();
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(c.node.c_str(), &st), 0);
+        EXPECT_TRUE(c.node == fifo ? S_ISFIFO(st.st_mode) : S_ISCHR(st.st_mode)) << c.what;
+        EXPECT_EQ(c.through_link, fs::is_symlink(settings)) << c.what;
+    }
+    // Nothing else was left in the folders.
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_TRUE(entry.path() == fifo || entry.path() == device || entry.path() == dir / "cache") << entry.path();
+}
+
+TEST(SettingsFile, ABrokenContentIsCopiedAsideOnceWhateverTheFailedSaves) {
+    TempDir dir;
+    const fs::path settings = dir / "brivano_settings.json";
+    write_file(settings, "{kaputt");
+    // Files may not grow past 64 bytes (as on a full disk): every save fails after the copy aside,
+    // which a hard link makes without writing.
+    const Json big = Json::object({{"text", std::string(200, 'x')}});
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    int failures = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        try {
+            save_settings(big, settings);
+        } catch (const Error&) {
+            ++failures;
+        }
+    }
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::signal(SIGXFSZ, previous);
+    EXPECT_EQ(failures, 3);
+    int copies = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        copies += entry.path().filename().string().find(".broken-") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(read_file(settings), "{kaputt");
 }
 
 TEST(Paths, DerivedFoldersHangOffTheWorkingFolder) {

@@ -176,6 +176,12 @@ TEST(WideTables, ShapesOnGeneratedTables) {
          WideShape::PeriodsInColumns,
          {"Zeitraum", "name", "Wert"},
          6},
+        {"years before 1900 and three-digit years",
+         {"Land", "950", "1850", "1851", "1950"},
+         {{"X", "1", "2", "3", "4"}, {"Y", "5", "6", "7", "8"}},
+         WideShape::PeriodsInColumns,
+         {"Zeitraum", "Land", "Wert"},
+         8},
         {"grouped numbers are no labels",
          {"Fläche", "2019", "2020"},
          {{"357.588,2", "1", "2"}, {"1.234,5", "3", "4"}},
@@ -214,6 +220,26 @@ TEST(WideTables, ShapesOnGeneratedTables) {
 }
 
 // ---------------------------------------------------------------- offered beside the long reading
+
+TEST(WideTables, ACenturyOfYearColumnsGivesEveryYear) {
+    // Land,1850..1950: 101 periods, not the 51 from 1900 on.
+    std::vector<std::string> fields = {"Land"};
+    for (int year = 1850; year <= 1950; ++year) fields.push_back(std::to_string(year));
+    std::vector<std::vector<V>> rows;
+    for (const char* land : {"Nord", "Süd", "West"}) {
+        std::vector<V> row = {land};
+        for (int year = 1850; year <= 1950; ++year) row.push_back(std::to_string(year - 1800));
+        rows.push_back(row);
+    }
+    DataSourcePtr wide = shared(make_source(make_table(fields, rows)));
+    std::vector<FieldSuggestion> found = inspect_source(*wide);
+    ASSERT_FALSE(found.empty());
+    ASSERT_TRUE(found.front().is_wide());
+    SnapshotData data = snapshots_of(*source_for_suggestion(wide, found.front()), found.front(), false);
+    ASSERT_EQ(data.periods().size(), 101u);
+    EXPECT_EQ(data.periods().front(), "1850");
+    EXPECT_EQ(data.periods().back(), "1950");
+}
 
 TEST(WideTables, OfferedOnlyWhenClearlyBetter) {
     const std::vector<FieldSuggestion> long_ones = {suggestion("a", "b", "c", 10.0), suggestion("a", "b", "d", 8.0)};

@@ -30,36 +30,45 @@ TEST(CommandLines, BackgroundFramesAndMusicMixing) {
               (Args{"-y", "-stream_loop", "-1", "-i", "file:/m/bg.mp4", "-vf",
                     "scale=1280:720:force_original_aspect_ratio=increase,crop=1280:720", "-r", "30", "-frames:v", "900",
                     "/tmp/f/bg_%05d.jpg"}));
-    EXPECT_EQ(
-        ffmpeg_mix_music_command("/v/silent.mp4", "/m/lied.mp3", 12.3456, 0.8, "CC BY 4.0 – Künstlerin", "/v/out.mp4")
-            .args,
-        (Args{"-y",
-              "-i",
-              "/v/silent.mp4",
-              "-stream_loop",
-              "-1",
-              "-i",
-              "file:/m/lied.mp3",
-              "-t",
-              "12.346",
-              "-map",
-              "0:v:0",
-              "-map",
-              "1:a:0",
-              "-c:v",
-              "copy",
-              "-c:a",
-              "aac",
-              "-b:a",
-              "160k",
-              "-filter:a",
-              "volume=0.800",
-              "-shortest",
-              "-metadata",
-              "comment=CC BY 4.0 – Künstlerin",
-              "/v/out.mp4"}));
-    Args without = ffmpeg_mix_music_command("/v/s.mp4", "/m/a.mp3", 1, 1, "", "/v/o.mp4").args;
-    EXPECT_EQ(std::count(without.begin(), without.end(), "-metadata"), 0);
+    EXPECT_EQ(ffmpeg_mix_music_command("/v/silent.mp4", "/m/lied.mp3", 12.3456, 0.8, fs::path("/v/.out.metadata.txt"),
+                                       "/v/out.mp4")
+                  .args,
+              (Args{"-y",
+                    "-i",
+                    "/v/silent.mp4",
+                    "-stream_loop",
+                    "-1",
+                    "-i",
+                    "file:/m/lied.mp3",
+                    "-f",
+                    "ffmetadata",
+                    "-i",
+                    "file:/v/.out.metadata.txt",
+                    "-map_metadata",
+                    "2",
+                    "-t",
+                    "12.346",
+                    "-map",
+                    "0:v:0",
+                    "-map",
+                    "1:a:0",
+                    "-c:v",
+                    "copy",
+                    "-c:a",
+                    "aac",
+                    "-b:a",
+                    "160k",
+                    "-filter:a",
+                    "volume=0.800",
+                    "-shortest",
+                    "/v/out.mp4"}));
+    Args without = ffmpeg_mix_music_command("/v/s.mp4", "/m/a.mp3", 1, 1, std::nullopt, "/v/o.mp4").args;
+    EXPECT_EQ(std::count(without.begin(), without.end(), "-map_metadata"), 0);
+    // Every sign the format gives a meaning is escaped; the text has no length limit.
+    EXPECT_EQ(ffmetadata_text("CC BY 4.0; a=b #1 \\ x\nzweite Zeile"),
+              ";FFMETADATA1\ncomment=CC BY 4.0\\; a\\=b \\#1 \\\\ x\\\nzweite Zeile\n");
+    EXPECT_EQ(ffmetadata_text(std::string(200'000, 'x')).size(),
+              std::string(";FFMETADATA1\ncomment=\n").size() + 200'000);
     EXPECT_EQ(without.back(), "/v/o.mp4");
     EXPECT_EQ(ffplay_preview_command("/m/a.mp3", 0.5),
               (CommandLine{"ffplay",

@@ -145,6 +145,24 @@ TEST_F(MusicMix, ShortSineIsLoopedUnderTheWholeVideoWithTheLicenceAsComment) {
     EXPECT_EQ(files_in(folder.path()), (std::vector<fs::path>{"sinus.wav", "video.mp4"}));
 }
 
+TEST_F(MusicMix, ALicenceTextOfAnyLengthAndSignsReachesTheComment) {
+    const fs::path audio = sine(*ffmpeg, folder.path() / "sinus.wav", 0.4);
+    const fs::path output = folder.path() / "video.mp4";
+    VideoJob job = job_with_music(output, ffmpeg, audio);
+    // Past the 128 KiB an argument may hold, with the signs the metadata format escapes.
+    std::string licence = "Lizenz; a=b #1 \\ ";
+    while (licence.size() < 200'000) licence += "CC BY 4.0 – Künstlerin ";
+    job.format.music_track->license_text = licence;
+    job.format.music_track->credit_mode = "Kein sichtbarer Hinweis";  // the comment is what counts here
+    VideoJobControl control;
+    const VideoJobResult result = run_video_job(job, control);
+    EXPECT_TRUE(result.music);
+    EXPECT_TRUE(result.notes.empty()) << result.notes.front();
+    EXPECT_EQ(probe(output).comment.size(), licence.size());
+    EXPECT_EQ(probe(output).comment.substr(0, 20), licence.substr(0, 20));
+    EXPECT_EQ(files_in(folder.path()), (std::vector<fs::path>{"sinus.wav", "video.mp4"}));
+}
+
 TEST_F(MusicMix, TruncatedAudioKeepsTheSilentVideoAndSaysWhy) {
     const fs::path whole = sine(*ffmpeg, folder.path() / "ganz.mp3", 1.0);
     const fs::path audio = folder.path() / "kaputt.mp3";
@@ -159,9 +177,9 @@ TEST_F(MusicMix, TruncatedAudioKeepsTheSilentVideoAndSaysWhy) {
     const VideoJobResult result = run_video_job(job_with_music(output, ffmpeg, audio), control);
     EXPECT_FALSE(result.music);
     ASSERT_EQ(result.notes.size(), 1u);
-    EXPECT_TRUE(result.notes[0].starts_with(
-        "Das Video wurde ohne Musik erzeugt: FFmpeg konnte Musik und Video nicht zusammenführen.\n\n"))
-        << result.notes[0];
+    // ffprobe finds no sound in it before the first frame is drawn.
+    EXPECT_EQ(result.notes[0],
+              "Das Video wurde ohne Musik erzeugt: Die Musikdatei enthält keinen lesbaren Ton:\n" + audio.string());
     EXPECT_EQ(probe(output).codecs, (std::vector<std::string>{"video:h264"}));
     EXPECT_EQ(files_in(folder.path()), (std::vector<fs::path>{"ganz.mp3", "kaputt.mp3", "video.mp4"}));
 }
@@ -185,9 +203,39 @@ TEST_F(MusicMix, AMixThatEndsWellWithoutSoundIsAFailure) {
     ASSERT_EQ(result.notes.size(), 1u);
     EXPECT_EQ(result.notes[0],
               "Das Video wurde ohne Musik erzeugt: FFmpeg konnte Musik und Video nicht "
-              "zusammenführen.\n\nDie Datei mit Musik hat keine Tonspur.");
+              "zusammenführen.\n\nDie Datei mit Musik hat keine Tonspur. Der Lizenzhinweis steht trotzdem im Bild.");
     EXPECT_EQ(probe(output).codecs, (std::vector<std::string>{"video:h264"}));
     EXPECT_EQ(files_in(output.parent_path()), (std::vector<fs::path>{"video.mp4"}));
+}
+
+TEST_F(MusicMix, AudioWithoutSoundIsFoundBeforeTheFirstFrame) {
+    const fs::path text = folder.path() / "text.mp3";
+    const fs::path empty = folder.path() / "leer.wav";
+    {
+        std::ofstream(text) << "Das ist kein Lied.\n";
+        std::ofstream touch(empty);
+    }
+    const struct {
+        fs::path audio;
+        std::string reason;
+    } cases[] = {{text, "Die Musikdatei enthält keinen lesbaren Ton:\n"},
+                 {empty, "Die Musikdatei enthält keinen lesbaren Ton:\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.audio.string());
+        const fs::path output = folder.path() / ("video_" + c.audio.stem().string() + ".mp4");
+        VideoJobControl control;
+        std::vector<std::string> actions;
+        const VideoJobResult result =
+            run_video_job(job_with_music(output, ffmpeg, c.audio), control,
+                          [&](std::string_view action, std::int64_t, std::int64_t) { actions.emplace_back(action); });
+        EXPECT_FALSE(result.music);
+        EXPECT_EQ(result.notes,
+                  (std::vector<std::string>{"Das Video wurde ohne Musik erzeugt: " + c.reason + c.audio.string()}));
+        EXPECT_EQ(std::count(actions.begin(), actions.end(), "Musik und Lizenz einbauen"), 0);
+        const Probe streams = probe(output);
+        EXPECT_EQ(streams.codecs, (std::vector<std::string>{"video:h264"}));
+        EXPECT_EQ(streams.comment, "");
+    }
 }
 
 TEST_F(MusicMix, AudioThatIsNoFileIsFoundBeforeTheFirstFrame) {

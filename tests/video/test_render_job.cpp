@@ -1,6 +1,7 @@
 #include "charts/colors.h"
 #include "core/error.h"
 #include "video/cancel.h"
+#include "video/frame_renderer.h"
 #include "video/render_job.h"
 #include "video/subprocess.h"
 
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -266,6 +268,92 @@ TEST(RunVideoJob, FailingEncoderReportsItsMessageAndLeavesNothing) {
     }
 }
 
+TEST(RunVideoJob, AnMp4LargerThanH264AllowsIsRefusedBeforeTheEncoderStarts) {
+    TempFolder folder;
+    // The encoder would leave a mark if it were started.
+    const fs::path fake = write_script(folder.path(), "ffmpeg", "touch \"$(dirname \"$0\")/gestartet\"\nexit 1\n");
+    struct Case {
+        int width, height;
+        bool refused;
+    } cases[] = {{10000, 10000, true}, {8192, 4354, true}, {8192, 4352, false}};
+    for (const Case& c : cases) {
+        fs::remove(folder.path() / "gestartet");
+        VideoJob job = small_job();
+        job.ffmpeg = fake;
+        job.format.size = {c.width, c.height};
+        job.output = folder.path() / "video.mp4";
+        VideoJobControl control;
+        try {
+            run_video_job(job, control);
+            ADD_FAILURE() << c.width << "x" << c.height << ": no error";
+        } catch (const core::Error& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.find("höchstens 35.651.584 Bildpunkte") != std::string::npos, c.refused) << message;
+        }
+        EXPECT_EQ(fs::exists(folder.path() / "gestartet"), !c.refused) << c.width << "x" << c.height;
+    }
+}
+
+TEST(BackgroundPicture, UnusablePicturesAreSaidAndAHugeOneIsNeverDecoded) {
+    TempFolder folder;
+    const fs::path dir = folder.path();
+    // A line 30000 pixels wide is cropped before it is scaled; one pixel more is refused.
+    QImage line(30000, 1, QImage::Format_RGB32);
+    line.fill(QColor(200, 30, 30));
+    ASSERT_TRUE(line.save(QString::fromStdString((dir / "linie.png").string())));
+    QImage wider(30001, 1, QImage::Format_RGB32);
+    wider.fill(Qt::black);
+    ASSERT_TRUE(wider.save(QString::fromStdString((dir / "breiter.png").string())));
+    // 7100×7100 claims 50.4 million pixels in a file of a few kilobytes.
+    QImage huge(7100, 7100, QImage::Format_Mono);
+    huge.fill(0);
+    ASSERT_TRUE(huge.save(QString::fromStdString((dir / "riesig.png").string())));
+    {
+        std::ofstream(dir / "text.png") << "kein Bild";
+        const std::string png = [&] {
+            std::ifstream in(dir / "linie.png", std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }();
+        std::ofstream(dir / "halb.png", std::ios::binary) << png.substr(0, png.size() / 2);
+    }
+    fs::create_directories(dir / "ordner.png");
+    struct Case {
+        const char* file;
+        std::string note_start;  // empty: used
+    } cases[] = {
+        {"linie.png", ""},
+        {"breiter.png", "Das Hintergrundbild ist mit 30001×1 Bildpunkten zu groß"},
+        {"riesig.png", "Das Hintergrundbild ist mit 7100×7100 Bildpunkten zu groß"},
+        {"text.png", "Das Hintergrundbild ist kein lesbares Bild"},
+        {"halb.png", "Das Hintergrundbild ist kein lesbares Bild"},
+        {"ordner.png", "Das Hintergrundbild ist keine Datei"},
+        {"fehlt.png", "Das Hintergrundbild fehlt"},
+    };
+    for (const Case& c : cases) {
+        VideoFormat format;
+        format.background_path = (dir / c.file).string();
+        format.background_strength = 1.0;
+        std::string note;
+        const QImage surface = video_background_image(format, &note);
+        EXPECT_EQ(note.rfind(c.note_start, 0), 0u) << c.file << ": " << note;
+        if (c.note_start.empty()) {
+            EXPECT_TRUE(note.empty()) << c.file << ": " << note;
+            EXPECT_EQ(surface.pixelColor(640, 360), QColor(200, 30, 30)) << c.file;
+        } else {
+            EXPECT_NE(note.find((dir / c.file).string()), std::string::npos) << note;
+            EXPECT_EQ(surface.pixelColor(640, 360), QColor(Qt::white)) << c.file;
+        }
+    }
+    // The job says it in its notes.
+    VideoJob job = small_job();
+    job.format.background_path = (dir / "text.png").string();
+    job.output = dir / "video.gif";
+    VideoJobControl control;
+    const VideoJobResult result = run_video_job(job, control);
+    ASSERT_EQ(result.notes.size(), 1u);
+    EXPECT_EQ(result.notes[0].rfind("Das Hintergrundbild ist kein lesbares Bild", 0), 0u) << result.notes[0];
+}
+
 TEST(RunVideoJob, CancelAtEachStageLeavesNothing) {
     auto ffmpeg = find_on_path("ffmpeg");
     struct Case {
@@ -466,6 +554,107 @@ TEST(VideoCommand, InterruptEndsWith130AndLeavesNoFile) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);
     EXPECT_TRUE(files_in(folder.path() / "out").empty());
+}
+
+// The processes whose parent is `parent`, read from /proc.
+std::vector<pid_t> children_of(pid_t parent) {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // "pid (comm) state ppid ...": the name may hold blanks, so read after its last ')'.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        long ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent) found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
+}
+
+// Gone, or a zombie waiting for whoever adopted it.
+bool ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+TEST(VideoCommand, AKilledCommandTakesItsEncoderAlongAndTheNextRunClearsItsPartFile) {
+    if (!find_on_path("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
+    TempFolder folder;
+    const fs::path csv = folder.path() / "daten.csv";
+    {
+        std::ofstream out(csv);
+        out << "Jahr;Land;Wert\n";
+        for (int year = 2000; year < 2030; ++year)
+            for (const char* land : {"A", "B", "C", "D"}) out << year << ";" << land << ";" << (year % 7 + 1) << "\n";
+    }
+    const fs::path out = folder.path() / "out";
+    fs::create_directories(out);
+    auto start = [&](const char* seconds, const fs::path& video) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::setenv("BRIVANO_HOME", folder.path().c_str(), 1);
+            ::execl(BRIVANO_EXPORT_EXE, BRIVANO_EXPORT_EXE, "video", csv.c_str(), "--duration", seconds, "--out",
+                    video.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        return child;
+    };
+    const pid_t child = start("600", out / "lang.mp4");
+    ASSERT_GT(child, 0);
+    std::vector<pid_t> encoders;
+    for (int wait = 0; wait < 100 && encoders.empty(); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        encoders = children_of(child);
+    }
+    ASSERT_FALSE(encoders.empty()) << "no encoder started";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    for (pid_t encoder : encoders) {
+        bool gone = false;
+        for (int wait = 0; wait < 50 && !gone; ++wait) {
+            gone = ended(encoder);
+            if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_TRUE(gone) << "encoder " << encoder << " outlived the program";
+        if (!gone) ::kill(encoder, SIGKILL);
+    }
+    // The killed run's part file is there until the next run in that folder removes it.
+    auto part_files = [&] {
+        int parts = 0;
+        for (const fs::path& file : files_in(out)) parts += partial_video_owner(file.filename().string()) ? 1 : 0;
+        return parts;
+    };
+    EXPECT_EQ(part_files(), 1);
+    const pid_t next = start("1", out / "kurz.mp4");
+    ASSERT_EQ(::waitpid(next, &status, 0), next);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(part_files(), 0);
+    EXPECT_TRUE(fs::exists(out / "kurz.mp4"));
+}
+
+TEST(PartFiles, NamesAreUniquePerJobAndNameTheirProcess) {
+    const fs::path a = partial_video_path("/v/film.mp4");
+    const fs::path b = partial_video_path("/v/film.mp4");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.parent_path(), fs::path("/v"));
+    EXPECT_EQ(a.extension(), ".mp4");
+    EXPECT_EQ(partial_video_owner(a.filename().string()), static_cast<long>(::getpid()));
+    for (const char* other : {"film.mp4", ".film.part.mp4", ".film.x-1.part.mp4", ".film.12-.part.mp4",
+                              ".film.-3.part.mp4", "film.12-3.part.mp4"})
+        EXPECT_FALSE(partial_video_owner(other).has_value()) << other;
+    EXPECT_EQ(partial_video_owner(".mein.film.4711-2.part.gif"), 4711);
 }
 
 }  // namespace

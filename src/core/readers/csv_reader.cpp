@@ -13,6 +13,7 @@
 
 #include "core/error.h"
 #include "core/memory_advice.h"
+#include "core/messages.h"
 #include "core/readers/byte_scan.h"
 #include "core/readers/csv_rows.h"
 #include "core/readers/csv_tokenizer.h"
@@ -119,49 +120,86 @@ TextCheck check_text(const char* data, size_t size, size_t split, const std::fun
     return TextCheck{well_formed, ends, split, first.ends};
 }
 
-std::optional<std::string> utf16_to_utf8(std::string_view bytes) {
-    if (bytes.size() < 2) return std::nullopt;
+namespace {
+
+void append_utf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+std::string decode_utf16(std::string_view bytes, bool little, size_t at) {
     auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    bool little = byte(0) == 0xFF && byte(1) == 0xFE;
-    bool big = byte(0) == 0xFE && byte(1) == 0xFF;
-    if (!little && !big) return std::nullopt;
     auto unit = [&](size_t i) -> uint32_t {
         return little ? byte(i) | (uint32_t{byte(i + 1)} << 8) : (uint32_t{byte(i)} << 8) | byte(i + 1);
-    };
-    auto append = [](std::string& out, uint32_t cp) {
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
     };
     constexpr uint32_t REPLACEMENT = 0xFFFD;
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);
-    size_t at = 2;  // the mark itself is not text
     for (; at + 1 < bytes.size(); at += 2) {
         uint32_t u = unit(at);
         if (u >= 0xD800 && u <= 0xDBFF && at + 3 < bytes.size()) {
             uint32_t low = unit(at + 2);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                append(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
                 at += 2;
                 continue;
             }
         }
-        append(out, (u >= 0xD800 && u <= 0xDFFF) ? REPLACEMENT : u);
+        append_utf8(out, (u >= 0xD800 && u <= 0xDFFF) ? REPLACEMENT : u);
     }
-    if (at < bytes.size()) append(out, REPLACEMENT);
+    if (at < bytes.size()) append_utf8(out, REPLACEMENT);
+    return out;
+}
+
+// UTF-16 without a mark, from the first pairs of bytes: 1 little-endian, 2 big-endian, 0 neither.
+int unmarked_utf16(std::string_view bytes) {
+    const size_t pairs = std::min<size_t>(bytes.size(), 4096) / 2;
+    if (pairs < 2) return 0;
+    size_t even = 0, odd = 0;
+    for (size_t i = 0; i < pairs; ++i) {
+        even += bytes[2 * i] == '\0' ? 1 : 0;
+        odd += bytes[2 * i + 1] == '\0' ? 1 : 0;
+    }
+    if (odd * 10 >= pairs * 9 && even * 10 < pairs) return 1;
+    if (even * 10 >= pairs * 9 && odd * 10 < pairs) return 2;
+    return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> utf16_to_utf8(std::string_view bytes) {
+    if (bytes.size() < 2) return std::nullopt;
+    const auto first = static_cast<unsigned char>(bytes[0]), second = static_cast<unsigned char>(bytes[1]);
+    if (first == 0xFF && second == 0xFE) return decode_utf16(bytes, true, 2);  // the mark itself is not text
+    if (first == 0xFE && second == 0xFF) return decode_utf16(bytes, false, 2);
+    if (const int order = unmarked_utf16(bytes)) return decode_utf16(bytes, order == 1, 0);
+    return std::nullopt;
+}
+
+std::string windows_1252_to_utf8(std::string_view bytes) {
+    static constexpr uint16_t HIGH[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                          0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        append_utf8(out, byte >= 0x80 && byte < 0xA0 ? HIGH[byte - 0x80] : byte);
+    }
     return out;
 }
 
@@ -174,6 +212,17 @@ size_t leading_marks(std::string_view text) {
     size_t skip = 0;
     while (text.substr(skip).starts_with(BOM)) skip += BOM.size();
     return skip;
+}
+
+// Text that is no valid UTF-8: marked as UTF-8, its ill-formed bytes become U+FFFD; unmarked, it
+// is Windows-1252. Line ends keep their places either way.
+std::string decoded_non_utf8(std::string_view bytes) {
+    return bytes.starts_with(BOM) ? *repair_utf8(bytes) : windows_1252_to_utf8(bytes);
+}
+
+// NUL bytes left after decoding are no text: they would end up in names and labels.
+void refuse_nul_bytes(std::string_view text) {
+    if (std::memchr(text.data(), '\0', text.size()) != nullptr) throw Error(std::string(NUL_BYTES_MESSAGE));
 }
 
 // The rows of a text once it is checked and held by the table (repaired first when it was not
@@ -224,13 +273,13 @@ Table rows_from_bytes(std::string bytes, const ReadRequest& request, MemoryBudge
     request.check_stop();
     size_t size = bytes.size();
     TextCheck check = check_text(bytes.data(), size, size >= PARALLEL_CHECK_BYTES ? size / 2 : 0);
-    // A repair replaces ill-formed bytes only, so line ends and the byte-order mark stay.
     if (!check.well_formed) {
-        std::string repaired = *repair_utf8(bytes);
-        budget.charge(repaired.size(), "Text");
+        std::string decoded = decoded_non_utf8(bytes);
+        budget.charge(decoded.size(), "Text");
         budget.release(bytes.size());
-        bytes = std::move(repaired);
+        bytes = std::move(decoded);
     }
+    refuse_nul_bytes(bytes);
     Table table;
     std::string_view all = table.adopt(std::move(bytes));
     return rows_from_checked(std::move(table), all, check, request, budget);
@@ -259,11 +308,13 @@ Table _load_delimited_rows(const ReadRequest& request, MemoryBudget& budget) {
         std::optional<uint64_t> size = regular_file_size(path);
         // The whole text is held while it is read: refuse it before reading what cannot be held.
         if (size) budget.charge_items(*size, 1, "Text");
-        char head[2] = {0, 0};
+        // UTF-16 is decoded as a whole; the start tells it, marked or not.
         bool utf16 = false;
         if (size && *size >= 2) {
-            read_file_range(path, head, 0, 2);
-            utf16 = (head[0] == '\xFF' && head[1] == '\xFE') || (head[0] == '\xFE' && head[1] == '\xFF');
+            char head[4096];
+            const size_t wanted = static_cast<size_t>(std::min<uint64_t>(*size, sizeof head));
+            read_file_range(path, head, 0, wanted);
+            utf16 = utf16_to_utf8(std::string_view(head, wanted & ~size_t{1})).has_value();
         }
         if (!size || utf16 || *size < PARALLEL_CHECK_BYTES || *size > std::numeric_limits<size_t>::max() / 2) {
             std::string bytes = read_file_bytes(path);
@@ -284,12 +335,13 @@ Table _load_delimited_rows(const ReadRequest& request, MemoryBudget& budget) {
         if (check.well_formed) {
             all = table.adopt(std::move(raw), bytes);
         } else {
-            std::string repaired = *repair_utf8(std::string_view(raw.get(), bytes));
+            std::string decoded = decoded_non_utf8(std::string_view(raw.get(), bytes));
             raw.reset();
-            budget.charge(repaired.size(), "Text");
+            budget.charge(decoded.size(), "Text");
             budget.release(bytes);
-            all = table.adopt(std::move(repaired));
+            all = table.adopt(std::move(decoded));
         }
+        refuse_nul_bytes(all);
         return rows_from_checked(std::move(table), all, check, request, budget);
     });
 }

@@ -37,8 +37,18 @@ Table delimited_rows_from_bytes(std::string bytes, std::optional<int64_t> limit 
                                 const ProgressCallback& progress = {});
 
 // Text with a UTF-16 byte-order mark as UTF-8 (unpaired surrogates as U+FFFD, an odd last byte
-// dropped as U+FFFD); nothing when the text does not begin with such a mark.
+// dropped as U+FFFD); also text without a mark whose first pairs of bytes are a character and a
+// NUL (little-endian) or a NUL and a character (big-endian) in nine of ten pairs; nothing for any
+// other text.
 std::optional<std::string> utf16_to_utf8(std::string_view bytes);
+
+// Text that is no valid UTF-8 as Windows-1252 (the five unassigned bytes as the C1 controls of
+// the same number, as browsers read them).
+std::string windows_1252_to_utf8(std::string_view bytes);
+
+// How a text file's bytes are read: UTF-16 when marked or recognised; else UTF-8 when valid; else,
+// with a UTF-8 byte-order mark, UTF-8 with U+FFFD for ill-formed bytes; else Windows-1252. A text
+// that still holds NUL bytes is refused (Error): it is no text file.
 
 // Text lines as a line-by-line reader counts them: a line ends at "\n", "\r" or "\r\n"; a last
 // line without line end counts too.

@@ -10,6 +10,13 @@
 
 #include "core/error.h"
 #include "core/memory_advice.h"
+#include "core/messages.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace brivano::core {
 
@@ -39,17 +46,44 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// Opens a regular file for reading and nothing else: a pipe or a device would block the open or
+// never end. Opened without blocking, checked on the open handle, then read as usual.
+std::unique_ptr<std::FILE, FileCloser> open_regular(const std::string& path, const std::filesystem::path& fs_path) {
+#ifdef _WIN32
+    return std::unique_ptr<std::FILE, FileCloser>(_wfopen(fs_path.c_str(), L"rb"));
+#else
+    const int fd = ::open(fs_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) fail(path, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = errno;
+        ::close(fd);
+        if (error != 0 && st.st_mode == 0) fail(path, error);
+        const auto type = S_ISDIR(st.st_mode)                          ? std::filesystem::file_type::directory
+                          : S_ISFIFO(st.st_mode)                       ? std::filesystem::file_type::fifo
+                          : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? std::filesystem::file_type::character
+                          : S_ISSOCK(st.st_mode)                       ? std::filesystem::file_type::socket
+                                                                       : std::filesystem::file_type::unknown;
+        throw Error(not_a_file_message(path, type));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        fail(path, error);
+    }
+    return std::unique_ptr<std::FILE, FileCloser>(file);
+#endif
+}
+
 }  // namespace
 
 std::string read_file_bytes(const std::string& path) {
     std::error_code ec;
     auto fs_path = path_from_utf8(path);
     if (std::filesystem::is_directory(fs_path, ec)) fail(path, EISDIR);
-#ifdef _WIN32
-    std::unique_ptr<std::FILE, FileCloser> file(_wfopen(fs_path.c_str(), L"rb"));
-#else
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fs_path.c_str(), "rb"));
-#endif
+    std::unique_ptr<std::FILE, FileCloser> file = open_regular(path, fs_path);
     if (!file) fail(path, errno);
     std::string bytes;
     // The size is only a hint (the file may change or be a pipe): read until the end either way.
@@ -96,11 +130,10 @@ std::optional<uint64_t> regular_file_size(const std::string& path) {
 
 void read_file_range(const std::string& path, char* out, uint64_t offset, size_t size) {
     auto fs_path = path_from_utf8(path);
+    std::unique_ptr<std::FILE, FileCloser> file = open_regular(path, fs_path);
 #ifdef _WIN32
-    std::unique_ptr<std::FILE, FileCloser> file(_wfopen(fs_path.c_str(), L"rb"));
     bool placed = file && _fseeki64(file.get(), static_cast<long long>(offset), SEEK_SET) == 0;
 #else
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fs_path.c_str(), "rb"));
     bool placed = file && fseeko(file.get(), static_cast<off_t>(offset), SEEK_SET) == 0;
 #endif
     if (!placed) fail(path, errno);

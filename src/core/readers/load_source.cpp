@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/error.h"
+#include "core/messages.h"
 #include "core/readers/file_io.h"
 #include "core/readers/text_util.h"
 
@@ -54,8 +55,11 @@ DataSource load_source(const ReadRequest& request, const DatasetScorer& scorer) 
     // Before the extension: a folder named "daten.csv" would otherwise fail with a reader's
     // puzzling error, and one named "daten" as a file without extension.
     std::error_code ec;
-    if (std::filesystem::is_directory(path_from_utf8(request.path), ec))
-        throw Error(request.path + " ist ein Ordner, keine Datei.");
+    const std::filesystem::file_status status = std::filesystem::status(path_from_utf8(request.path), ec);
+    if (std::filesystem::is_directory(status)) throw Error(request.path + " ist ein Ordner, keine Datei.");
+    // A pipe or a device would block the reader (or never end); only regular files are read.
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw Error(not_a_file_message(request.path, status.type()));
     std::string extension = source_extension(request.path);
     const SourceReader* reader = find_source_reader(extension);
     if (!reader) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -17,6 +18,22 @@
 #include "core/readers/zip_archive.h"
 
 namespace brivano::core {
+
+namespace {
+
+// The shortest text that reads back as the stored number; nothing when the attribute holds none.
+std::optional<std::string> ods_number_value_text(std::string_view stored) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(stored.data(), stored.data() + stored.size(), value);
+    if (error != std::errc() || end != stored.data() + stored.size() || !std::isfinite(value)) return std::nullopt;
+    if (value == 0) value = 0;  // no "-0"
+    char buffer[32];
+    const auto [text_end, text_error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (text_error != std::errc()) return std::nullopt;
+    return std::string(buffer, text_end);
+}
+
+}  // namespace
 
 namespace {
 
@@ -86,7 +103,7 @@ public:
             frame = Frame::Cell;
             uint64_t repeat = parse_repeat(attributes, "number-columns-repeated");
             cells_.push_back(OpenCell{
-                {}, 0, static_cast<int64_t>(std::min<uint64_t>(repeat, ODS_REPEAT_CAP)), false, date_of(attributes)});
+                {}, 0, static_cast<int64_t>(std::min<uint64_t>(repeat, ODS_REPEAT_CAP)), false, value_of(attributes)});
         } else if (parent == Frame::Cell && is_text(name, "p")) {
             frame = Frame::Paragraph;
             OpenCell& cell = cells_.back();
@@ -140,16 +157,26 @@ private:
         int paragraphs = 0;
         int64_t repeat = 1;
         bool in_paragraph = false;
-        std::optional<std::string> date;  // the text of a date cell's value, which wins over its display
+        std::optional<std::string> date;  // the text of a date or number cell's value, which wins over its display
     };
 
     // A date cell displays its date in the writer's locale ("01/01/00"); its value is the date in
     // ISO form, which sorts and reads the same everywhere.
-    static std::optional<std::string> date_of(const char** attributes) {
+    // A number cell displays its value rounded and in the writer's format ("1.234,57", "13%"); its
+    // stored value is the number itself, read as the XLSX reader reads <v>.
+    static std::optional<std::string> value_of(const char** attributes) {
         const char* type = attribute(attributes, OFFICE_NS, "value-type");
-        if (!type || std::strcmp(type, "date") != 0) return std::nullopt;
-        const char* value = attribute(attributes, OFFICE_NS, "date-value");
-        return value ? ods_date_value_text(value) : std::nullopt;
+        if (!type) return std::nullopt;
+        if (std::strcmp(type, "date") == 0) {
+            const char* value = attribute(attributes, OFFICE_NS, "date-value");
+            return value ? ods_date_value_text(value) : std::nullopt;
+        }
+        if (std::strcmp(type, "float") == 0 || std::strcmp(type, "percentage") == 0 ||
+            std::strcmp(type, "currency") == 0) {
+            const char* value = attribute(attributes, OFFICE_NS, "value");
+            return value ? ods_number_value_text(value) : std::nullopt;
+        }
+        return std::nullopt;
     }
     struct Line {
         std::vector<std::pair<std::string, int64_t>> cells;

@@ -31,6 +31,13 @@ inline constexpr std::string_view NO_VIDEO_DATA = "Keine Daten für das Video.";
 inline std::string not_published(std::string_view target) {
     return join("Das Video konnte nicht unter seinem Namen abgelegt werden:\n", target);
 }
+// H.264's largest frame (level 6.2: 139,264 macroblocks of 16×16 pixels).
+inline constexpr long long H264_MAX_FRAME_PIXELS = 35'651'584;
+inline std::string mp4_too_large(int width, int height) {
+    return "Ein MP4-Video kann höchstens 35.651.584 Bildpunkte je Bild haben (etwa 8192×4352); " +
+           std::to_string(width) + "×" + std::to_string(height) +
+           " ist zu groß. Bitte eine kleinere Ausgabegröße wählen oder ein GIF erzeugen.";
+}
 inline constexpr std::string_view SCALER_FAILED = "Der Bildskalierer konnte nicht angelegt werden.";
 
 // The background video.
@@ -43,11 +50,40 @@ inline std::string background_video_idle(long long seconds) {
            " Sekunden lang kein Bild; der Rest des Videos wird auf Weiß gezeichnet.";
 }
 
+// The background picture: why it could not be used (the video is drawn on white).
+inline std::string background_missing(std::string_view path) {
+    return join("Das Hintergrundbild fehlt; das Video wird auf Weiß gezeichnet: ", path);
+}
+inline std::string background_no_file(std::string_view path) {
+    return join("Das Hintergrundbild ist keine Datei; das Video wird auf Weiß gezeichnet: ", path);
+}
+inline std::string background_unreadable(std::string_view path) {
+    return join("Das Hintergrundbild ist kein lesbares Bild (oder unvollständig); das Video wird auf Weiß gezeichnet: ",
+                path);
+}
+inline std::string background_too_large(std::string_view path, int width, int height) {
+    return "Das Hintergrundbild ist mit " + std::to_string(width) + "×" + std::to_string(height) +
+           " Bildpunkten zu groß (höchstens 50 Millionen, keine Seite über 30000); das Video wird auf Weiß "
+           "gezeichnet: " +
+           std::string(path);
+}
+
 // Music: the note of a video that was made without its music, followed by the reason.
 inline constexpr std::string_view VIDEO_WITHOUT_MUSIC = "Das Video wurde ohne Musik erzeugt: ";
 inline constexpr std::string_view GIF_HAS_NO_SOUND = "Ein GIF hat keine Tonspur.";
 inline constexpr std::string_view MUSIC_FILE_NOT_PUBLISHED = "Die Datei mit Musik konnte nicht abgelegt werden.";
 inline std::string music_file_missing(std::string_view audio) { return join("Musikdatei nicht gefunden:\n", audio); }
+inline std::string music_file_without_sound(std::string_view audio) {
+    return join("Die Musikdatei enthält keinen lesbaren Ton:\n", audio);
+}
+inline std::string music_file_without_length(std::string_view audio) {
+    return join("Die Länge der Musikdatei ist unbekannt:\n", audio);
+}
+// Added to the note when the mix failed after the frames showed the credit.
+inline constexpr std::string_view CREDIT_WITHOUT_MUSIC = " Der Lizenzhinweis steht trotzdem im Bild.";
+inline std::string music_metadata_not_written(std::string_view file) {
+    return join("Die Datei mit dem Lizenzhinweis konnte nicht geschrieben werden: ", file);
+}
 inline constexpr std::string_view MIX_FAILED = "FFmpeg konnte Musik und Video nicht zusammenführen.";
 inline std::string mix_took_too_long(long long seconds) {
     return "FFmpeg brauchte länger als " + std::to_string(seconds) + " Sekunden und wurde beendet.";

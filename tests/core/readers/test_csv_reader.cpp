@@ -180,12 +180,36 @@ TEST(DelimitedReader, QuotedFieldsSpanLines) {
     EXPECT_EQ(table_rows(t), (std::vector<Cells>{{"A", "erste\nzweite, Zeile"}, {"B", "x"}}));
 }
 
-TEST(DelimitedReader, IllFormedBytesBecomeReplacementCharacters) {
-    // A Latin-1 "ü", a cut three-byte sequence and a surrogate.
-    Table t = delimited_rows_from_bytes("Stadt;Wert\nM\xFCnchen;1\n\xE2\x82;2\n\xED\xA0\x80x;3\n");
-    EXPECT_EQ(table_rows(t),
+TEST(DelimitedReader, TextThatIsNoUtf8IsWindows1252UnlessMarkedAsUtf8) {
+    // Unmarked: Windows-1252, so that "Bär" and "Bör" stay two categories.
+    Table cp1252 = delimited_rows_from_bytes("Tier;Wert\nB\xE4r;1\nB\xF6r;2\n\x80 \x84x\x93;3\n");
+    EXPECT_EQ(table_rows(cp1252), (std::vector<Cells>{{"Bär", "1"}, {"Bör", "2"}, {"€ „x“", "3"}}));
+    // Marked as UTF-8: a Latin-1 "ü", a cut three-byte sequence and a surrogate are replacement
+    // characters.
+    Table marked = delimited_rows_from_bytes("\xEF\xBB\xBFStadt;Wert\nM\xFCnchen;1\n\xE2\x82;2\n\xED\xA0\x80x;3\n");
+    EXPECT_EQ(table_rows(marked),
               (std::vector<Cells>{
                   {"M\xEF\xBF\xBDnchen", "1"}, {"\xEF\xBF\xBD", "2"}, {"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx", "3"}}));
+    // Valid UTF-8 stays as it is.
+    Table utf8 = delimited_rows_from_bytes("Tier;Wert\nBär;1\n");
+    EXPECT_EQ(table_rows(utf8), (std::vector<Cells>{{"Bär", "1"}}));
+}
+
+TEST(DelimitedReader, Utf16WithoutAMarkIsRecognisedAndNulBytesAreRefused) {
+    std::u16string units;
+    for (char32_t c : std::u32string(U"Tier;Wert\nBär;1\nBör;2\n")) units.push_back(static_cast<char16_t>(c));
+    std::string little, big;
+    for (char16_t unit : units) {
+        little += static_cast<char>(unit & 0xFF), little += static_cast<char>(unit >> 8);
+        big += static_cast<char>(unit >> 8), big += static_cast<char>(unit & 0xFF);
+    }
+    for (const std::string& bytes : {little, big}) {
+        Table t = delimited_rows_from_bytes(bytes);
+        EXPECT_EQ(t.fields(), (std::vector<std::string>{"Tier", "Wert"}));
+        EXPECT_EQ(table_rows(t), (std::vector<Cells>{{"Bär", "1"}, {"Bör", "2"}}));
+    }
+    // NUL bytes that are no UTF-16 never reach a name.
+    EXPECT_THROW(delimited_rows_from_bytes(std::string("Tier;Wert\nB\0r;1\nKatze;2\n", 24)), Error);
 }
 
 TEST(DelimitedReader, EmptyFileAndHeaderOnly) {

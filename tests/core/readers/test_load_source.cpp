@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <string>
 #include <vector>
 
 #include "core/error.h"
+#include "core/readers/file_io.h"
 #include "core/readers/load_source.h"
 #include "core/readers/reader_test_util.h"
 #include "support/temp_dir.h"
@@ -84,6 +88,24 @@ TEST(LoadSource, FolderIsSaidToBeAFolderWhateverItsName) {
         const std::string path = (dir / name).string();
         EXPECT_EQ(error_of(path), path + " ist ein Ordner, keine Datei.") << name;
     }
+}
+
+TEST(LoadSource, APipeOrADeviceIsRefusedWithoutBeingOpened) {
+    // Made in a temporary folder: a pipe named like a table (opening it would wait for a writer for
+    // ever), a link named .csv to it, and (where we may) a device like /dev/zero (never ending).
+    brivano::test::TempDir dir;
+    const std::filesystem::path fifo = dir / "daten.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(fifo, dir / "link.csv");
+    std::filesystem::create_symlink(fifo, dir / "link.sqlite");
+    EXPECT_EQ(error_of(fifo.string()), fifo.string() + " ist eine Pipe (FIFO), keine Datei.");
+    for (const char* link : {"link.csv", "link.sqlite"})
+        EXPECT_EQ(error_of((dir / link).string()), (dir / link).string() + " ist eine Pipe (FIFO), keine Datei.");
+    const std::filesystem::path zero = dir / "null.csv";
+    if (::mknod(zero.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0)
+        EXPECT_EQ(error_of(zero.string()), zero.string() + " ist ein Gerät, keine Datei.");
+    // The readers refuse on the open handle too, should the path change after the check.
+    EXPECT_THROW(read_file_bytes(fifo.string()), Error);
 }
 
 TEST(LoadSource, ContentNeverDecidesTheKind) {

@@ -127,6 +127,34 @@ INSTANTIATE_TEST_SUITE_P(
                                                        "</table:table></table:table-cell>" + cell("outer"))),
                 {"a", "b"},
                 {{"", "outer"}, {"inner", ""}}},
+        // Numbers are their stored values, not their rounded or formatted display; texts and
+        // numbers without a stored value keep their display.
+        OdsCase{"numbers_are_their_stored_values",
+                table(row(cell("Wert") + cell("Art")) +
+                      row("<table:table-cell office:value-type=\"float\" office:value=\"1234.5678\"><text:p>1.234,57"
+                          "</text:p></table:table-cell>" +
+                          cell("float")) +
+                      row("<table:table-cell office:value-type=\"percentage\" office:value=\"0.125\"><text:p>13%"
+                          "</text:p></table:table-cell>" +
+                          cell("percentage")) +
+                      row("<table:table-cell office:value-type=\"currency\" office:value=\"-0.5\" "
+                          "office:currency=\"EUR\"><text:p>-0,50 €</text:p></table:table-cell>" +
+                          cell("currency")) +
+                      row("<table:table-cell office:value-type=\"float\" office:value=\"1E-05\"><text:p>0,00"
+                          "</text:p></table:table-cell>" +
+                          cell("exponent")) +
+                      row("<table:table-cell office:value-type=\"float\" office:value=\"kaputt\"><text:p>7"
+                          "</text:p></table:table-cell>" +
+                          cell("unreadable")) +
+                      row("<table:table-cell office:value-type=\"string\"><text:p>0,5</text:p></table:table-cell>" +
+                          cell("string"))),
+                {"Wert", "Art"},
+                {{"1234.5678", "float"},
+                 {"0.125", "percentage"},
+                 {"-0.5", "currency"},
+                 {"1e-05", "exponent"},
+                 {"7", "unreadable"},
+                 {"0,5", "string"}}},
         OdsCase{"nothing", "", {}, {}}),
     [](const testing::TestParamInfo<OdsCase>& info) { return info.param.name; });
 

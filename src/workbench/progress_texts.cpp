@@ -36,14 +36,18 @@ int inspect_estimate_seconds(int64_t rows) {
 }
 
 std::string video_generation_status_text(int64_t current, int64_t total, double elapsed_seconds,
-                                         double estimate_seconds) {
+                                         double estimate_seconds, std::optional<VideoRateStart> first) {
     if (current <= 0 || total <= 0) return {};
     const double elapsed = std::max(0.001, elapsed_seconds);
-    double remaining = std::max(0.0, static_cast<double>(total - current) * elapsed / static_cast<double>(current));
-    if (elapsed < VIDEO_RATE_AFTER_SECONDS) remaining = std::max(0.0, estimate_seconds - elapsed);
+    const VideoRateStart from =
+        first && first->frames < current && first->elapsed_seconds < elapsed ? *first : VideoRateStart{0, 0};
+    const double per_frame = (elapsed - from.elapsed_seconds) / static_cast<double>(current - from.frames);
+    double remaining = std::max(0.0, static_cast<double>(total - current) * per_frame);
+    if (elapsed < VIDEO_RATE_AFTER_SECONDS && current - from.frames < VIDEO_RATE_AFTER_FRAMES)
+        remaining = std::max(0.0, estimate_seconds - elapsed);
     const double overall = elapsed + remaining;
     return "Video wird erzeugt: Restzeit " + format_duration_estimate(std::ceil(remaining)) + " / Gesamtzeit " +
-           format_duration_estimate(std::ceil(overall)) + " (" + std::to_string(std::min(current, total)) + "/" +
+           format_duration_estimate(std::round(overall)) + " (" + std::to_string(std::min(current, total)) + "/" +
            std::to_string(total) + " Frames)";
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace brivano::workbench {
@@ -16,11 +17,19 @@ std::string running_since_text(double elapsed_seconds);
 int load_estimate_seconds(const std::filesystem::path& path);
 int inspect_estimate_seconds(int64_t rows);
 
-// The video status line while frames are drawn; empty when nothing can be said yet. For the first
-// VIDEO_RATE_AFTER_SECONDS the estimate made before the start holds; from then on the remaining and
-// the total time follow the measured frame rate alone.
+// The video status line while frames are drawn; empty when nothing can be said yet. Until
+// VIDEO_RATE_AFTER_SECONDS have passed or VIDEO_RATE_AFTER_FRAMES frames were drawn since the first
+// report, the estimate made before the start holds; from then on the remaining and the total time
+// follow the measured frame rate alone. The rate is measured from `first`, the
+// elapsed seconds and frames of the first report, so that the job's start (the layers, the
+// encoder starting) does not count as drawing time; without it, from the start.
 inline constexpr double VIDEO_RATE_AFTER_SECONDS = 1.0;
+inline constexpr int64_t VIDEO_RATE_AFTER_FRAMES = 24;
+struct VideoRateStart {
+    double elapsed_seconds = 0;
+    int64_t frames = 0;
+};
 std::string video_generation_status_text(int64_t current, int64_t total, double elapsed_seconds,
-                                         double estimate_seconds);
+                                         double estimate_seconds, std::optional<VideoRateStart> first = std::nullopt);
 
 }  // namespace brivano::workbench

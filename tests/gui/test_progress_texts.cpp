@@ -45,6 +45,16 @@ TEST(ProgressTexts, VideoStatusAndSizing) {
               "Video wird erzeugt: Restzeit 18s / Gesamtzeit 20s (100/1000 Frames)");
     EXPECT_EQ(video_generation_status_text(800, 720, 5, 40),
               "Video wird erzeugt: Restzeit 1s / Gesamtzeit 5s (720/720 Frames)");
+    // Measured from the first frame report: the start of the job (1.5 s before frame 10) is not
+    // drawing time. 90 frames in 1 s after it, 900 to go: 10 s more.
+    EXPECT_EQ(video_generation_status_text(100, 1000, 2.5, 500, VideoRateStart{1.5, 10}),
+              "Video wird erzeugt: Restzeit 10s / Gesamtzeit 13s (100/1000 Frames)");
+    // A first report that is the current one says nothing yet about the rate: from the start.
+    EXPECT_EQ(video_generation_status_text(100, 1000, 2, 500, VideoRateStart{2, 100}),
+              "Video wird erzeugt: Restzeit 18s / Gesamtzeit 20s (100/1000 Frames)");
+    // Within the first second, enough frames since the first report measure the rate as well.
+    EXPECT_EQ(video_generation_status_text(50, 1000, 0.5, 60, VideoRateStart{0.2, 2}),
+              "Video wird erzeugt: Restzeit 6s / Gesamtzeit 6s (50/1000 Frames)");
     // Before that, the estimate.
     EXPECT_EQ(video_generation_status_text(3, 1000, 0.5, 60),
               "Video wird erzeugt: Restzeit 1 min 00s / Gesamtzeit 1 min 00s (3/1000 Frames)");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/common/text_var.h"
+#include "workbench/progress_texts.h"
 
 #include <QList>
 #include <QObject>
@@ -45,6 +46,8 @@ public:
 
     // Render timing owned by the video job; read for the video status line.
     std::optional<double> video_started_at;
+    // The first frame report of the running render: the rate is measured from there.
+    std::optional<workbench::VideoRateStart> video_first_report;
     double video_estimate_seconds = 0.0;
     bool video_running = false;
 

@@ -213,6 +213,7 @@ void VideoController::run_job(std::shared_ptr<video::VideoJob> job) {
     benchmark_frames_ = video::video_benchmark_frames(kind, job->format);
     status_.video_running = true;
     status_.video_started_at = started_at_;
+    status_.video_first_report.reset();
     status_.video_estimate_seconds = estimate_seconds_;
     output_path_ = job->output;
     control_ = std::make_shared<video::VideoJobControl>();
@@ -270,6 +271,7 @@ void VideoController::finish_job(video::ChartKind kind, const video::VideoJobRes
 void VideoController::reset_job_state() {
     status_.video_running = false;
     status_.video_started_at.reset();
+    status_.video_first_report.reset();
     status_.video_estimate_seconds = 0;
     control_.reset();
     output_path_.clear();

@@ -6,9 +6,9 @@
 // with BILDERORDNER they are also written there as PNG files.
 #include "gui/brivano_app.h"
 #include "gui/charts/preview_controller.h"
+#include "gui/common/messages.h"
 #include "gui/settings/window/settings_window.h"
 #include "gui/startup.h"
-#include "gui/common/messages.h"
 #include "gui/workbench/source_controller.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -234,14 +234,20 @@ int main(int argc, char** argv) {
     const QString example = QString::fromLocal8Bit(argv[2]);
     const QString out = QString::fromLocal8Bit(argv[3]);
     Pictures pictures;
-    // The pictures show where the example lies; a copy in the throwaway folder keeps the build's
-    // own paths out of the help.
-    const QString shown_example = home.filePath(QStringLiteral("Beispiele/") + QFileInfo(example).fileName());
-    QDir().mkpath(QFileInfo(shown_example).absolutePath());
+    // The pictures show where the example lies: a copy in a folder of a readable, fixed name keeps
+    // the build's own paths and a random temporary name out of the help.
+    const QString shown_folder = QDir::temp().filePath(QStringLiteral("Brivano-Beispiele"));
+    const QString shown_example = QDir(shown_folder).filePath(QFileInfo(example).fileName());
+    QDir().mkpath(shown_folder);
+    QFile::remove(shown_example);
     if (!QFile::copy(example, shown_example)) {
         fail("Beispieldatei nicht lesbar", example);
         return 1;
     }
+    struct RemoveCopy {
+        QString folder;
+        ~RemoveCopy() { QDir(folder).removeRecursively(); }
+    } remove_copy{shown_folder};
     if (!take_pictures(shown_example, home.path(), pictures)) return 1;
     if (argc == 5) {
         QDir folder(QString::fromLocal8Bit(argv[4]));

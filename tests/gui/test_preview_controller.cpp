@@ -16,6 +16,7 @@
 #include "video/draw_painter.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -206,9 +207,14 @@ TEST(Animation, TheButtonPlaysAndPauses) {
     auto* slider = bench.window->findChild<QSlider*>(QStringLiteral("period_scale"));
     slider->setValue(0);
     EXPECT_EQ(button->text(), QStringLiteral("Animation abspielen"));
+    auto* cancel = bench.window->findChild<QPushButton*>(QStringLiteral("video_cancel_button"));
+    const QPoint cancel_at = cancel->mapTo(bench.window, QPoint(0, 0));
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(preview.animation_running());
     EXPECT_EQ(button->text(), QStringLiteral("Animation anhalten"));
+    // The longer text does not push the button beside it.
+    QApplication::processEvents();
+    EXPECT_EQ(cancel->mapTo(bench.window, QPoint(0, 0)), cancel_at);
     ASSERT_TRUE(QTest::qWaitFor([&] { return preview.preview_index() > 0; }, 5000));
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_FALSE(preview.animation_running());

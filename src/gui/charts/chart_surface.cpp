@@ -83,6 +83,11 @@ ChartSurface::ChartSurface(TextVar* status_line, TextVar* video_status, const QS
     controls_layout->setContentsMargins(0, 0, 0, 0);
     animate_button_ = named_button(texts::PLAY_ANIMATION, "animate_button", controls);
     animate_button_->setEnabled(false);
+    // As wide as its longer text, so that nothing beside it moves when the text changes.
+    animate_button_->setText(QString::fromUtf8(texts::PAUSE_ANIMATION));
+    const int pause_width = animate_button_->sizeHint().width();
+    animate_button_->setText(QString::fromUtf8(texts::PLAY_ANIMATION));
+    animate_button_->setMinimumWidth(std::max(pause_width, animate_button_->sizeHint().width()));
     video_cancel_button_ = named_button(texts::CANCEL_VIDEO, "video_cancel_button", controls);
     video_cancel_button_->setEnabled(false);
     speed_scale_ = new QSlider(Qt::Horizontal, controls);

@@ -130,7 +130,7 @@ std::string csv_help() {
            "Ohne Felder gelten die Felder des besten Vorschlags, ohne --from-settings die Standards der\n"
            "Oberfläche (etwa keine laufenden Summen).\n"
            "Eine breite Tabelle (eine Spalte je Kategorie oder je Zeitraum) wird mit den Feldern ihres Vorschlags\n"
-           "gelesen, die inspect zeigt (etwa --category Kategorie --value Wert).\n"
+           "gelesen, die inspect zeigt (etwa --time Zeitraum --category Land --value Wert).\n"
            "\n"
            "Argumente:\n"
            "  DATEI                 die zu lesende Datei\n"

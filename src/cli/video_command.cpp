@@ -164,27 +164,43 @@ int run_video_job_command(const CliOptions& given, std::ostream& out, std::ostre
 
     ensure_gui_application();
     if (options.png) {
+        // Never over an existing file; a folder takes the picture under a name of its own.
+        fs::path png = fs::absolute(*options.png);
+        std::error_code error;
+        if (fs::is_directory(png, error))
+            png = video::unused_video_path(png, "bild_" + std::to_string(*options.frame) + ".png");
+        else
+            png = video::unused_video_path(png.parent_path(), png.filename().string());
         QImage image = video::render_video_frame_image(job, *options.frame);
-        if (!image.save(QString::fromStdString(*options.png), "PNG"))
-            throw core::Error(core::ErrorKind::Io, "PNG konnte nicht geschrieben werden: " + *options.png);
+        if (!image.save(QString::fromStdString(png.string()), "PNG"))
+            throw core::Error(core::ErrorKind::Io, "PNG konnte nicht geschrieben werden: " + png.string());
         if (options.json) {
-            out << core::dump_json(Json{{"png_path", *options.png},
+            out << core::dump_json(Json{{"png_path", png.string()},
                                         {"frame", *options.frame},
                                         {"width", image.width()},
                                         {"height", image.height()}})
                 << "\n";
         } else {
-            out << "Bild: " << *options.png << "\n";
+            out << "Bild: " << png.string() << "\n";
         }
         return 0;
     }
 
     job.ffmpeg = choose_encoder(options, err);
-    if (options.out_file) {
+    const std::string name =
+        video::video_output_file_name(job.kind, job.format, runtime::local_now(), job.ffmpeg.has_value());
+    std::error_code folder_error;
+    if (options.out_file && fs::is_directory(fs::absolute(*options.out_file), folder_error)) {
+        // A folder takes the video under its default name.
+        job.output = video::unused_video_path(fs::absolute(*options.out_file), name);
+    } else if (options.out_file) {
         job.output = fs::absolute(*options.out_file);
+        // A GIF is written as one: "x.mp4" becomes "x.gif", never GIF data behind an .mp4 name.
+        if (!job.ffmpeg && job.output.extension() != ".gif") {
+            job.output.replace_extension(".gif");
+            err << "brivano_export: Hinweis: Ein GIF wird als " << job.output.filename().string() << " geschrieben.\n";
+        }
     } else {
-        const std::string name =
-            video::video_output_file_name(job.kind, job.format, runtime::local_now(), job.ffmpeg.has_value());
         job.output = video::unused_video_path(core::paths().VIDEO_DIR, name);
     }
 

@@ -159,14 +159,18 @@ private:
     fs::path path_;
 };
 
-core::Error encoder_failure(const SubprocessResult& result) {
-    std::string message(messages::ENCODER_FAILED);
-    const std::string tail = last_lines(result.stderr_tail, 6);
-    if (!tail.empty())
-        message += "\n\n" + tail;
-    else
-        message += "\n\n" + result.status_text();
-    return core::Error(core::ErrorKind::Io, message);
+// The encoder's failure in German for the file the user asked for; ffmpeg's last lines stay as
+// detail, with the target's name where they name the part file.
+core::Error encoder_failure(const SubprocessResult& result, const fs::path& part, const fs::path& target) {
+    std::string tail = last_lines(result.stderr_tail, 6);
+    // ffmpeg saw the part file as its absolute path.
+    for (const std::string& seen : {output_path_argument(part), part.string()})
+        for (std::size_t at; !seen.empty() && (at = tail.find(seen)) != std::string::npos;)
+            tail.replace(at, seen.size(), target.string());
+    const bool full = tail.find("No space left on device") != std::string::npos;
+    std::string message = full ? messages::encoder_no_space(target.string()) : std::string(messages::ENCODER_FAILED);
+    message += "\n\n" + (tail.empty() ? result.status_text() : tail);
+    return core::Error(full ? core::ErrorKind::NoSpace : core::ErrorKind::Io, message);
 }
 
 int render_thread_count(int asked) {
@@ -413,7 +417,8 @@ public:
 
 class EncoderSink : public FrameSink {
 public:
-    EncoderSink(const VideoJob& job, const fs::path& part, VideoJobControl& control) : control_(control) {
+    EncoderSink(const VideoJob& job, const fs::path& part, VideoJobControl& control)
+        : control_(control), part_(part), target_(job.output) {
         const VideoFormat& format = job.format;
         const CommandLine command =
             ffmpeg_encode_command(static_cast<int>(format.size.width), static_cast<int>(format.size.height),
@@ -438,7 +443,7 @@ public:
         // The encoder stopped reading: its exit status and message say why, not the broken pipe.
         SubprocessResult result = process_->wait();
         if (control_.cancelled()) throw VideoCancelled();
-        throw encoder_failure(result);
+        throw encoder_failure(result, part_, target_);
     }
 
     std::size_t hold_bytes() const override { return process_->pipe_capacity(); }
@@ -447,11 +452,13 @@ public:
         process_->close_stdin();
         SubprocessResult result = process_->wait();
         control_.check();
-        if (!result.finished()) throw encoder_failure(result);
+        if (!result.finished()) throw encoder_failure(result, part_, target_);
     }
 
 private:
     VideoJobControl& control_;
+    fs::path part_;
+    fs::path target_;
     std::unique_ptr<Subprocess> process_;
 };
 
@@ -502,8 +509,23 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
     if (std::string limit = frame_limit_message(counts); !limit.empty()) result.notes.push_back(std::move(limit));
     if (!prepared.layers->background_note.empty()) result.notes.push_back(prepared.layers->background_note);
 
+    // ffmpeg picks its container by the extension; the GIF writer writes GIF whatever the name.
+    std::string extension = job.output.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    const bool known = job.ffmpeg
+                           ? (extension == ".mp4" || extension == ".mov" || extension == ".mkv" || extension == ".m4v")
+                           : extension == ".gif";
+    if (!job.output.empty() && !known)
+        throw core::Error(core::ErrorKind::Input, messages::unknown_video_extension(job.output.extension().string()));
     std::error_code folder_error;
     if (!job.output.parent_path().empty()) fs::create_directories(job.output.parent_path(), folder_error);
+    // Before the first frame: a folder that cannot take the video is said as such, not as ffmpeg's
+    // complaint about a hidden part file.
+    const fs::path folder = job.output.parent_path().empty() ? fs::path(".") : job.output.parent_path();
+    if (::access(folder.c_str(), W_OK) != 0)
+        throw core::Error(errno == ENOENT ? core::ErrorKind::NotFound : core::ErrorKind::Permission,
+                          messages::folder_not_writable(folder.string()));
     remove_orphaned_part_files(job.output.parent_path().empty() ? fs::path(".") : job.output.parent_path());
     PartialFile part(partial_video_path(job.output));
 

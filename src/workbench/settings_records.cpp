@@ -1,5 +1,6 @@
 #include "workbench/settings_records.h"
 
+#include "core/unicode.h"
 #include "workbench/fonts.h"
 #include "workbench/period_order.h"
 #include "workbench/text_rules.h"
@@ -153,6 +154,7 @@ std::optional<std::string> stored_text(const Json* value) {
     if (value->is_number() && value->get<double>() == 0) return std::nullopt;
     auto text = value_text(*value);
     if (!text || text->empty()) return std::nullopt;
+    if (text->size() > SETTING_TEXT_LIMIT) text->resize(core::unicode::prefix_bytes(*text, SETTING_TEXT_LIMIT));
     return text;
 }
 

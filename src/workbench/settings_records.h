@@ -12,7 +12,10 @@ namespace brivano::workbench {
 
 // Text of a stored value when reading at start: a text as it is, a number in its shortest form
 // ("30", "12.5"). Missing, null, empty text, the number 0, flags, lists and objects give nothing,
-// so that the setting keeps its default.
+// so that the setting keeps its default. The file is outside input: a text is cut to
+// SETTING_TEXT_LIMIT characters (a unit of a million characters would make every frame take
+// seconds).
+inline constexpr std::size_t SETTING_TEXT_LIMIT = 4096;
 std::optional<std::string> stored_text(const core::Json* value);
 
 // Text of a value taken from a profile: a text as it is, a number in its shortest form; anything

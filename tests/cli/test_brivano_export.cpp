@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -40,6 +42,9 @@ ProcessResult run_export(const std::vector<std::string>& args, const fs::path& h
     for (auto& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> env_text = {"BRIVANO_HOME=" + home.string(), "HOME=" + home.string(), "LANG=C.UTF-8"};
+    // The sanitizers' settings of the test run hold for the program it starts, too.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char* value = std::getenv(name)) env_text.push_back(std::string(name) + "=" + value);
     std::vector<char*> envp;
     for (auto& e : env_text) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -181,6 +186,48 @@ TEST(BrivanoExport, RowsThatEinzelwerteDropsAreSaidOnStandardError) {
         EXPECT_EQ(run.err.find(notice) != std::string::npos, c.said) << c.args.front() << ": " << run.err;
     }
 }
+
+#ifdef BRIVANO_CLI_VIDEO
+TEST(BrivanoExport, VideoOutputsNeverOverwriteAndMatchTheirFormat) {
+    TempDir home, out;
+    const std::string data = (DATA / "klein.csv").string();
+    const std::vector<std::string> small = {"--time", "Jahr", "--category", "Land", "--value", "Wert"};
+    auto video = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), small.begin(), small.end());
+        args.insert(args.begin(), "video");
+        args.push_back(data);
+        return run_export(args, home.path());
+    };
+    // A picture never replaces a file; a folder takes it under a name of its own.
+    write_file(out / "bild.png", "alt");
+    ProcessResult png = video({"--frame", "0", "--png", (out / "bild.png").string()});
+    ASSERT_EQ(png.status, 0) << png.err;
+    EXPECT_EQ(read_file(out / "bild.png"), "alt");
+    EXPECT_EQ(png.out, "Bild: " + (out / "bild_2.png").string() + "\n");
+    EXPECT_TRUE(fs::exists(out / "bild_2.png"));
+    ProcessResult into = video({"--frame", "1", "--png", out.path().string()});
+    ASSERT_EQ(into.status, 0) << into.err;
+    EXPECT_TRUE(fs::exists(out / "bild_1.png")) << into.out;
+
+    // A GIF asked for under an .mp4 name is written as .gif; a folder as --out takes the default name.
+    const std::vector<std::string> tiny = {"--format", "gif", "--duration", "1", "--fps", "2", "--size", "640x480"};
+    std::vector<std::string> gif = tiny;
+    gif.insert(gif.end(), {"--out", (out / "film.mp4").string()});
+    ProcessResult as_gif = video(gif);
+    ASSERT_EQ(as_gif.status, 0) << as_gif.err;
+    EXPECT_FALSE(fs::exists(out / "film.mp4"));
+    EXPECT_TRUE(fs::exists(out / "film.gif"));
+    EXPECT_NE(as_gif.err.find("Ein GIF wird als film.gif geschrieben."), std::string::npos) << as_gif.err;
+    fs::create_directories(out / "ordner");
+    std::vector<std::string> folder = tiny;
+    folder.insert(folder.end(), {"--out", (out / "ordner").string()});
+    ProcessResult in_folder = video(folder);
+    ASSERT_EQ(in_folder.status, 0) << in_folder.err;
+    int gifs = 0;
+    for (const auto& entry : fs::directory_iterator(out / "ordner")) gifs += entry.path().extension() == ".gif";
+    EXPECT_EQ(gifs, 1);
+}
+#endif
 
 TEST(BrivanoExport, CsvDefaultsToTheBestSuggestionIntoTheExportFolder) {
     TempDir home;

@@ -418,7 +418,7 @@ TEST(MusicPlayer, WithoutAPlayerTheDesktopOpensTheFile) {
     EXPECT_TRUE(bench.started.empty());
     ASSERT_EQ(bench.opened.size(), 1u);
     EXPECT_EQ(bench.opened.back(), bench.dir / "lib" / "audio" / "alpha.ogg");
-    EXPECT_EQ(bench.app->status().status_var.get(), QStringLiteral("Öffne Musik in Windows-App: Alpha"));
+    EXPECT_EQ(bench.app->status().status_var.get(), QStringLiteral("Öffne Musik in Standard-App: Alpha"));
 
     // A player that cannot start falls back the same way.
     bench.ffplay = true;

@@ -141,6 +141,36 @@ TEST(ReadMusicCandidates, AtMostEightyRows) {
     ASSERT_EQ(tracks.size(), MUSIC_CANDIDATE_LIMIT);
     EXPECT_EQ(tracks.front().track_id, "99");
     EXPECT_EQ(tracks.back().track_id, "20");
+
+    // Many more rows than are kept while reading: the best 80 all the same, equal ones in table order.
+    Library many(folder.path() / "viele.sqlite");
+    many.exec("begin");
+    std::vector<std::pair<int, int>> expected;  // (-quality, row)
+    for (int i = 0; i < 2000; ++i) {
+        const int quality = (i * 37) % 500;
+        many.add(std::to_string(i), "'CC0'", "NULL", "'a.wav'", "100", std::to_string(quality));
+        expected.emplace_back(-quality, i);
+    }
+    many.exec("commit");
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> best;
+    for (std::size_t i = 0; i < MUSIC_CANDIDATE_LIMIT; ++i) best.push_back(std::to_string(expected[i].second));
+    EXPECT_EQ(ids(read_music_candidates(many.path(), 30)), best);
+}
+
+TEST(ReadMusicCandidates, AViewWithoutEndIsStoppedInGerman) {
+    TempFolder folder;
+    Library library(folder.path() / "endlos.sqlite",
+                    "create view tracks as with recursive n(i) as (select 1 union all select i + 1 from n) "
+                    "select i as track_id, 'CC0' as license, 'a.wav' as local_path, 100 as duration from n");
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        read_music_candidates(library.path(), 30, std::chrono::milliseconds(300));
+        ADD_FAILURE() << "an endless view was read to its end";
+    } catch (const core::Error& error) {
+        EXPECT_NE(std::string(error.what()).find("länger als 300 ms"), std::string::npos) << error.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
 TEST(ReadMusicCandidates, UnreadableLibrariesRaiseAndAreNeverCreated) {

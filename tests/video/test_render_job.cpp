@@ -354,6 +354,57 @@ TEST(BackgroundPicture, UnusablePicturesAreSaidAndAHugeOneIsNeverDecoded) {
     EXPECT_EQ(result.notes[0].rfind("Das Hintergrundbild ist kein lesbares Bild", 0), 0u) << result.notes[0];
 }
 
+TEST(RunVideoJob, FailuresAreSaidForTheFileAskedFor) {
+    TempFolder folder;
+    // ffmpeg's own words name its (hidden) part file; the user asked for video.mp4.
+    const fs::path full =
+        write_script(folder.path(), "ffmpeg",
+                     "for last; do :; done\n"
+                     "echo \"[out#0/mp4] Error writing trailer of $last: No space left on device\" >&2\n"
+                     "exit 1\n");
+    VideoJob job = small_job();
+    job.ffmpeg = full;
+    job.output = folder.path() / "video.mp4";
+    VideoJobControl control;
+    try {
+        run_video_job(job, control);
+        ADD_FAILURE() << "no error";
+    } catch (const core::Error& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind("Kein Platz mehr auf dem Datenträger: " + job.output.string() + "\n\n", 0), 0u)
+            << message;
+        EXPECT_NE(message.find("Error writing trailer of " + job.output.string() + ": No space left"),
+                  std::string::npos)
+            << message;
+        EXPECT_EQ(message.find(".part"), std::string::npos) << message;
+    }
+    EXPECT_TRUE(files_in(folder.path()).size() == 1u);  // only the script
+
+    // A folder that cannot be made, and an extension ffmpeg knows no container for: before any frame.
+    fs::create_directories(folder.path() / "out");
+    { std::ofstream(folder.path() / "datei") << "x"; }
+    struct Case {
+        fs::path output;
+        std::string start;
+    } cases[] = {
+        {folder.path() / "datei" / "unter" / "video.mp4",
+         "Ordner " + (folder.path() / "datei" / "unter").string() + " ist nicht beschreibbar."},
+        {folder.path() / "out" / "video.abc", "Unbekannte Dateiendung „.abc“ für ein Video"},
+    };
+    for (const Case& c : cases) {
+        VideoJob refused = small_job();
+        refused.ffmpeg = full;
+        refused.output = c.output;
+        try {
+            run_video_job(refused, control);
+            ADD_FAILURE() << c.output << ": no error";
+        } catch (const core::Error& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(c.start, 0), 0u) << error.what();
+        }
+    }
+    EXPECT_TRUE(files_in(folder.path() / "out").empty());
+}
+
 TEST(RunVideoJob, CancelAtEachStageLeavesNothing) {
     auto ffmpeg = find_on_path("ffmpeg");
     struct Case {
@@ -616,7 +667,14 @@ TEST(VideoCommand, AKilledCommandTakesItsEncoderAlongAndTheNextRunClearsItsPartF
         encoders = children_of(child);
     }
     ASSERT_FALSE(encoders.empty()) << "no encoder started";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The encoder writes its part file once the first frames reach it (slowly under sanitizers).
+    auto part_files = [&] {
+        int parts = 0;
+        for (const fs::path& file : files_in(out)) parts += partial_video_owner(file.filename().string()) ? 1 : 0;
+        return parts;
+    };
+    for (int wait = 0; wait < 300 && part_files() == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -630,11 +688,6 @@ TEST(VideoCommand, AKilledCommandTakesItsEncoderAlongAndTheNextRunClearsItsPartF
         if (!gone) ::kill(encoder, SIGKILL);
     }
     // The killed run's part file is there until the next run in that folder removes it.
-    auto part_files = [&] {
-        int parts = 0;
-        for (const fs::path& file : files_in(out)) parts += partial_video_owner(file.filename().string()) ? 1 : 0;
-        return parts;
-    };
     EXPECT_EQ(part_files(), 1);
     const pid_t next = start("1", out / "kurz.mp4");
     ASSERT_EQ(::waitpid(next, &status, 0), next);

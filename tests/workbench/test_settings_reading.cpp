@@ -69,6 +69,12 @@ TEST(ReadingAtStart, OptionsFallBackToTheirDefault) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(text_of(read_one(c.key, c.stored), c.key), c.expected) << c.key << " " << c.stored.dump();
+    // A text of a million characters is cut to 4096 characters (whole ones: "ä" is two bytes).
+    std::string huge;
+    for (int i = 0; i < 500'000; ++i) huge += "äx";
+    const std::string unit = text_of(read_one("unit_label", huge), "unit_label");
+    EXPECT_EQ(unit.size(), 2048u * 3);
+    EXPECT_EQ(unit.substr(0, 3), "äx");
 }
 
 TEST(ReadingAtStart, TextsAndNumbersTakeTheStoredTextOrTheDefault) {

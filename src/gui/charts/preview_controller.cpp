@@ -11,6 +11,7 @@
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/task_runner.h"
+#include "gui/texts.h"
 #include "video/draw_painter.h"
 #include "workbench/active_rows.h"
 #include "workbench/display_settings.h"
@@ -269,17 +270,15 @@ void PreviewController::show_preview(const wb::PreviewResult& result,
     const wb::SharedSnapshots& data = result.data;
     const wb::Settings& settings = settings_.model().values();
     aggregation_label.set(
-        QStringLiteral("Zusammenführung: ") +
+        QString::fromUtf8(texts::AGGREGATION_PREFIX) +
         qs(wb::aggregation_text(core::aggregation_token(data ? data->aggregation() : core::Aggregation::None))));
     if (!data || data->empty()) {
         if (result.partial) {
-            status_.update_progress(
-                QStringLiteral("Schnelle Vorschau hatte noch keine Werte, vollständige Vorschau läuft..."),
-                std::nullopt, std::nullopt);
+            status_.update_progress(QString::fromUtf8(texts::QUICK_PREVIEW_EMPTY), std::nullopt, std::nullopt);
             return;
         }
-        clear_charts(QStringLiteral("Die aktuelle Auswahl enthält keine darstellbaren Werte."));
-        status_.finish_progress(QStringLiteral("Keine Vorschauwerte gefunden."));
+        clear_charts(QString::fromUtf8(texts::NO_DRAWABLE_VALUES));
+        status_.finish_progress(QString::fromUtf8(texts::NO_PREVIEW_VALUES));
         emit preview_shown(false);
         return;
     }
@@ -310,17 +309,11 @@ void PreviewController::show_preview(const wb::PreviewResult& result,
 
     if (result.partial) {
         draw_pending_slider_message();
-        charts_.set_summary(
-            result.partial_message.empty()
-                ? QStringLiteral("Neuester Zeitpunkt sichtbar. Die vollständige Vorschau und der Slider "
-                                 "werden weiter berechnet.")
-                : qs(result.partial_message));
+        charts_.set_summary(result.partial_message.empty() ? QString::fromUtf8(texts::NEWEST_VISIBLE_SUMMARY)
+                                                           : qs(result.partial_message));
         status_.start_analysis_blink();
-        status_.update_progress(QStringLiteral("Neuester Zeitpunkt sichtbar, vollständiger Slider folgt..."),
-                                std::nullopt, std::nullopt);
-        status_.row_count_var.set(
-            QStringLiteral("Neuester Zeitpunkt ist sichtbar. Die restlichen Zeitpunkte werden "
-                           "rückwärts berechnet; Sie können weiterarbeiten."));
+        status_.update_progress(QString::fromUtf8(texts::NEWEST_VISIBLE_PROGRESS), std::nullopt, std::nullopt);
+        status_.row_count_var.set(QString::fromUtf8(texts::NEWEST_VISIBLE_ROWS));
         if (settings.auto_play && last > 0) start_animation(0);
         emit preview_shown(true);
         return;
@@ -328,9 +321,9 @@ void PreviewController::show_preview(const wb::PreviewResult& result,
     draw_slider_ticks();
     status_.stop_analysis_blink(true);
     if (source)
-        status_.row_count_var.set(QStringLiteral("%1 Zeilen analysiert. Vollständiger Slider bereit.")
-                                      .arg(static_cast<qulonglong>(source->row_count())));
-    QString done = done_status_.isEmpty() ? QStringLiteral("Diagramm-Vorschau bereit.") : done_status_;
+        status_.row_count_var.set(
+            QString::fromUtf8(texts::ROWS_ANALYSED).arg(static_cast<qulonglong>(source->row_count())));
+    QString done = done_status_.isEmpty() ? QString::fromUtf8(texts::PREVIEW_READY) : done_status_;
     // Rows that "Einzelwerte" dropped are said, not kept silent.
     if (const std::string notice = wb::overwritten_rows_notice(result.overwritten_rows); !notice.empty())
         done += QLatin1Char(' ') + qs(notice);
@@ -369,16 +362,16 @@ void PreviewController::draw_charts(std::optional<int> index, bool redraw_ticks)
     std::vector<charts::ChartItem> items = spec.items(values);
 
     update_category_list(static_cast<std::size_t>(shown));
-    charts_.set_period_text(QStringLiteral("Zeitpunkt: %1 (%2 von %3)")
+    charts_.set_period_text(QString::fromUtf8(texts::PERIOD_LINE)
                                 .arg(qs(wb::format_period_label(settings, period)))
                                 .arg(shown + 1)
                                 .arg(periods.size()));
     if (items.empty()) {
-        charts_.set_summary(QStringLiteral("Keine positiven Werte für diesen Zeitpunkt."));
+        charts_.set_summary(QString::fromUtf8(texts::NO_POSITIVE_VALUES_HERE));
     } else {
         const core::DataSourcePtr source = source_ ? source_() : nullptr;
         const std::string filters = wb::filter_summary(source, wb::filter_state(settings), *columns_);
-        charts_.set_summary(QStringLiteral("%1 Einzelkategorien, Diagramm zeigt %2 Werte. %3. Filter: %4.")
+        charts_.set_summary(QString::fromUtf8(texts::PREVIEW_SUMMARY)
                                 .arg(data_->categories().size())
                                 .arg(items.size())
                                 .arg(aggregation_label.get())

@@ -8,6 +8,7 @@
 #include "gui/resources.h"
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
+#include "gui/texts.h"
 #include "video/subprocess.h"
 
 #include <QCoreApplication>
@@ -124,22 +125,21 @@ void MusicController::confirm_music_for_video(double duration, const video::Vide
         return;
     }
     video::MusicTrack track = video::accept_music_for_video(*choice.track, format);
-    messages_.ask_yes_no_cancel(qs(video::music_question_text(*choice.track)),
-                                [this, track = std::move(track), answer = std::move(answer)](Messages::Answer reply) {
-                                    switch (reply) {
-                                        case Messages::Answer::Cancel:
-                                            answer({.cancel = true, .track = std::nullopt});
-                                            return;
-                                        case Messages::Answer::No:
-                                            set_status(QStringLiteral("Video wird ohne Musik erzeugt."));
-                                            answer({});
-                                            return;
-                                        case Messages::Answer::Yes:
-                                            set_status(QStringLiteral("Musik: ") + title_and_licence(track));
-                                            answer({.cancel = false, .track = track});
-                                            return;
-                                    }
-                                });
+    messages_.ask_yes_no_cancel(
+        qs(video::music_question_text(*choice.track)),
+        [this, track = std::move(track), answer = std::move(answer)](Messages::Answer reply) {
+            switch (reply) {
+                case Messages::Answer::Cancel: answer({.cancel = true, .track = std::nullopt}); return;
+                case Messages::Answer::No:
+                    set_status(QString::fromUtf8(texts::VIDEO_WITHOUT_MUSIC_STATUS));
+                    answer({});
+                    return;
+                case Messages::Answer::Yes:
+                    set_status(QString::fromUtf8(texts::MUSIC_PREFIX) + title_and_licence(track));
+                    answer({.cancel = false, .track = track});
+                    return;
+            }
+        });
 }
 
 void MusicController::show_music_suggestion() {
@@ -149,12 +149,11 @@ void MusicController::show_music_suggestion() {
                                    video::music_search_places().program_folder);
     if (!choice.status.empty()) set_status(qs(choice.status));
     if (!choice.track) {
-        messages_.show(Messages::Kind::Information,
-                       QStringLiteral("Keine passende Musikdatenbank oder kein passender lokaler Track gefunden."));
+        messages_.show(Messages::Kind::Information, QString::fromUtf8(texts::NO_MATCHING_MUSIC));
         return;
     }
     messages_.show(Messages::Kind::Information, qs(video::music_suggestion_text(*choice.track)));
-    set_status(QStringLiteral("Vorschlag: ") + title_and_licence(*choice.track));
+    set_status(QString::fromUtf8(texts::SUGGESTION_PREFIX) + title_and_licence(*choice.track));
 }
 
 void MusicController::choose_music_library_path() {
@@ -163,7 +162,7 @@ void MusicController::choose_music_library_path() {
                   [this](const QString& path) {
                       if (path.isEmpty()) return;
                       settings_.model().set(keys::music_library_path, path.toStdString());
-                      set_status(QStringLiteral("Musikdatenbank gewählt: ") + path);
+                      set_status(QString::fromUtf8(texts::MUSIC_LIBRARY_CHOSEN) + path);
                       settings_.persistence().remember_settings_later();
                   });
 }
@@ -171,13 +170,13 @@ void MusicController::choose_music_library_path() {
 std::optional<fs::path> MusicController::autodetect_music_library_path() {
     std::optional<fs::path> found = resolve_library(true);
     if (!found) {
-        set_status(QStringLiteral("Keine Music-Library-Datenbank gefunden."));
+        set_status(QString::fromUtf8(texts::NO_MUSIC_LIBRARY));
         messages_.show(Messages::Kind::Information,
                        QStringLiteral("Keine Music-Library-Datenbank gefunden. Bitte music_library.sqlite manuell "
                                       "auswählen."));
         return std::nullopt;
     }
-    set_status(QStringLiteral("Musikdatenbank gefunden: ") + qs(found->string()));
+    set_status(QString::fromUtf8(texts::MUSIC_LIBRARY_FOUND) + qs(found->string()));
     settings_.persistence().remember_settings_later();
     return found;
 }
@@ -189,8 +188,7 @@ void MusicController::open_music_player_window() {
                                        format.title, video::music_search_places().program_folder);
     if (!list.status.empty()) set_status(qs(list.status));
     if (list.tracks.empty()) {
-        messages_.show(Messages::Kind::Information,
-                       QStringLiteral("Keine passende Musikdatenbank oder kein lokaler Track gefunden."));
+        messages_.show(Messages::Kind::Information, QString::fromUtf8(texts::NO_MUSIC_TRACK));
         return;
     }
     close_player_window();
@@ -293,7 +291,7 @@ void MusicController::play_selected_track() {
     std::error_code error;
     if (!fs::is_regular_file(track.audio_path, error)) {
         messages_.show(Messages::Kind::Error,
-                       QStringLiteral("Audiodatei nicht gefunden:\n") + qs(track.audio_path.string()));
+                       QString::fromUtf8(texts::AUDIO_NOT_FOUND) + qs(track.audio_path.string()));
         return;
     }
     if (std::optional<fs::path> ffplay = ffplay_finder_()) {
@@ -302,7 +300,7 @@ void MusicController::play_selected_track() {
         command.program = ffplay->string();
         try {
             stop_preview_ = player_starter_(command);
-            set_status(QStringLiteral("Spiele Vorschau: ") + qs(track.title));
+            set_status(QString::fromUtf8(texts::PLAYING_PREVIEW) + qs(track.title));
             return;
         } catch (const std::exception&) {
             // A player that does not start leaves the desktop's own program.
@@ -311,10 +309,10 @@ void MusicController::play_selected_track() {
     }
     try {
         opener_(track.audio_path);
-        set_status(QStringLiteral("Öffne Musik in Windows-App: ") + qs(track.title));
+        set_status(QString::fromUtf8(texts::OPENING_MUSIC) + qs(track.title));
     } catch (const std::exception& failure) {
         messages_.show(Messages::Kind::Error,
-                       QStringLiteral("Musik konnte nicht geöffnet werden:\n") + qs(core::describe_exception(failure)));
+                       QString::fromUtf8(texts::MUSIC_NOT_OPENED) + qs(core::describe_exception(failure)));
     }
 }
 

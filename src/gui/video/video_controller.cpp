@@ -36,7 +36,7 @@ constexpr const char* FFMPEG_PROMPT_DATE = "ffmpeg_prompt_date";
 constexpr const char* FFMPEG_MISSING_STATUS = "FFmpeg fehlt; Video-Fallback wird genutzt und dauert deutlich länger.";
 
 QString engine_text(bool with_ffmpeg) {
-    return with_ffmpeg ? QStringLiteral("FFmpeg") : QStringLiteral("Fallback ohne FFmpeg");
+    return QString::fromUtf8(with_ffmpeg ? texts::ENGINE_FFMPEG : texts::ENGINE_FALLBACK);
 }
 
 std::string today_text() {
@@ -89,7 +89,7 @@ void VideoController::set_status(const QString& text) { status_.video_status_var
 void VideoController::generate_video(video::ChartKind kind) {
     if (!preview_ || !settings_ || !tasks_ || !messages_) return;
     if (preview_->preview_periods().empty() || !preview_->preview_data()) {
-        messages_->show(Messages::Kind::Information, QStringLiteral("Bitte zuerst eine Vorschau berechnen."));
+        messages_->show(Messages::Kind::Information, QString::fromUtf8(texts::MAKE_PREVIEW_FIRST));
         return;
     }
     if (running() || asking_music_) return;
@@ -133,8 +133,7 @@ void VideoController::offer_ffmpeg_install_once_per_day(std::function<void()> go
                 started = installer_();
             } catch (const std::exception& error) {
                 messages_->show(Messages::Kind::Error,
-                                QStringLiteral("FFmpeg-Installation konnte nicht gestartet werden:\n") +
-                                    qs(core::describe_exception(error)));
+                                QString::fromUtf8(texts::FFMPEG_INSTALL_FAILED) + qs(core::describe_exception(error)));
                 go_on();
                 return;
             }
@@ -206,8 +205,7 @@ void VideoController::run_job(std::shared_ptr<video::VideoJob> job) {
     estimate_seconds_ =
         static_cast<double>(video::estimate_video_seconds(kind, job->format, with_ffmpeg, settings_->document()));
     const QString estimate = qs(workbench::format_duration_estimate(estimate_seconds_));
-    set_status(QStringLiteral("Video wird erzeugt (") + engine_text(with_ffmpeg) + QStringLiteral("); Restzeit ") +
-               estimate + QStringLiteral(" / Gesamtzeit ca. ") + estimate + QStringLiteral("."));
+    set_status(QString::fromUtf8(texts::VIDEO_RUNNING).arg(engine_text(with_ffmpeg), estimate));
     started_at_ = status_.clock();
     benchmark_key_ = video::video_benchmark_key(job->format, with_ffmpeg);
     benchmark_frames_ = video::video_benchmark_frames(kind, job->format);
@@ -219,8 +217,8 @@ void VideoController::run_job(std::shared_ptr<video::VideoJob> job) {
     control_ = std::make_shared<video::VideoJobControl>();
 
     start_blink();
-    status_.start_progress(QStringLiteral("Erzeuge Video (") + engine_text(with_ffmpeg) + QStringLiteral(")..."));
-    status_.progress_eta_var.set(QStringLiteral("ca. ") + estimate);
+    status_.start_progress(QString::fromUtf8(texts::VIDEO_PROGRESS).arg(engine_text(with_ffmpeg)));
+    status_.progress_eta_var.set(QString::fromUtf8(texts::ABOUT) + estimate);
 
     TaskRunner::Options options;
     options.supersede = false;
@@ -260,12 +258,12 @@ void VideoController::finish_job(video::ChartKind kind, const video::VideoJobRes
     last_video_paths_[kind] = result.output;
     set_video_buttons_enabled(true);
     update_video_view_buttons();
-    status_.finish_progress(QStringLiteral("Video fertig."));
-    QString done = QStringLiteral("Video erzeugt: ") + qs(result.output.string());
+    status_.finish_progress(QString::fromUtf8(texts::VIDEO_DONE_PROGRESS));
+    QString done = QString::fromUtf8(texts::VIDEO_DONE_STATUS) + qs(result.output.string());
     for (const std::string& note : result.notes) done += QStringLiteral(" ") + qs(note);
     set_status(done);
     emit video_done(qs(result.output.string()));
-    messages_->show(Messages::Kind::Information, QStringLiteral("Video erzeugt:\n") + qs(result.output.string()));
+    messages_->show(Messages::Kind::Information, QString::fromUtf8(texts::VIDEO_DONE_BOX) + qs(result.output.string()));
 }
 
 void VideoController::reset_job_state() {
@@ -283,7 +281,7 @@ void VideoController::reset_job_state() {
 void VideoController::cancel_video() {
     if (!running() || !control_) return;
     control_->cancel();
-    const QString text = QStringLiteral("Videoerzeugung wird abgebrochen...");
+    const QString text = QString::fromUtf8(texts::VIDEO_CANCELLING);
     set_status(text);
     status_.status_var.set(text);
 }
@@ -345,9 +343,7 @@ void VideoController::view_video(video::ChartKind kind) {
     auto path = last_video(kind);
     std::error_code error;
     if (!path || !std::filesystem::is_regular_file(*path, error)) {
-        if (messages_)
-            messages_->show(Messages::Kind::Information,
-                            QStringLiteral("Für dieses Diagramm wurde noch kein Video erzeugt."));
+        if (messages_) messages_->show(Messages::Kind::Information, QString::fromUtf8(texts::NO_VIDEO_YET));
         update_video_view_buttons();
         return;
     }
@@ -355,9 +351,8 @@ void VideoController::view_video(video::ChartKind kind) {
         opener_(*path);
     } catch (const std::exception& failure) {
         if (messages_)
-            messages_->show(Messages::Kind::Error, QStringLiteral("Video konnte nicht geöffnet werden:\n") +
-                                                       qs(path->string()) + QStringLiteral("\n\n") +
-                                                       qs(core::describe_exception(failure)));
+            messages_->show(Messages::Kind::Error, QString::fromUtf8(texts::VIDEO_NOT_OPENED) + qs(path->string()) +
+                                                       QStringLiteral("\n\n") + qs(core::describe_exception(failure)));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/task_runner.h"
+#include "gui/texts.h"
 #include "workbench/filters.h"
 #include "workbench/progress_texts.h"
 
@@ -90,7 +91,7 @@ void SourceController::choose_file() {
 void SourceController::load_last_file() {
     auto file = wb::last_file_to_load(settings_.document());
     if (!file) {
-        messages_.show(Messages::Kind::Information, QStringLiteral("Es ist noch keine Datei gespeichert."));
+        messages_.show(Messages::Kind::Information, QString::fromUtf8(texts::NO_FILE_SAVED));
         return;
     }
     load_file(qs(file->path), file->dataset ? std::optional<QString>(qs(*file->dataset)) : std::nullopt);
@@ -98,10 +99,10 @@ void SourceController::load_last_file() {
 
 void SourceController::load_file(const QString& path, const std::optional<QString>& dataset) {
     file_var.set(path);
-    status_.start_analysis_notice(QStringLiteral("Datei wird geladen und danach analysiert"),
+    status_.start_analysis_notice(QString::fromUtf8(texts::LOADING_NOTICE),
                                   wb::load_estimate_seconds(path.toStdString()));
-    status_.start_progress(QStringLiteral("Lade Datenquelle..."));
-    emit clear_charts_requested(QStringLiteral("Datenquelle wird geladen."));
+    status_.start_progress(QString::fromUtf8(texts::LOADING_PROGRESS));
+    emit clear_charts_requested(QString::fromUtf8(texts::LOADING_CHARTS));
 
     std::string file = path.toStdString();
     std::optional<std::string> name;
@@ -128,7 +129,7 @@ void SourceController::load_file(const QString& path, const std::optional<QStrin
 
 void SourceController::after_failed_load() {
     // The source that stays current is shown again as it was.
-    file_var.set(source_ ? qs(current_ref_.path) : QStringLiteral("Keine Datei geladen"));
+    file_var.set(source_ ? qs(current_ref_.path) : QString::fromUtf8(texts::NO_FILE_LOADED));
     if (source_) {
         dataset_var.set(qs(current_ref_.dataset));
         emit refresh_requested();
@@ -209,7 +210,7 @@ void SourceController::finish_set_source(std::optional<core::Json> selection) {
     status_.summary_var.set(qs(wb::loaded_summary(current_ref_.path, current_ref_.dataset)));
     status_.row_count_var.set(QStringLiteral("%1 Zeilen werden für die Analyse betrachtet.")
                                   .arg(static_cast<qulonglong>(source_->row_count())));
-    status_.finish_progress(QStringLiteral("Datenquelle geladen."));
+    status_.finish_progress(QString::fromUtf8(texts::SOURCE_LOADED));
     inspect_current();
 }
 
@@ -220,9 +221,9 @@ void SourceController::inspect_current() {
         load_file(qs(loaded_->path), chosen);
         return;
     }
-    status_.start_analysis_notice(QStringLiteral("Datei wird analysiert"),
+    status_.start_analysis_notice(QString::fromUtf8(texts::ANALYSING_NOTICE),
                                   wb::inspect_estimate_seconds(static_cast<int64_t>(loaded_->row_count())));
-    status_.start_progress(QStringLiteral("Untersuche Felder..."));
+    status_.start_progress(QString::fromUtf8(texts::ANALYSING_PROGRESS));
     core::DataSourcePtr source = loaded_;
     tasks_.run(INSPECT_TASK, [this, source](const TaskContext& context) -> std::function<void()> {
         auto found = core::inspect_source(*source, context.progress_callback());
@@ -250,7 +251,7 @@ void SourceController::_show_suggestions(const std::vector<core::FieldSuggestion
             QStringLiteral("%1 Zeilen wurden analysiert.").arg(static_cast<qulonglong>(source_->row_count())));
 
     if (suggestions_.empty()) {
-        const QString none = QStringLiteral("Keine geeignete Feldkombination gefunden.");
+        const QString none = QString::fromUtf8(texts::NO_FIELD_COMBINATION);
         status_.finish_progress(none);
         emit clear_charts_requested(none);
         selection_from_settings_ = false;

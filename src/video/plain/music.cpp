@@ -271,7 +271,8 @@ std::optional<fs::path> resolve_music_library_path(std::string_view configured, 
     return std::nullopt;
 }
 
-std::vector<MusicTrack> read_music_candidates(const fs::path& database, double minimum_seconds) {
+std::vector<MusicTrack> read_music_candidates(const fs::path& database, double minimum_seconds,
+                                              std::chrono::milliseconds time_limit) {
     // Read-only and never created: a missing library is an error, not a new empty file beside the video.
     core::SqliteConnection connection(database.string());
     {
@@ -293,39 +294,47 @@ std::vector<MusicTrack> read_music_candidates(const fs::path& database, double m
             if (at[k] < 0 && name == COLUMN_NAMES[k]) at[k] = c;
         }
     }
-    std::vector<MusicTrack> tracks;
-    while (connection.step(row)) {
-        MusicTrack track = read_track(row, at);
-        if (track.local_path.empty() || !(track.duration > 0) || !is_licence_safe(track)) continue;
-        tracks.push_back(std::move(track));
-    }
-    statement.reset();
-
+    // A library is outside input: a recursive view never ends and a huge table must not be held
+    // whole. Reading stops after a time and a number of rows, and only the best tracks so far are
+    // kept (the order below, ties by their place in the table).
+    connection.set_deadline(std::chrono::steady_clock::now() + time_limit, time_limit);
     const double minimum = finite_or_zero(minimum_seconds);
     struct Key {
         bool needs_credit;
         bool too_short;
         double quality, repeatability, duration;
+        std::size_t row;
     };
-    std::vector<std::pair<Key, std::size_t>> order;
-    order.reserve(tracks.size());
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-        const MusicTrack& t = tracks[i];
-        order.push_back(
-            {{!is_free_licence(t), t.duration < minimum, t.quality_score, t.repeatability_score, t.duration}, i});
-    }
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-        const Key& x = a.first;
-        const Key& y = b.first;
+    auto before = [](const Key& x, const Key& y) {
         if (x.needs_credit != y.needs_credit) return !x.needs_credit;
         if (x.too_short != y.too_short) return !x.too_short;
         if (x.quality != y.quality) return x.quality > y.quality;
         if (x.repeatability != y.repeatability) return x.repeatability > y.repeatability;
-        return x.duration > y.duration;
-    });
+        if (x.duration != y.duration) return x.duration > y.duration;
+        return x.row < y.row;
+    };
+    std::vector<std::pair<Key, MusicTrack>> kept;
+    auto keep_best = [&] {
+        std::sort(kept.begin(), kept.end(), [&](const auto& a, const auto& b) { return before(a.first, b.first); });
+        if (kept.size() > MUSIC_CANDIDATE_LIMIT) kept.resize(MUSIC_CANDIDATE_LIMIT);
+    };
+    std::size_t rows = 0;
+    while (connection.step(row)) {
+        if (++rows > MUSIC_LIBRARY_ROW_LIMIT)
+            throw core::Error(core::ErrorKind::TooLarge,
+                              messages::music_library_too_many_rows(MUSIC_LIBRARY_ROW_LIMIT));
+        MusicTrack track = read_track(row, at);
+        if (track.local_path.empty() || !(track.duration > 0) || !is_licence_safe(track)) continue;
+        const Key key{!is_free_licence(track),   track.duration < minimum, track.quality_score,
+                      track.repeatability_score, track.duration,           rows};
+        kept.emplace_back(key, std::move(track));
+        if (kept.size() >= 4 * MUSIC_CANDIDATE_LIMIT) keep_best();
+    }
+    statement.reset();
+    keep_best();
     std::vector<MusicTrack> result;
-    for (std::size_t i = 0; i < order.size() && result.size() < MUSIC_CANDIDATE_LIMIT; ++i)
-        result.push_back(std::move(tracks[order[i].second]));
+    result.reserve(kept.size());
+    for (auto& [key, track] : kept) result.push_back(std::move(track));
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +26,9 @@ inline constexpr std::array<std::string_view, 8> MUSIC_AUDIO_EXTENSIONS = {".aac
 inline constexpr std::array<std::string_view, 3> MUSIC_CREDIT_OPTIONS = {"Kein sichtbarer Hinweis", "Unten einzeilig",
                                                                          "Abspann"};
 inline constexpr std::size_t MUSIC_CANDIDATE_LIMIT = 80;
+// Reading the library stops with a German error after this many rows or this long.
+inline constexpr std::size_t MUSIC_LIBRARY_ROW_LIMIT = 5'000'000;
+inline constexpr std::chrono::seconds MUSIC_LIBRARY_TIME_LIMIT{20};
 inline constexpr std::size_t MUSIC_PLAYER_LIMIT = 60;
 // A suggestion asks for tracks of at least this many seconds, however short the video.
 inline constexpr double MUSIC_MINIMUM_SECONDS = 30.0;
@@ -95,8 +99,10 @@ std::optional<std::filesystem::path> resolve_music_library_path(std::string_view
 
 // Licence-safe tracks of at least some length from the library, best first, at most
 // MUSIC_CANDIDATE_LIMIT. Throws core::Error (German) when the file cannot be opened or has no
-// readable `tracks` table.
-std::vector<MusicTrack> read_music_candidates(const std::filesystem::path& database, double minimum_seconds);
+// readable `tracks` table, and when reading takes longer than `time_limit` or more than
+// MUSIC_LIBRARY_ROW_LIMIT rows (a view without end).
+std::vector<MusicTrack> read_music_candidates(const std::filesystem::path& database, double minimum_seconds,
+                                              std::chrono::milliseconds time_limit = MUSIC_LIBRARY_TIME_LIMIT);
 
 // The audio file of a stored path: absolute paths as they are; relative ones against the library
 // root (the folder above "assets/music_cache", else the database's folder), the database's folder

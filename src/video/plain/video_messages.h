@@ -27,6 +27,18 @@ inline constexpr std::string_view ENCODER_FAILED = "FFmpeg konnte das Video nich
 inline constexpr std::string_view ENCODER_NO_MP4 =
     "FFmpeg konnte das Video nicht erzeugen.\n\nDie Datei ist leer oder "
     "kein MP4-Video.";
+// Said for the file the user asked for; ffmpeg's last lines (naming the part file) follow as
+// detail with the target's name in place of the part file's.
+inline std::string encoder_no_space(std::string_view target) {
+    return join("Kein Platz mehr auf dem Datenträger: ", target);
+}
+inline std::string folder_not_writable(std::string_view folder) {
+    return "Ordner " + std::string(folder) + " ist nicht beschreibbar.";
+}
+inline std::string unknown_video_extension(std::string_view extension) {
+    return "Unbekannte Dateiendung „" + std::string(extension) +
+           "“ für ein Video: bitte .mp4 (oder .mov, .mkv, .m4v) wählen; ein GIF endet auf .gif.";
+}
 inline constexpr std::string_view NO_VIDEO_DATA = "Keine Daten für das Video.";
 inline std::string not_published(std::string_view target) {
     return join("Das Video konnte nicht unter seinem Namen abgelegt werden:\n", target);
@@ -139,6 +151,10 @@ inline std::string music_library_unreadable(std::string_view reason) {
 }
 inline std::string music_library_without_tracks(std::string_view database) {
     return join("Die Musikdatenbank hat keine Tabelle \"tracks\": ", database);
+}
+inline std::string music_library_too_many_rows(std::size_t limit) {
+    return "Die Musikdatenbank hat mehr als " + std::to_string(limit) +
+           " Einträge in \"tracks\" (oder einen View ohne Ende); sie wird nicht weiter gelesen.";
 }
 inline constexpr std::string_view MUSIC_NO_LOCAL_TRACK = "Musikdatenbank gefunden, aber keine lokale Audiodatei passt.";
 

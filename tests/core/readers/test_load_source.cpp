@@ -102,8 +102,9 @@ TEST(LoadSource, APipeOrADeviceIsRefusedWithoutBeingOpened) {
     for (const char* link : {"link.csv", "link.sqlite"})
         EXPECT_EQ(error_of((dir / link).string()), (dir / link).string() + " ist eine Pipe (FIFO), keine Datei.");
     const std::filesystem::path zero = dir / "null.csv";
-    if (::mknod(zero.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0)
+    if (::mknod(zero.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0) {
         EXPECT_EQ(error_of(zero.string()), zero.string() + " ist ein Gerät, keine Datei.");
+    }
     // The readers refuse on the open handle too, should the path change after the check.
     EXPECT_THROW(read_file_bytes(fifo.string()), Error);
 }

@@ -9,6 +9,7 @@
 #include "gui/settings/settings_controller.h"
 #include "gui/settings/settings_model.h"
 #include "gui/settings/window/sections.h"
+#include "gui/texts.h"
 #include "gui/workbench/source_controller.h"
 #include "video/fonts.h"
 #include "workbench/display_settings.h"
@@ -141,9 +142,7 @@ void SettingsWindowController::open_settings_window(const QString& asked) {
             return;
         }
         if (session.changed()) {
-            messages_.show(
-                Messages::Kind::Warning,
-                QStringLiteral("Bitte die offenen Einstellungen zuerst speichern, verwerfen oder schließen."));
+            messages_.show(Messages::Kind::Warning, QString::fromUtf8(texts::SAVE_OPEN_SETTINGS_FIRST));
             window_->raise();
             return;
         }
@@ -236,13 +235,13 @@ bool SettingsWindowController::save_settings_dialog() {
         return false;
     }
     session.mark_saved(settings_dialog_state());
-    status_.status_var.set(QStringLiteral("Einstellungen gespeichert."));
+    status_.status_var.set(QString::fromUtf8(texts::SETTINGS_SAVED));
     if (had_changes) {
         refresh_preview();
         // The refresh passes through the save machinery while saving is deferred; the window
         // still counts as saved.
         session.mark_saved(session.snapshot());
-        status_.status_var.set(QStringLiteral("Einstellungen gespeichert."));
+        status_.status_var.set(QString::fromUtf8(texts::SETTINGS_SAVED));
     }
     return true;
 }
@@ -342,7 +341,7 @@ void SettingsWindowController::save_settings_profile() {
                      messages_.show(Messages::Kind::Error, QString::fromUtf8(e.what()));
                      return;
                  }
-                 status_.status_var.set(QStringLiteral("Einstellungsprofil gespeichert: ") + path);
+                 status_.status_var.set(QString::fromUtf8(texts::SETTINGS_PROFILE_SAVED) + path);
              });
 }
 
@@ -412,7 +411,7 @@ void SettingsWindowController::save_font_profile() {
                      messages_.show(Messages::Kind::Error, QString::fromUtf8(e.what()));
                      return;
                  }
-                 status_.status_var.set(QStringLiteral("Schriftprofil gespeichert: ") + path);
+                 status_.status_var.set(QString::fromUtf8(texts::FONT_PROFILE_SAVED) + path);
              });
 }
 

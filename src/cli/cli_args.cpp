@@ -261,6 +261,16 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             target = number;
             return std::nullopt;
         };
+        // A whole number within a setting's range.
+        auto in_range = [&](const std::string& name, const workbench::Range& range,
+                            std::optional<int>& target) -> std::optional<ParsedCommandLine> {
+            std::int64_t number = 0;
+            if (auto e = whole_number(name, static_cast<std::int64_t>(range.low), static_cast<std::int64_t>(range.high),
+                                      number))
+                return e;
+            target = static_cast<int>(number);
+            return std::nullopt;
+        };
         auto choice = [&](const std::string& name, std::initializer_list<const char*> allowed,
                           std::string& target) -> std::optional<ParsedCommandLine> {
             std::optional<std::string> text;
@@ -319,26 +329,11 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
         } else if (is_video && arg == "--png") {
             if (auto e = value_option(arg, options.png)) return *e;
         } else if (is_video && arg == "--fps") {
-            std::int64_t fps = 0;
-            const auto& range = workbench::keys::video_fps.range;
-            if (auto e =
-                    whole_number(arg, static_cast<std::int64_t>(range.low), static_cast<std::int64_t>(range.high), fps))
-                return *e;
-            options.fps = static_cast<int>(fps);
+            if (auto e = in_range(arg, workbench::keys::video_fps.range, options.fps)) return *e;
         } else if (is_video && arg == "--duration") {
-            std::int64_t seconds = 0;
-            const auto& range = workbench::keys::video_duration_seconds.range;
-            if (auto e = whole_number(arg, static_cast<std::int64_t>(range.low), static_cast<std::int64_t>(range.high),
-                                      seconds))
-                return *e;
-            options.duration = static_cast<int>(seconds);
+            if (auto e = in_range(arg, workbench::keys::video_duration_seconds.range, options.duration)) return *e;
         } else if (is_video && arg == "--end-pause") {
-            std::int64_t seconds = 0;
-            const auto& range = workbench::keys::video_end_pause_seconds.range;
-            if (auto e = whole_number(arg, static_cast<std::int64_t>(range.low), static_cast<std::int64_t>(range.high),
-                                      seconds))
-                return *e;
-            options.end_pause = static_cast<int>(seconds);
+            if (auto e = in_range(arg, workbench::keys::video_end_pause_seconds.range, options.end_pause)) return *e;
         } else if (is_video && arg == "--scale") {
             // The setting's two options, by their first word.
             std::string token;

@@ -61,18 +61,21 @@ size_t year_count(const std::vector<std::string>& texts) {
     return years;
 }
 
-size_t number_count(const std::vector<std::string>& labels) {
+// The labels that read as numbers, and among them those without a letter: only these count as
+// numbers for the category score, so that "Linie 1", "Wahlkreis 12" or "A7" stay names. One
+// reading of each label for both.
+struct NumberCounts {
     size_t readable = 0;
-    for (const std::string& label : labels) readable += to_number(label) ? 1 : 0;
-    return readable;
-}
-
-// Labels that count as numbers for the category score: read by to_number and without a letter,
-// so that "Linie 1", "Wahlkreis 12" or "A7" stay names.
-size_t numeric_label_count(const std::vector<std::string>& labels) {
     size_t numeric = 0;
-    for (const std::string& label : labels) numeric += to_number(label) && !unicode::has_letter(label) ? 1 : 0;
-    return numeric;
+};
+NumberCounts number_counts(const std::vector<std::string>& labels) {
+    NumberCounts counts;
+    for (const std::string& label : labels) {
+        if (!to_number(label)) continue;
+        ++counts.readable;
+        counts.numeric += unicode::has_letter(label) ? 0 : 1;
+    }
+    return counts;
 }
 
 double time_score_of(std::string_view field, const std::vector<std::string>& texts, size_t distinct, size_t years) {
@@ -116,7 +119,7 @@ double _time_score(std::string_view field, std::span<const Cell> values) {
 
 double _category_score(std::string_view field, std::span<const Cell> values) {
     std::vector<std::string> labels = labels_of(values);
-    return category_score_of(field, labels, distinct_count(labels), numeric_label_count(labels));
+    return category_score_of(field, labels, distinct_count(labels), number_counts(labels).numeric);
 }
 
 double _value_score(std::string_view field, std::span<const Cell> values) {
@@ -305,11 +308,12 @@ std::vector<FieldSuggestion> inspect_source(const DataSource& source, ProgressCa
         auto field = static_cast<uint32_t>(i);
         // The time and category scores read the same labels.
         std::vector<std::string> labels = labels_of(values);
-        ColumnProfile profile{columns[i],         labels.size(),        distinct_count(labels),
-                              year_count(labels), number_count(labels), 0.0};
+        const NumberCounts numbers = number_counts(labels);
+        ColumnProfile profile{columns[i],         labels.size(),    distinct_count(labels),
+                              year_count(labels), numbers.readable, 0.0};
         if (double s = time_score_of(name, labels, profile.distinct, profile.years); s > 0.0)
             times.push_back({field, s});
-        if (double s = category_score_of(name, labels, profile.distinct, numeric_label_count(labels)); s > 0.0)
+        if (double s = category_score_of(name, labels, profile.distinct, numbers.numeric); s > 0.0)
             categories.push_back({field, s});
         profile.value_score = _value_score(name, values);
         if (profile.value_score > 0.0) value_fields.push_back({field, profile.value_score});

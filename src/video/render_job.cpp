@@ -2,6 +2,7 @@
 
 #include "charts/colors.h"
 #include "core/error.h"
+#include "core/readers/text_util.h"
 #include "video/cancel.h"
 #include "video/external_programs.h"
 #include "video/frame_renderer.h"
@@ -502,6 +503,14 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
             return result;
         }
     }
+    // ffmpeg picks its container by the extension; the GIF writer writes GIF whatever the name.
+    // Refused before any frame or layer is made.
+    const std::string extension = core::ascii_lower(job.output.extension().string());
+    const bool known = job.ffmpeg
+                           ? (extension == ".mp4" || extension == ".mov" || extension == ".mkv" || extension == ".m4v")
+                           : extension == ".gif";
+    if (!job.output.empty() && !known)
+        throw core::Error(core::ErrorKind::Input, messages::unknown_video_extension(job.output.extension().string()));
     Prepared prepared = prepare(job);
     const FrameCounts& counts = prepared.counts;
     VideoJobResult result;
@@ -509,15 +518,6 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
     if (std::string limit = frame_limit_message(counts); !limit.empty()) result.notes.push_back(std::move(limit));
     if (!prepared.layers->background_note.empty()) result.notes.push_back(prepared.layers->background_note);
 
-    // ffmpeg picks its container by the extension; the GIF writer writes GIF whatever the name.
-    std::string extension = job.output.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    const bool known = job.ffmpeg
-                           ? (extension == ".mp4" || extension == ".mov" || extension == ".mkv" || extension == ".m4v")
-                           : extension == ".gif";
-    if (!job.output.empty() && !known)
-        throw core::Error(core::ErrorKind::Input, messages::unknown_video_extension(job.output.extension().string()));
     std::error_code folder_error;
     if (!job.output.parent_path().empty()) fs::create_directories(job.output.parent_path(), folder_error);
     // Before the first frame: a folder that cannot take the video is said as such, not as ffmpeg's

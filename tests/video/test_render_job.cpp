@@ -579,15 +579,19 @@ TEST(RunVideoJob, WithoutEncoderAGifPlaysAsLongAsTheVideo) {
 
 // ---------------------------------------------------------------- the command line
 
+// Thirty years of four countries, enough for a command-line render that runs a while.
+fs::path write_command_data(const fs::path& folder) {
+    const fs::path csv = folder / "daten.csv";
+    std::ofstream out(csv);
+    out << "Jahr;Land;Wert\n";
+    for (int year = 2000; year < 2030; ++year)
+        for (const char* land : {"A", "B", "C", "D"}) out << year << ";" << land << ";" << (year % 7 + 1) << "\n";
+    return csv;
+}
+
 TEST(VideoCommand, InterruptEndsWith130AndLeavesNoFile) {
     TempFolder folder;
-    const fs::path csv = folder.path() / "daten.csv";
-    {
-        std::ofstream out(csv);
-        out << "Jahr;Land;Wert\n";
-        for (int year = 2000; year < 2030; ++year)
-            for (const char* land : {"A", "B", "C", "D"}) out << year << ";" << land << ";" << (year % 7 + 1) << "\n";
-    }
+    const fs::path csv = write_command_data(folder.path());
     fs::create_directories(folder.path() / "out");
     const std::string output = (folder.path() / "out" / "lang.mp4").string();
     const pid_t child = ::fork();
@@ -640,13 +644,7 @@ bool ended(pid_t pid) {
 TEST(VideoCommand, AKilledCommandTakesItsEncoderAlongAndTheNextRunClearsItsPartFile) {
     if (!find_on_path("ffmpeg")) GTEST_SKIP() << "ffmpeg missing";
     TempFolder folder;
-    const fs::path csv = folder.path() / "daten.csv";
-    {
-        std::ofstream out(csv);
-        out << "Jahr;Land;Wert\n";
-        for (int year = 2000; year < 2030; ++year)
-            for (const char* land : {"A", "B", "C", "D"}) out << year << ";" << land << ";" << (year % 7 + 1) << "\n";
-    }
+    const fs::path csv = write_command_data(folder.path());
     const fs::path out = folder.path() / "out";
     fs::create_directories(out);
     auto start = [&](const char* seconds, const fs::path& video) {

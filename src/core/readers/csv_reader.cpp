@@ -20,6 +20,7 @@
 #include "core/readers/dialect.h"
 #include "core/readers/file_io.h"
 #include "core/readers/text_util.h"
+#include "core/unicode.h"
 
 namespace brivano::core {
 
@@ -122,24 +123,6 @@ TextCheck check_text(const char* data, size_t size, size_t split, const std::fun
 
 namespace {
 
-void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 std::string decode_utf16(std::string_view bytes, bool little, size_t at) {
     auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
     auto unit = [&](size_t i) -> uint32_t {
@@ -153,14 +136,14 @@ std::string decode_utf16(std::string_view bytes, bool little, size_t at) {
         if (u >= 0xD800 && u <= 0xDBFF && at + 3 < bytes.size()) {
             uint32_t low = unit(at + 2);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                unicode::append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
                 at += 2;
                 continue;
             }
         }
-        append_utf8(out, (u >= 0xD800 && u <= 0xDFFF) ? REPLACEMENT : u);
+        unicode::append_utf8(out, (u >= 0xD800 && u <= 0xDFFF) ? REPLACEMENT : u);
     }
-    if (at < bytes.size()) append_utf8(out, REPLACEMENT);
+    if (at < bytes.size()) unicode::append_utf8(out, REPLACEMENT);
     return out;
 }
 
@@ -198,7 +181,7 @@ std::string windows_1252_to_utf8(std::string_view bytes) {
     out.reserve(bytes.size() + bytes.size() / 8);
     for (char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        append_utf8(out, byte >= 0x80 && byte < 0xA0 ? HIGH[byte - 0x80] : byte);
+        unicode::append_utf8(out, byte >= 0x80 && byte < 0xA0 ? HIGH[byte - 0x80] : byte);
     }
     return out;
 }

@@ -1,5 +1,5 @@
 // How well the workbench's video time estimates fit on this machine, measured by hand (not a test):
-//   measure_estimates DATA_FILE
+//   measure_estimates DATA_FILE [DURATION_SECONDS]
 // Renders one video of a setup, then the first video of each other setup, and prints for each the
 // estimate made before the start, the total the status line shows once a tenth of the frames is
 // drawn, and the time the render took. Run it with QT_QPA_PLATFORM=offscreen on an idle machine;
@@ -64,8 +64,8 @@ Measured render(gui::BrivanoApp& app, video::ChartKind kind) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "Aufruf: measure_estimates DATENDATEI\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "Aufruf: measure_estimates DATENDATEI [DAUER_SEKUNDEN]\n");
         return 2;
     }
     test::TempDir home;
@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
     app.video().set_video_folder(home / "videos");
     gui::SettingsModel& model = app.settings().model();
     model.set(workbench::keys::auto_play, false);
+    if (argc == 3) model.set(workbench::keys::video_duration_seconds, std::string(argv[2]));
     app.window()->show();
     QSignalSpy shown(&app.preview(), &gui::PreviewController::preview_shown);
     app.sources().load_file(QString::fromLocal8Bit(argv[1]));

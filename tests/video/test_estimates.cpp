@@ -126,8 +126,10 @@ TEST(VideoEstimates, ANewSetupIsModelledAtThisMachinesSpeed) {
     EXPECT_NEAR(*machine_factor(document), 0.15, 1e-12);
     VideoFormat format = default_format();
     format.render_mode = "3D";
-    // 720 pie frames · 0.055 · 1.25 · 0.15 = 7.425 s.
-    EXPECT_EQ(estimate_video_seconds(ChartKind::pie, format, true, document), 8);
+    // 720 pie frames · 0.055 · 0.15 = 5.94 s: once the machine is measured, a 3D frame costs what
+    // a 2D one does (with the bare model's 3D surcharge it would be 7.425 → 8 s).
+    EXPECT_EQ(estimate_video_seconds(ChartKind::pie, format, true, document), 6);
+    EXPECT_EQ(estimate_video_seconds(ChartKind::pie, format, true, Json::object()), 50);  // 720 · 0.055 · 1.25
     // One stored setup: its ratio; an odd count: the middle one.
     Json one = {{"video_benchmarks",
                  {{"fallback|640|480|24|3D|Gesamtmaximum|video-bg", {{"seconds_per_frame", 0.0}}},
@@ -135,7 +137,7 @@ TEST(VideoEstimates, ANewSetupIsModelledAtThisMachinesSpeed) {
     EXPECT_NEAR(*machine_factor(one), 0.5, 1e-12);
     Json three = document;
     three["video_benchmarks"]["ffmpeg|1280|720|30|3D|Gesamtmaximum|video-bg"] = {{"seconds_per_frame", 0.0928125}};
-    EXPECT_NEAR(*machine_factor(three), 0.2, 1e-12);  // 0.1, 0.2 and 1.0: the middle one
+    EXPECT_NEAR(*machine_factor(three), 0.2, 1e-12);  // 0.1, 0.2 and 1.25: the middle one
     EXPECT_FALSE(machine_factor(Json::object()).has_value());
     EXPECT_FALSE(machine_factor(Json{{"video_benchmarks", "kaputt"}}).has_value());
 }

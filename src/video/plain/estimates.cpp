@@ -42,12 +42,18 @@ std::int64_t crf_number(const std::string& crf) {
     return value;
 }
 
+// Which cost model: the bare one for a machine without any measurement, or the one the machine's
+// factor multiplies. The latter has no surcharge for 3D: our frames are drawn in a fraction of the
+// encoder's time, and measured 3D jobs take as long as 2D ones of the same size (bench_video.sh),
+// so after a 2D measurement the surcharge alone would announce a first 3D job a quarter too long.
+enum class Model { bare, scaled };
+
 // The cost model's seconds per frame: its constants describe a slower renderer than ours, so an
 // estimate multiplies them by the machine's factor.
-double model_seconds_per_frame(bool with_ffmpeg, double width, double height, std::string_view render_mode,
+double model_seconds_per_frame(Model model, bool with_ffmpeg, double width, double height, std::string_view render_mode,
                                bool video_background, std::int64_t crf) {
     double per_frame = with_ffmpeg ? 0.055 : 0.14;
-    if (render_mode == "3D") per_frame *= 1.25;
+    if (model == Model::bare && render_mode == "3D") per_frame *= 1.25;
     if (video_background) per_frame *= 1.35;
     if (crf <= 18)
         per_frame *= 1.2;
@@ -78,7 +84,8 @@ std::optional<double> model_for_key(std::string_view key) {
     };
     const auto width = whole(parts[1]), height = whole(parts[2]);
     if (!width || !height) return std::nullopt;
-    return model_seconds_per_frame(parts[0] == "ffmpeg", *width, *height, parts[4], parts[6] == "video-bg", 23);
+    return model_seconds_per_frame(Model::scaled, parts[0] == "ffmpeg", *width, *height, parts[4],
+                                   parts[6] == "video-bg", 23);
 }
 
 std::int64_t ceil_seconds(double seconds) {
@@ -121,10 +128,12 @@ std::int64_t estimate_video_seconds(ChartKind kind, const VideoFormat& format, b
                                     const core::Json& document) {
     const double frames = static_cast<double>(video_benchmark_frames(kind, format));
     if (auto benchmark = video_benchmark_for(document, format, with_ffmpeg)) return ceil_seconds(frames * *benchmark);
+    const std::optional<double> factor = machine_factor(document);
     const double per_frame = model_seconds_per_frame(
-        with_ffmpeg, static_cast<double>(format.size.width), static_cast<double>(format.size.height),
-        format.render_mode, has_video_extension(format.background_path), crf_number(format.crf));
-    return ceil_seconds(frames * per_frame * machine_factor(document).value_or(1.0));
+        factor ? Model::scaled : Model::bare, with_ffmpeg, static_cast<double>(format.size.width),
+        static_cast<double>(format.size.height), format.render_mode, has_video_extension(format.background_path),
+        crf_number(format.crf));
+    return ceil_seconds(frames * per_frame * factor.value_or(1.0));
 }
 
 std::optional<double> machine_factor(const core::Json& document) {

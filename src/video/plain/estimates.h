@@ -37,7 +37,7 @@ std::int64_t video_benchmark_frames(ChartKind kind, const VideoFormat& format);
 std::optional<double> machine_factor(const core::Json& document);
 
 // Whole seconds, at least 1: the setup's own benchmark, else the cost model times the machine's
-// factor (1 without any benchmark).
+// factor (without the 3D surcharge: measured, 3D frames cost what 2D ones do), else the bare model.
 std::int64_t estimate_video_seconds(ChartKind kind, const VideoFormat& format, bool with_ffmpeg,
                                     const core::Json& document);
 

@@ -179,12 +179,15 @@ QImage watermark_block(const std::string& text, const DrawPainter& fonts) {
 
 std::shared_ptr<const JobLayers> prepare_job_layers(ChartKind kind, std::shared_ptr<const VideoFormat> format,
                                                     charts::ColorMap colours, const WatermarkProfile& profile,
-                                                    const std::string& source_label) {
+                                                    const std::string& source_label,
+                                                    const std::function<void()>& checkpoint) {
     auto layers = std::make_shared<JobLayers>();
     layers->kind = kind;
     layers->format = format;
     layers->colours = std::move(colours);
+    if (checkpoint) checkpoint();
     layers->background = video_background_image(*format, &layers->background_note);
+    if (checkpoint) checkpoint();
     DrawPainter painter(video_fonts(*format), FontUnits::pixels);
 
     layers->footer = QImage(VIDEO_WIDTH, VIDEO_HEIGHT, QImage::Format_ARGB32_Premultiplied);

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,9 +60,12 @@ inline constexpr long long BACKGROUND_MAX_PIXELS = 50'000'000;
 inline constexpr int BACKGROUND_MAX_SIDE = 30'000;
 QImage video_background_image(const VideoFormat& format, std::string* note = nullptr);
 
+// `checkpoint` runs between the steps (the background picture is the long one) and may throw to
+// stop a cancelled job.
 std::shared_ptr<const JobLayers> prepare_job_layers(ChartKind kind, std::shared_ptr<const VideoFormat> format,
                                                     charts::ColorMap colours, const WatermarkProfile& profile,
-                                                    const std::string& source_label);
+                                                    const std::string& source_label,
+                                                    const std::function<void()>& checkpoint = {});
 
 // The picture of one frame, after the layers and before the output size: a 1280×720 image.
 // Then scaled (Lanczos) to the output size and packed as RGB24 while scaling. One renderer per

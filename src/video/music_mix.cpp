@@ -38,14 +38,16 @@ std::string seconds_text(double seconds) { return three_decimals(seconds); }
 
 }  // namespace
 
-std::optional<std::string> music_audio_problem(const MusicTrack& track, const std::optional<fs::path>& ffprobe) {
+std::optional<std::string> music_audio_problem(const MusicTrack& track, const std::optional<fs::path>& ffprobe,
+                                               const std::function<bool()>& cancelled) {
     std::error_code error;
     if (track.audio_path.empty() || !fs::is_regular_file(track.audio_path, error))
         return messages::music_file_missing(track.audio_path.string());
     if (!ffprobe) return std::nullopt;
     // A text file named .mp3 or an empty .wav: known before the first frame, so that the video
     // carries no credit for music it will not have.
-    const std::optional<MediaStreams> streams = probe_media(*ffprobe, track.audio_path);
+    const std::optional<MediaStreams> streams = probe_media(*ffprobe, track.audio_path, cancelled);
+    if (cancelled && cancelled()) return std::nullopt;
     if (!streams || !streams->audio) return messages::music_file_without_sound(track.audio_path.string());
     const std::optional<double> length = streams->audio_duration ? streams->audio_duration : streams->duration;
     if (!length || !(*length > 0)) return messages::music_file_without_length(track.audio_path.string());
@@ -60,7 +62,8 @@ std::optional<fs::path> find_ffprobe(const fs::path& ffmpeg) {
     return find_on_path("ffprobe");
 }
 
-std::optional<MediaStreams> probe_media(const fs::path& ffprobe, const fs::path& file) {
+std::optional<MediaStreams> probe_media(const fs::path& ffprobe, const fs::path& file,
+                                        const std::function<bool()>& cancelled) {
     SubprocessOptions options;
     options.capture_stdout = true;
     SubprocessResult result;
@@ -69,7 +72,12 @@ std::optional<MediaStreams> probe_media(const fs::path& ffprobe, const fs::path&
                            {"-v", "error", "-show_entries", "stream=codec_type,codec_name,duration:format=duration",
                             "-of", "json", input_path_argument(file)},
                            options);
-        auto ended = process.wait_for(std::chrono::seconds(30));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::optional<SubprocessResult> ended;
+        // In short waits, so that a cancelled job does not sit out a slow probe.
+        while (!(ended = process.wait_for(std::chrono::milliseconds(100)))) {
+            if ((cancelled && cancelled()) || std::chrono::steady_clock::now() >= deadline) break;
+        }
         result = ended ? std::move(*ended) : process.stop();
     } catch (const ProgramStartError&) {
         return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,9 +15,11 @@ namespace brivano::video {
 
 // Why the track's audio cannot be mixed in ("Musikdatei nicht gefunden:\n{path}" when it is not
 // a regular file; with ffprobe also a file without a readable audio stream or without a length),
-// or nothing when it can.
+// or nothing when it can. `cancelled` is asked while ffprobe runs; once it says yes, ffprobe is
+// stopped and the caller learns of it from its own cancel state.
 std::optional<std::string> music_audio_problem(const MusicTrack& track,
-                                               const std::optional<std::filesystem::path>& ffprobe = std::nullopt);
+                                               const std::optional<std::filesystem::path>& ffprobe = std::nullopt,
+                                               const std::function<bool()>& cancelled = {});
 
 // What ffprobe reports about a media file.
 struct MediaStreams {
@@ -30,8 +33,10 @@ struct MediaStreams {
 // ffprobe beside ffmpeg, else the one on the search path.
 std::optional<std::filesystem::path> find_ffprobe(const std::filesystem::path& ffmpeg);
 
-// The streams of `file`; nothing when ffprobe fails or says nothing readable.
-std::optional<MediaStreams> probe_media(const std::filesystem::path& ffprobe, const std::filesystem::path& file);
+// The streams of `file`; nothing when ffprobe fails, says nothing readable, runs past 30 seconds or
+// `cancelled` says yes while it runs.
+std::optional<MediaStreams> probe_media(const std::filesystem::path& ffprobe, const std::filesystem::path& file,
+                                        const std::function<bool()>& cancelled = {});
 
 // Writes `output` from `silent_video` with the track's audio (volume 0 … 1, 0.32 when unreadable)
 // for `total_seconds` (at least 0.1), and the licence text as the file's comment when there is one.

@@ -189,7 +189,8 @@ struct Prepared {
     std::int64_t smoothing = DEFAULT_SMOOTHING_FRAMES;
 };
 
-Prepared prepare(const VideoJob& job) {
+// `control` (when given) is asked between the steps, so that a cancel stops the preparation too.
+Prepared prepare(const VideoJob& job, const VideoJobControl* control = nullptr) {
     if (!job.snapshots) throw core::Error(core::ErrorKind::Internal, std::string(messages::NO_VIDEO_DATA));
     // Larger frames drive the encoder past the standard's limits and into gigabytes.
     const long long pixels = static_cast<long long>(job.format.size.width) * job.format.size.height;
@@ -202,8 +203,10 @@ Prepared prepare(const VideoJob& job) {
     SeededRandom random(job.seed);
     prepared.profile = random_watermark_profile(random, job.format.watermark_site);
     prepared.smoothing = bar_smoothing_frames(job.format.fps);
+    std::function<void()> checkpoint;
+    if (control) checkpoint = [control] { control->check(); };
     prepared.layers = prepare_job_layers(job.kind, prepared.format, charts::color_map_for_video(*job.snapshots),
-                                         prepared.profile, job.source_label);
+                                         prepared.profile, job.source_label, checkpoint);
     return prepared;
 }
 
@@ -493,8 +496,10 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
         // Music that cannot be mixed in is known before the first frame: the video is made silent
         // and without a credit for music it does not have.
         std::optional<std::string> problem =
-            job.ffmpeg ? music_audio_problem(*job.format.music_track, find_ffprobe(*job.ffmpeg))
+            job.ffmpeg ? music_audio_problem(*job.format.music_track, find_ffprobe(*job.ffmpeg),
+                                             [&control] { return control.cancelled(); })
                        : std::optional<std::string>(messages::GIF_HAS_NO_SOUND);
+        control.check();
         if (problem) {
             VideoJob silent = job;
             silent.format.music_track.reset();
@@ -511,7 +516,8 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
                            : extension == ".gif";
     if (!job.output.empty() && !known)
         throw core::Error(core::ErrorKind::Input, messages::unknown_video_extension(job.output.extension().string()));
-    Prepared prepared = prepare(job);
+    Prepared prepared = prepare(job, &control);
+    control.check();
     const FrameCounts& counts = prepared.counts;
     VideoJobResult result;
     result.counts = counts;
@@ -527,6 +533,7 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
         throw core::Error(errno == ENOENT ? core::ErrorKind::NotFound : core::ErrorKind::Permission,
                           messages::folder_not_writable(folder.string()));
     remove_orphaned_part_files(job.output.parent_path().empty() ? fs::path(".") : job.output.parent_path());
+    control.check();
     PartialFile part(partial_video_path(job.output));
 
     std::unique_ptr<FrameSink> sink;

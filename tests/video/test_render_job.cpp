@@ -412,11 +412,13 @@ TEST(RunVideoJob, CancelAtEachStageLeavesNothing) {
         bool gif;
         bool stalled_background;
         int cancel_after_ms;  // negative: cancelled before the start
+        bool stalled_music_probe = false;
     };
     const std::vector<Case> cases = {
         {"before the start", false, false, -1},
         {"while writing a GIF", true, false, 300},
         {"while the background decoder hangs", false, true, 300},
+        {"while the music is checked before the first frame", false, false, 300, true},
     };
     for (const Case& c : cases) {
         if (!c.gif && !ffmpeg) continue;
@@ -432,6 +434,14 @@ TEST(RunVideoJob, CancelAtEachStageLeavesNothing) {
                              "case \"$*\" in *pipe:1*) sleep 30 ;; *) exec " + ffmpeg->string() + " \"$@\" ;; esac\n");
             std::ofstream(folder.path() / "hintergrund.mp4") << "x";
             job.format.background_path = (folder.path() / "hintergrund.mp4").string();
+        }
+        if (c.stalled_music_probe) {
+            job.ffmpeg = write_script(folder.path(), "ffmpeg", "exec " + ffmpeg->string() + " \"$@\"\n");
+            write_script(folder.path(), "ffprobe", "sleep 30\n");
+            std::ofstream(folder.path() / "musik.mp3") << "x";
+            MusicTrack track;
+            track.audio_path = folder.path() / "musik.mp3";
+            job.format.music_track = track;
         }
         job.output = folder.path() / "out" / (c.gif ? "video.gif" : "video.mp4");
         VideoJobControl control;

@@ -72,6 +72,8 @@ BrivanoApp::~BrivanoApp() {
     tasks_->shutdown();
 }
 
+bool BrivanoApp::stop_workers() { return tasks_->shutdown() == 0; }
+
 QMainWindow* BrivanoApp::window() const { return window_.get(); }
 
 void BrivanoApp::register_window(QWidget* window) { inputs_->register_window(window); }

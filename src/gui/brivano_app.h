@@ -51,6 +51,9 @@ public:
     explicit BrivanoApp(std::filesystem::path settings_path);
     // Stops and joins every background task before anything they could report to is gone.
     ~BrivanoApp() override;
+    // Stops the background work, waiting a bounded time for each task; false when one did not
+    // end (it may still use what the application owns, so the process has to end at once).
+    bool stop_workers();
 
     QMainWindow* window() const;
     // A secondary window registers itself once, so that a render disables its inputs too.

@@ -2,13 +2,16 @@
 #include "core/paths.h"
 #include "gui/args.h"
 #include "gui/brivano_app.h"
+#include "gui/instance_channel.h"
 #include "gui/startup.h"
 #include "gui/startup_probe.h"
+#include "gui/texts.h"
 #include "runtime/folders.h"
 #include "runtime/identity.h"
 #include "runtime/single_instance.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -69,7 +72,15 @@ int main(int argc, char** argv) {
     }
     if (guard->already_running()) {
         guard->close();
-        return 0;
+        // A second start ends without a word while the first one works; a hung first one would
+        // leave the user with no window and no reason.
+        bool answered = false;
+        {
+            QCoreApplication probe(argc, argv);
+            answered = gui::instance_answers(gui::instance_channel_name(), gui::INSTANCE_ANSWER_WAIT_MS);
+        }
+        if (answered || gui::instance_channel_name().isEmpty()) return 0;
+        return fail_start(argc, argv, gui::texts::FIRST_INSTANCE_DOES_NOT_ANSWER);
     }
 
     try {
@@ -86,6 +97,7 @@ int main(int argc, char** argv) {
         QApplication::setApplicationVersion(QString::fromUtf8(gui::APP_VERSION));
         gui::configure_fonts();
         gui::configure_theme();
+        gui::InstanceAnswerer answerer(gui::instance_channel_name());
         gui::BrivanoApp brivano;
         QMainWindow* root = brivano.window();
         root->show();
@@ -93,6 +105,13 @@ int main(int argc, char** argv) {
         gui::schedule_temp_warning(root);
         gui::install_startup_probe(root);
         QApplication::exec();
+        if (!brivano.stop_workers()) {
+            // Such a worker sits in a call nothing interrupts and may still touch the
+            // application's objects: the process ends here, taking it along.
+            std::cerr << gui::texts::WORKERS_LEFT_AT_EXIT << std::endl;
+            guard->close();
+            std::_Exit(0);
+        }
     }
     guard->close();
     return 0;

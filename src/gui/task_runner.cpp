@@ -85,9 +85,11 @@ uint64_t TaskRunner::run(const std::string& kind, Work work, Options options) {
     const uint64_t request = options.supersede ? id : 0;
 
     auto mailbox = mailbox_;
+    auto done = std::make_shared<std::atomic<bool>>(false);
     threads_.emplace(
-        id, Running{kind, std::jthread([mailbox, kind, request, id, work = std::move(work),
-                                        options = std::move(options)](std::stop_token stop) {
+        id, Running{kind,
+                    std::jthread([mailbox, done, kind, request, id, work = std::move(work),
+                                  options = std::move(options)](std::stop_token stop) {
                         TaskContext context(mailbox, kind, request, stop);
                         std::function<void()> apply;
                         QString failure;
@@ -122,7 +124,9 @@ uint64_t TaskRunner::run(const std::string& kind, Work work, Options options) {
                                 apply();
                             }
                         });
-                    })});
+                        done->store(true);
+                    }),
+                    done});
     return id;
 }
 
@@ -139,13 +143,27 @@ void TaskRunner::reap(uint64_t id) {
     threads_.erase(found);
 }
 
-void TaskRunner::shutdown() {
+size_t TaskRunner::shutdown(std::chrono::milliseconds limit) {
     shut_down_ = true;
     mailbox_->runner = nullptr;
     for (auto& [id, task] : threads_) task.thread.request_stop();
-    for (auto& [id, task] : threads_)
-        if (task.thread.joinable()) task.thread.join();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    size_t left = 0;
+    for (auto& [id, task] : threads_) {
+        if (!task.thread.joinable()) continue;
+        while (!task.done->load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (task.done->load()) {
+            task.thread.join();
+        } else {
+            // Joining would hang the window's end for good; the thread only holds the mailbox
+            // and what its work captured, and the process ends right after (see main).
+            task.thread.detach();
+            ++left;
+        }
+    }
     threads_.clear();
+    return left;
 }
 
 }  // namespace brivano::gui

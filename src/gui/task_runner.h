@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -54,7 +56,7 @@ private:
 // Runs all background work of the workbench. Each task gets a request number and a stop token;
 // a newer request of the same kind stops the older one and drops whatever it still delivers, so a
 // late result never overwrites a newer one. The runner owns its threads: it reaps them as they
-// end, and cancels and joins every one of them when it is destroyed.
+// end, and cancels and joins them when it is destroyed, waiting a bounded time for each.
 class TaskRunner : public QObject {
     Q_OBJECT
 public:
@@ -83,8 +85,11 @@ public:
 
     // Asks every running task of a kind to stop; their results are dropped.
     void cancel(const std::string& kind);
-    // Stops and joins every task (the application ends). Later runs are refused.
-    void shutdown();
+    // Stops every task and joins those that end within `limit` (the application ends); the others
+    // are left to end on their own (stuck in a call no stop token reaches, such as opening a
+    // FIFO), posting into nothing. Returns how many were left. Later runs are refused.
+    static constexpr std::chrono::milliseconds SHUTDOWN_WAIT{5000};
+    size_t shutdown(std::chrono::milliseconds limit = SHUTDOWN_WAIT);
 
     // Where progress of the current requests goes (the status line), with the kind of the task.
     using ProgressSink = std::function<void(const std::string& kind, const QString& action, std::optional<int64_t>,
@@ -112,6 +117,8 @@ private:
     struct Running {
         std::string kind;
         std::jthread thread;
+        // Set by the worker as its last act.
+        std::shared_ptr<std::atomic<bool>> done;
     };
     std::map<uint64_t, Running> threads_;
     uint64_t next_id_ = 0;

@@ -131,4 +131,12 @@ inline constexpr const char* SETTINGS_SAVED = "Einstellungen gespeichert.";
 inline constexpr const char* SETTINGS_PROFILE_SAVED = "Einstellungsprofil gespeichert: ";
 inline constexpr const char* FONT_PROFILE_SAVED = "Schriftprofil gespeichert: ";
 
+// Start and end of the program.
+inline constexpr const char* FIRST_INSTANCE_DOES_NOT_ANSWER =
+    "Brivano Kavunde läuft bereits, antwortet aber nicht. Bitte das laufende Programm beenden "
+    "(notfalls über die Systemüberwachung) und dann neu starten.";
+inline constexpr const char* WORKERS_LEFT_AT_EXIT =
+    "Hinweis: Eine Hintergrundarbeit hat beim Beenden nicht rechtzeitig aufgehört; das Programm endet "
+    "trotzdem.";
+
 }  // namespace brivano::gui::texts

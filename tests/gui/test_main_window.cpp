@@ -34,6 +34,10 @@
 #include <fstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace brivano::gui;
 using Command = MainWindow::Command;
 
@@ -448,6 +452,35 @@ TEST(BackgroundTasks, ClosingTheWindowWhileATaskRunsStopsAndJoinsIt) {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_FALSE(applied.load());
+}
+
+TEST(BackgroundTasks, ShutdownLeavesATaskStuckInACallNoStopReaches) {
+    brivano::test::TempDir folder;
+    const std::string fifo = (folder / "zulauf.csv").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Shared with the worker, which outlives the runner: nothing it touches belongs to the test.
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<bool> started{false};
+    TaskRunner runner;
+    runner.run("load", [fifo, ended, &started](const TaskContext&) -> std::function<void()> {
+        started = true;
+        const int fd = ::open(fifo.c_str(), O_RDONLY);  // blocks until a writer comes
+        if (fd >= 0) ::close(fd);
+        ended->store(true);
+        return {};
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, 5000));
+    EXPECT_EQ(runner.shutdown(std::chrono::milliseconds(300)), 1u);
+    EXPECT_EQ(runner.running(), 0u);
+    EXPECT_FALSE(ended->load());
+    EXPECT_EQ(runner.run("load", [](const TaskContext&) -> std::function<void()> { return {}; }), 0u)
+        << "no new work after the end";
+    // The writer releases the stuck worker, which ends on its own.
+    const int writer = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    ::close(writer);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended->load(); }, 5000));
+    QCoreApplication::processEvents();
 }
 
 TEST(KeyboardShortcuts, ActInsideTheMainWindowOnly) {

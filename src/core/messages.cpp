@@ -73,4 +73,12 @@ std::string broken_settings_saved_notice(const std::filesystem::path& copy) {
     return "Einstellungsdatei war beschädigt und wurde gesichert als " + copy.string();
 }
 
+std::string sqlite_too_many_rows_message(const std::string& dataset, int64_t rows) {
+    std::string digits = std::to_string(rows);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<size_t>(at), ".");
+    return "Die SQLite-Tabelle bzw. der View \"" + dataset + "\" hat mehr als " + digits +
+           " Zeilen; mehr liest das Programm nicht.";
+}
+
 }  // namespace brivano::core

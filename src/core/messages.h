@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "runtime/messages.h"
 
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -33,6 +34,10 @@ inline constexpr const char* OUT_OF_MEMORY_MESSAGE = "Nicht genug Arbeitsspeiche
 inline constexpr std::string_view NUL_BYTES_MESSAGE =
     "Die Datei enthält Null-Bytes und ist keine lesbare Textdatei (UTF-8, UTF-16 oder Windows-1252).";
 inline constexpr const char* UNEXPECTED_FAILURE_MESSAGE = "Unerwarteter interner Fehler.";
+
+// "Die SQLite-Tabelle bzw. der View "{name}" hat mehr als {rows} Zeilen; mehr liest das Programm
+// nicht." with the rows written with dots between thousands.
+std::string sqlite_too_many_rows_message(const std::string& dataset, int64_t rows);
 
 // "{path} ist eine Pipe (FIFO), keine Datei." and the like for whatever a path names that is no
 // regular file (a folder, a device, a socket).

@@ -76,8 +76,10 @@ void SqliteConnection::fail(int rc) {
     std::string where = dataset_ ? "Die SQLite-Tabelle bzw. der View \"" + *dataset_ + "\" lässt sich nicht lesen"
                                  : "Die SQLite-Datei lässt sich nicht lesen: " + path_;
     if ((rc & 0xff) == SQLITE_INTERRUPT && stopped == Stop::Deadline) {
-        throw Error(where + " (die Abfrage dauerte länger als " + std::to_string(budget_.count()) + " ms).",
-                    ErrorKind::TooLarge);
+        const std::string limit = budget_.count() >= 10000 && budget_.count() % 1000 == 0
+                                      ? std::to_string(budget_.count() / 1000) + " Sekunden"
+                                      : std::to_string(budget_.count()) + " ms";
+        throw Error(where + " (die Abfrage dauerte länger als " + limit + ").", ErrorKind::TooLarge);
     }
     auto [reason, kind] = sqlite_reason_of(sqlite3_extended_errcode(db_.get()));
     throw Error(where + " (" + reason + ").", kind);

@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "core/memory_budget.h"
+#include "core/messages.h"
 #include "core/readers/table_builder.h"
 #include "core/readers/text_util.h"
 #include "core/sqlite_connection.h"
@@ -34,18 +35,31 @@ MemoryBudget budget_for(const SqliteLimits& limits) {
 
 // Reads one dataset over an open connection. `progress` is null for a read without reports (and
 // then without the count of rows beforehand).
+// A load (with `progress`) is bounded by `limits`' count time, load time and rows; a sample by the
+// caller's deadline and its own row limit.
 Table read_rows(Connection& connection, const std::string& dataset, std::optional<int64_t> limit,
-                const ReadRequest* progress, MemoryBudget& budget) {
+                const ReadRequest* progress, MemoryBudget& budget, const SqliteLimits& limits = {}) {
     if (limit && *limit < 0) limit = 0;
     connection.set_dataset(&dataset);
     std::string quoted = quote_sql_identifier(dataset);
 
     std::optional<int64_t> total;
     if (progress && progress->progress) {
-        Statement count = connection.prepare("select count(*) from " + quoted);
-        total = connection.step(count.get()) ? sqlite3_column_int64(count.get(), 0) : 0;
-        if (limit) total = std::min(*total, *limit);
+        // Only for the progress bar: a count that takes too long is given up, not the load.
+        connection.set_deadline(std::chrono::steady_clock::now() + limits.count_time, limits.count_time);
+        try {
+            Statement count = connection.prepare("select count(*) from " + quoted);
+            total = connection.step(count.get()) ? sqlite3_column_int64(count.get(), 0) : 0;
+            if (limit) total = std::min(*total, *limit);
+        } catch (const Cancelled&) {
+            throw;
+        } catch (const Error& e) {
+            if (e.kind() != ErrorKind::TooLarge) throw;
+            total.reset();
+        }
+        connection.set_deadline(std::nullopt);
     }
+    if (progress) connection.set_deadline(std::chrono::steady_clock::now() + limits.load_time, limits.load_time);
 
     std::string sql = "select * from " + quoted;
     if (limit) sql += " limit " + std::to_string(*limit);
@@ -72,6 +86,9 @@ Table read_rows(Connection& connection, const std::string& dataset, std::optiona
     int64_t rows = 0;
     const std::string action = "Lade Zeilen aus " + dataset;
     while (connection.step(s)) {
+        // A counted dataset ends by itself; only one whose count was given up may be endless.
+        if (progress && !total && rows >= limits.load_rows)
+            throw Error(sqlite_too_many_rows_message(dataset, limits.load_rows), ErrorKind::TooLarge);
         if (!total || rows >= *total) budget.charge(row_bytes, dataset);
         for (int c = 0; c < columns; ++c) {
             Cell& cell = line[static_cast<size_t>(c)];
@@ -107,6 +124,7 @@ Table read_rows(Connection& connection, const std::string& dataset, std::optiona
         if (progress && rows % SQLITE_CHUNK_ROWS == 0) progress->report(action, rows, total);
     }
     if (progress && rows % SQLITE_CHUNK_ROWS != 0) progress->report(action, rows, total);
+    if (progress) connection.set_deadline(std::nullopt);
     connection.set_dataset(nullptr);
     return table;
 }
@@ -136,7 +154,7 @@ Table _load_sqlite_rows(const ReadRequest& request, const std::string& dataset, 
     request.check_stop();
     Connection connection(request.path, request.stop);
     MemoryBudget budget = budget_for(limits);
-    return read_rows(connection, dataset, request.limit, &request, budget);
+    return read_rows(connection, dataset, request.limit, &request, budget, limits);
 }
 
 std::string _best_sqlite_dataset(const ReadRequest& request, const std::vector<std::string>& names,

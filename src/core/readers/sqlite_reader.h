@@ -20,6 +20,14 @@ inline constexpr int64_t SQLITE_SAMPLE_ROWS = 500;
 // How long the choice waits for one table or view before it counts as unreadable: a view can
 // recurse without end, and the engine would run it for ever.
 inline constexpr std::chrono::milliseconds SQLITE_DATASET_TIME{3000};
+// How long the count before a load may take; a longer one (a view without end) leaves the load
+// without a known total.
+inline constexpr std::chrono::milliseconds SQLITE_COUNT_TIME{5000};
+// A load ends with a German error past this time, or past these rows when its count was given up:
+// a view can also produce rows without end, slowly or fast, and the memory bound alone would let
+// it take half the machine.
+inline constexpr std::chrono::milliseconds SQLITE_LOAD_TIME{300'000};
+inline constexpr int64_t SQLITE_LOAD_MAX_ROWS = 20'000'000;
 // Bytes of a binary value that are kept: it only ever serves as a label, and a label of
 // megabytes helps nobody while every step after the reader would walk all of it.
 inline constexpr size_t SQLITE_BINARY_PREFIX = 4096;
@@ -28,6 +36,9 @@ inline constexpr size_t SQLITE_BINARY_PREFIX = 4096;
 struct SqliteLimits {
     std::chrono::milliseconds dataset_time = SQLITE_DATASET_TIME;  // per dataset, during the choice
     std::optional<size_t> memory_bytes;                            // per read; empty: MemoryBudget's own
+    std::chrono::milliseconds count_time = SQLITE_COUNT_TIME;
+    std::chrono::milliseconds load_time = SQLITE_LOAD_TIME;
+    int64_t load_rows = SQLITE_LOAD_MAX_ROWS;
 };
 
 // The names of all tables and views of a database (not the engine's own), in binary text order.

@@ -126,6 +126,53 @@ TEST(SqliteReader, ChunkReportsAndLimit) {
     EXPECT_EQ(_load_sqlite_rows(request(path, 0), "z").row_count(), 0u);
 }
 
+TEST(SqliteReader, ALoadIsBoundedInTimeAndInRowsWhenItsCountIsGivenUp) {
+    brivano::test::TempDir dir;
+    auto path = dir / "endlos.sqlite";
+    brivano::test::write_database(
+        path,
+        "create view zeilen as with recursive r(jahr, name, wert) as (select 2000, 'A', 1 union all"
+        " select jahr + 1, 'B', wert + 1 from r) select * from r;"
+        // Runs for ever without a single row.
+        "create view still as with recursive r(n) as (select 1 union all select n + 1 from r)"
+        " select n from r where n < 0;"
+        "create table klein(n); insert into klein values (1), (2), (3);");
+    SqliteLimits limits;
+    limits.count_time = std::chrono::milliseconds(200);
+    limits.load_time = std::chrono::milliseconds(1500);
+    limits.load_rows = 2000;
+    struct Case {
+        const char* dataset;
+        bool with_progress;
+        std::string message;  // empty: the load succeeds
+    };
+    const std::vector<Case> cases = {
+        // The count is given up, the rows stop at the bound.
+        {"zeilen", true,
+         "Die SQLite-Tabelle bzw. der View \"zeilen\" hat mehr als 2.000 Zeilen; mehr liest das Programm nicht."},
+        {"still", true,
+         "Die SQLite-Tabelle bzw. der View \"still\" lässt sich nicht lesen (die Abfrage dauerte länger als 1500 ms)."},
+        {"still", false,
+         "Die SQLite-Tabelle bzw. der View \"still\" lässt sich nicht lesen (die Abfrage dauerte länger als 1500 ms)."},
+        // A counted table is not cut at the row bound.
+        {"klein", true, ""},
+    };
+    for (const Case& c : cases) {
+        ProgressLog log;
+        const ReadRequest read = c.with_progress ? request(path, std::nullopt, log.callback()) : request(path);
+        try {
+            SqliteLimits small = limits;
+            if (std::string(c.dataset) == "klein") small.load_rows = 2;
+            const Table table = _load_sqlite_rows(read, c.dataset, small);
+            EXPECT_TRUE(c.message.empty()) << c.dataset << ": no error";
+            EXPECT_EQ(table.row_count(), 3u);
+        } catch (const Error& e) {
+            EXPECT_EQ(e.what(), c.message) << c.dataset;
+            EXPECT_EQ(e.kind(), ErrorKind::TooLarge) << c.dataset;
+        }
+    }
+}
+
 TEST(SqliteReader, NotADatabaseOrMissingFileFails) {
     brivano::test::TempDir dir;
     brivano::test::write_file(dir / "text.sqlite", std::string(5000, 'x'));

@@ -447,6 +447,28 @@ TEST_F(MusicSuggestion, BestUsableTrackWinsAndFoldersOrMissingFilesAreSkipped) {
     EXPECT_EQ(list.tracks[0].match_score, 60 + 35 + 20);
 }
 
+TEST_F(MusicSuggestion, AWholeLicenceInALibraryRowIsQuotedAsOneShortLine) {
+    // A licence column holding a whole licence: a first line and 100 KiB after it.
+    library.add("lang", "'CC BY 4.0 – Namensnennung' || char(10) || printf('%.*c', 100000, 'x')", "'gelb'", "'b.wav'",
+                "40", "50", "0", "'Lang'");
+    const MusicChoice choice = suggest_music_track(library.path(), 20, "Titel");
+    ASSERT_TRUE(choice.track);
+    EXPECT_EQ(choice.status, "Musikvorschlag: Lang (CC BY 4.0 – Namensnennung…)");
+    EXPECT_LT(music_question_text(*choice.track).size(), 2600u);
+    EXPECT_LT(music_suggestion_text(*choice.track).size(), 2600u);
+
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"kurz", "kurz"},
+        {"", ""},
+        {"erste\nzweite", "erste…"},
+        {"erste\r\nzweite", "erste…"},
+        {std::string(200, 'a'), std::string(160, 'a') + "…"},
+        // Cut after whole characters, never inside one.
+        {std::string(159, 'a') + "äö", std::string(159, 'a') + "ä…"},
+    };
+    for (const auto& [text, line] : cases) EXPECT_EQ(quoted_line(text), line) << text;
+}
+
 TEST_F(MusicSuggestion, EqualScoresKeepQueryOrderAndThePlayerSortsTitlesByFolding) {
     library.add("1", "'CC0'", "NULL", "'a.mp3'", "100", "10", "0", "'zebra'");
     library.add("2", "'CC0'", "NULL", "'b.wav'", "100", "10", "0", "'Äpfel'");

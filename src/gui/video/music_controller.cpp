@@ -36,7 +36,7 @@ namespace keys = workbench::keys;
 namespace {
 
 QString or_placeholder(const std::string& text, const char* placeholder) {
-    return text.empty() ? QString::fromUtf8(placeholder) : qs(text);
+    return text.empty() ? QString::fromUtf8(placeholder) : qs(video::quoted_line(text));
 }
 
 QString player_entry_text(const video::MusicTrack& track) {
@@ -46,7 +46,8 @@ QString player_entry_text(const video::MusicTrack& track) {
 }
 
 QString title_and_licence(const video::MusicTrack& track) {
-    return qs(track.title) + QStringLiteral(" (") + qs(track.license) + QStringLiteral(")");
+    return qs(video::quoted_line(track.title)) + QStringLiteral(" (") + qs(video::quoted_line(track.license)) +
+           QStringLiteral(")");
 }
 
 // ffplay does not read its input, so waiting for it to end after closing the input would only

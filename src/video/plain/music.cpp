@@ -428,7 +428,8 @@ MusicChoice suggest_music_track(const std::optional<fs::path>& database, double 
             choice.track = std::move(track);
         }
     }
-    choice.status = choice.track ? "Musikvorschlag: " + choice.track->title + " (" + choice.track->license + ")"
+    choice.status = choice.track ? "Musikvorschlag: " + quoted_line(choice.track->title) + " (" +
+                                       quoted_line(choice.track->license) + ")"
                                  : std::string(messages::MUSIC_NO_LOCAL_TRACK);
     return choice;
 }
@@ -468,22 +469,33 @@ MusicTrack accept_music_for_video(MusicTrack track, const VideoFormat& format) {
     return track;
 }
 
+std::string quoted_line(std::string_view text, std::size_t max_chars) {
+    const std::size_t end_of_line = text.find_first_of("\r\n");
+    std::string_view line = text.substr(0, end_of_line);
+    const std::size_t kept = core::unicode::prefix_bytes(line, max_chars);
+    std::string quoted(line.substr(0, kept));
+    if (kept < line.size() || end_of_line != std::string_view::npos) quoted += "…";
+    return quoted;
+}
+
 std::string music_question_text(const MusicTrack& track) {
-    return "Passende Musik gefunden:\n\nTitel: " + track.title +
-           "\nUrheber: " + or_text(track.creator, "(nicht angegeben)") +
-           "\nRichtung: " + or_text(track.music_direction, "(unbekannt)") +
-           "\nDauer: " + format_music_duration(track.duration) + "\nLizenz: " + or_text(track.license, "(unbekannt)") +
-           "\n\nLizenztext:\n" + track.license_text +
+    return "Passende Musik gefunden:\n\nTitel: " + quoted_line(track.title) +
+           "\nUrheber: " + quoted_line(or_text(track.creator, "(nicht angegeben)")) +
+           "\nRichtung: " + quoted_line(or_text(track.music_direction, "(unbekannt)")) +
+           "\nDauer: " + format_music_duration(track.duration) +
+           "\nLizenz: " + quoted_line(or_text(track.license, "(unbekannt)")) + "\n\nLizenztext:\n" +
+           quoted_line(track.license_text, LICENCE_IN_BOX_CHARS) +
            "\n\nJa = Musik mit sichtbarem Lizenzhinweis ins Video einbauen.\nNein = Video ohne Musik erzeugen."
            "\nAbbrechen = Videoerzeugung abbrechen.";
 }
 
 std::string music_suggestion_text(const MusicTrack& track) {
-    return "Musikvorschlag:\n\nTitel: " + track.title + "\nUrheber: " + or_text(track.creator, "(nicht angegeben)") +
-           "\nRichtung: " + or_text(track.music_direction, "(unbekannt)") +
+    return "Musikvorschlag:\n\nTitel: " + quoted_line(track.title) +
+           "\nUrheber: " + quoted_line(or_text(track.creator, "(nicht angegeben)")) +
+           "\nRichtung: " + quoted_line(or_text(track.music_direction, "(unbekannt)")) +
            "\nDauer: " + format_music_duration(track.duration) + "\nQualität: " + number_text(track.quality_score) +
-           "\nLizenz: " + or_text(track.license, "(unbekannt)") + "\nDatei: " + track.audio_path.string() +
-           "\n\nLizenztext:\n" + track.license_text;
+           "\nLizenz: " + quoted_line(or_text(track.license, "(unbekannt)")) + "\nDatei: " + track.audio_path.string() +
+           "\n\nLizenztext:\n" + quoted_line(track.license_text, LICENCE_IN_BOX_CHARS);
 }
 
 }  // namespace brivano::video

@@ -147,6 +147,13 @@ MusicPlayerList music_tracks_for_player(const std::optional<std::filesystem::pat
 // emptied, credit mode (a known one, else "Unten einzeilig"), credit seconds 0 … 60, volume 0 … 1.
 MusicTrack accept_music_for_video(MusicTrack track, const VideoFormat& format);
 
+// A text of the music library as a status line or a box quotes it: its first line, at most
+// `max_chars` characters, "…" where it was cut. A library row may hold a whole licence there.
+inline constexpr std::size_t QUOTED_LINE_CHARS = 160;
+// The licence line in the question and suggestion boxes: longer, but a box must still fit a screen.
+inline constexpr std::size_t LICENCE_IN_BOX_CHARS = 2000;
+std::string quoted_line(std::string_view text, std::size_t max_chars = QUOTED_LINE_CHARS);
+
 // The question before a render and the information of the suggestion.
 std::string music_question_text(const MusicTrack& track);
 std::string music_suggestion_text(const MusicTrack& track);

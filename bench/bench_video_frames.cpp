@@ -1,5 +1,6 @@
-// Renderer CPU per frame (layout, painting, watermark, Lanczos scaling and RGB packing) on one
-// thread, for a bar-chart job like the one bench_video.sh encodes. Prints milliseconds per frame.
+// Renderer CPU per frame (layout, painting, watermark, Lanczos scaling, RGB packing and the
+// conversion to the encoder's YUV 4:2:0) on one thread, for a bar-chart job like the one
+// bench_video.sh encodes. Prints milliseconds per frame.
 // Usage: bench_video_frames WIDTH HEIGHT MODE(2D|3D) [BACKGROUND_PICTURE]
 #include "charts/colors.h"
 #include "video/frame_renderer.h"
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
     video::FrameRenderer renderer(layers);
     video::WatermarkPath path(profile, counts.total);
     video::HistogramMotion motion;
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(format->size.width) * format->size.height * 3);
+    std::vector<std::uint8_t> yuv(
+        video::yuv420_frame_bytes(static_cast<int>(format->size.width), static_cast<int>(format->size.height)));
     const std::int64_t frames = std::min<std::int64_t>(counts.timeline, 240);
     double rendering = 0;
     for (std::int64_t frame = 0; frame < frames; ++frame) {
@@ -78,7 +80,7 @@ int main(int argc, char** argv) {
         const video::WatermarkState state = path.next();
         const double start = thread_cpu_seconds();
         renderer.draw(scene, state, nullptr);
-        renderer.write_rgb(rgb.data());
+        renderer.write_yuv420(yuv.data());
         rendering += thread_cpu_seconds() - start;
     }
     std::printf("%.3f\n", rendering / static_cast<double>(frames) * 1000.0);

@@ -32,26 +32,9 @@ std::string three_decimals(double value) {
 
 CommandLine ffmpeg_encode_command(int width, int height, int fps, const std::string& crf, const fs::path& output) {
     return {"ffmpeg",
-            {"-y",
-             "-f",
-             "rawvideo",
-             "-pix_fmt",
-             "rgb24",
-             "-s",
-             std::to_string(width) + "x" + std::to_string(height),
-             "-r",
-             std::to_string(fps),
-             "-i",
-             "pipe:0",
-             "-vf",
-             "format=yuv420p",
-             "-c:v",
-             "libx264",
-             "-preset",
-             "veryfast",
-             "-crf",
-             crf.empty() ? "23" : crf,
-             output_path_argument(output)}};
+            {"-y", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", std::to_string(width) + "x" + std::to_string(height),
+             "-r", std::to_string(fps), "-i", "pipe:0", "-c:v", "libx264", "-preset", "veryfast", "-crf",
+             crf.empty() ? "23" : crf, output_path_argument(output)}};
 }
 
 CommandLine ffmpeg_background_frames_command(const fs::path& video, int width, int height, int fps, int frames,

@@ -26,6 +26,7 @@ std::string input_path_argument(const std::filesystem::path& path);
 // Three decimals, "." as decimal sign, as ffmpeg expects ("1.000", "12.346").
 std::string three_decimals(double value);
 
+// Raw YUV 4:2:0 frames on standard input (the render workers convert them) to H.264.
 CommandLine ffmpeg_encode_command(int width, int height, int fps, const std::string& crf,
                                   const std::filesystem::path& output);
 CommandLine ffmpeg_background_frames_command(const std::filesystem::path& video, int width, int height, int fps,

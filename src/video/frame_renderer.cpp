@@ -328,6 +328,16 @@ const QImage& FrameRenderer::draw(const FrameScene& scene, const WatermarkState&
     return canvas_;
 }
 
+void FrameRenderer::write_yuv420(std::uint8_t* destination) {
+    if (width_ == VIDEO_WIDTH && height_ == VIDEO_HEIGHT) {
+        bgra_to_yuv420(canvas_.constBits(), canvas_.bytesPerLine(), width_, height_, destination);
+        return;
+    }
+    rgb_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3);
+    write_rgb(rgb_.data());
+    rgb_to_yuv420(rgb_.data(), width_, height_, destination);
+}
+
 void FrameRenderer::write_rgb(std::uint8_t* destination) {
     if (width_ == VIDEO_WIDTH && height_ == VIDEO_HEIGHT) {
         pack_bgra_to_rgb(canvas_.constBits(), canvas_.bytesPerLine(), width_, height_, destination);

@@ -85,6 +85,9 @@ public:
     const QImage& background_from_yuv420(const std::uint8_t* frame);
     // The canvas at the output size as rows of RGB bytes (width·3 each, no padding).
     void write_rgb(std::uint8_t* destination);
+    // The frame as the encoder takes it: YUV 4:2:0 (yuv420_frame_bytes of the output size), made
+    // straight from the canvas where no scaling is needed.
+    void write_yuv420(std::uint8_t* destination);
 
     int output_width() const { return width_; }
     int output_height() const { return height_; }
@@ -100,6 +103,7 @@ private:
     SwsContext* scaler_ = nullptr;             // any other output size
     SwsContext* packer_ = nullptr;             // planes to packed RGB after scaler_
     std::vector<std::uint8_t> planes_;         // the scaled frame as G, B and R planes
+    std::vector<std::uint8_t> rgb_;            // the scaled frame before its conversion to YUV
     SwsContext* background_converter_ = nullptr;
     QImage background_;
 };

@@ -250,13 +250,13 @@ public:
         WatermarkState watermark;
         std::vector<std::uint8_t> background;  // a background video's frame as the decoder wrote it
         bool has_background = false;
-        std::vector<std::uint8_t> rgb;
+        std::vector<std::uint8_t> pixels;  // the frame as the sink takes it (RGB24 or YUV 4:2:0)
     };
 
     FrameRing(std::size_t count, std::size_t frame_bytes, std::optional<QSize> background) {
         slots_.resize(count);
         for (Slot& slot : slots_) {
-            slot.rgb.resize(frame_bytes);
+            slot.pixels.resize(frame_bytes);
             if (background) slot.background.resize(yuv420_frame_bytes(background->width(), background->height()));
         }
     }
@@ -413,7 +413,9 @@ public:
     virtual ~FrameSink() = default;
     // Whether output frame `frame` goes into the file at all.
     virtual bool wants(std::int64_t frame) const = 0;
-    virtual void write(std::int64_t frame, const std::uint8_t* rgb, std::size_t bytes) = 0;
+    virtual void write(std::int64_t frame, const std::uint8_t* pixels, std::size_t bytes) = 0;
+    // Whether frames come as YUV 4:2:0 (rgb_to_yuv420) instead of RGB24.
+    virtual bool takes_yuv() const { return false; }
     virtual void finish() = 0;
     // How many bytes must follow a frame before its buffer may be drawn into again (0: at once).
     virtual std::size_t hold_bytes() const { return 0; }
@@ -429,6 +431,9 @@ public:
                                   static_cast<int>(format.fps), format.crf, part);
         SubprocessOptions options;
         options.stdin_pipe = true;
+        // Two frames, so that a whole frame is always waiting for ffmpeg's reading thread.
+        options.stdin_pipe_bytes =
+            2 * yuv420_frame_bytes(static_cast<int>(format.size.width), static_cast<int>(format.size.height));
         process_ = std::make_unique<Subprocess>(*job.ffmpeg, command.args, options);
         control_.set_encoder(process_.get());
     }
@@ -438,11 +443,14 @@ public:
     }
 
     bool wants(std::int64_t) const override { return true; }
+    // The workers convert in parallel with CPU to spare; ffmpeg's one reading thread would
+    // otherwise convert every frame while x264 holds the cores, and half the bytes cross the pipe.
+    bool takes_yuv() const override { return true; }
 
     // The pipe refers to the frame's pages rather than copying megabytes per frame; the buffer is
     // drawn into again only after a pipe's worth of later frames went in (hold_bytes).
-    void write(std::int64_t, const std::uint8_t* rgb, std::size_t bytes) override {
-        if (process_->write_pages(std::string_view(reinterpret_cast<const char*>(rgb), bytes))) return;
+    void write(std::int64_t, const std::uint8_t* pixels, std::size_t bytes) override {
+        if (process_->write_pages(std::string_view(reinterpret_cast<const char*>(pixels), bytes))) return;
         control_.check();
         // The encoder stopped reading: its exit status and message say why, not the broken pipe.
         SubprocessResult result = process_->wait();
@@ -544,8 +552,12 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
     const std::string_view action = job.ffmpeg ? messages::DRAW_VIDEO_FRAMES : messages::DRAW_GIF_FRAMES;
 
     const int workers = render_thread_count(job.render_threads);
-    const std::size_t frame_bytes =
+    const std::size_t rgb_bytes =
         static_cast<std::size_t>(job.format.size.width) * static_cast<std::size_t>(job.format.size.height) * 3;
+    const bool yuv = sink->takes_yuv();
+    const std::size_t frame_bytes =
+        yuv ? yuv420_frame_bytes(static_cast<int>(job.format.size.width), static_cast<int>(job.format.size.height))
+            : rgb_bytes;
     std::optional<QSize> background_size;
     if (job.ffmpeg && prepared.layers->background_frame_size) {
         background_size = decoded_background_size(*prepared.layers->background_frame_size);
@@ -587,7 +599,10 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
                     const QImage* background =
                         slot->has_background ? &renderer.background_from_yuv420(slot->background.data()) : nullptr;
                     renderer.draw(slot->scene, slot->watermark, background);
-                    renderer.write_rgb(slot->rgb.data());
+                    if (yuv)
+                        renderer.write_yuv420(slot->pixels.data());
+                    else
+                        renderer.write_rgb(slot->pixels.data());
                     ring.mark_ready(*slot);
                 }
             } catch (...) {
@@ -612,8 +627,8 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
         while (FrameRing::Slot* slot = ring.wait_ready(sequence)) {
             control.check();
             const std::int64_t frame = slot->scene.frame;
-            sink->write(frame, slot->rgb.data(), slot->rgb.size());
-            for (auto& [earlier, after] : written) after += slot->rgb.size();
+            sink->write(frame, slot->pixels.data(), slot->pixels.size());
+            for (auto& [earlier, after] : written) after += slot->pixels.size();
             written.emplace_back(slot, 0);
             while (!written.empty() && written.front().second >= hold) {
                 ring.release(*written.front().first);

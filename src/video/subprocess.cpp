@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <utility>
 
 extern char** environ;
@@ -69,6 +70,25 @@ void make_pipe(Fd& read_end, Fd& write_end) {
 }
 
 void set_nonblocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+#ifdef F_SETPIPE_SZ
+// The largest pipe an unprivileged process may ask for; 0 when unknown.
+std::size_t pipe_max_size() {
+    std::ifstream limit("/proc/sys/fs/pipe-max-size");
+    unsigned long long bytes = 0;
+    if (!(limit >> bytes)) return 0;
+    return static_cast<std::size_t>(bytes);
+}
+
+// `bytes`, else the system's largest pipe, else 1 MiB: whatever the kernel grants first.
+void set_pipe_size(int fd, std::size_t bytes) {
+    constexpr std::size_t CEILING = std::size_t{1} << 30;
+    const std::size_t max = pipe_max_size();
+    for (std::size_t size : {std::min(bytes, CEILING), std::min(max, bytes), std::size_t{1} << 20}) {
+        if (size > 0 && ::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(size)) >= 0) return;
+    }
+}
+#endif
 
 void close_fd(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -204,7 +224,7 @@ Subprocess::Subprocess(const fs::path& program, const std::vector<std::string>& 
         set_nonblocking(in_write.fd);
 #ifdef F_SETPIPE_SZ
         // Frames are megabytes: a bigger pipe means fewer wake-ups of both sides (best effort).
-        ::fcntl(in_write.fd, F_SETPIPE_SZ, 1 << 20);
+        set_pipe_size(in_write.fd, options_.stdin_pipe_bytes);
 #endif
     }
     make_pipe(err_read, err_write);

@@ -31,6 +31,9 @@ private:
 struct SubprocessOptions {
     // A pipe the caller writes to (raw frames); otherwise standard input reads the null device.
     bool stdin_pipe = false;
+    // The size asked for that pipe: the system's largest pipe (/proc/sys/fs/pipe-max-size) when
+    // this is more and the process may not pass it, 1 MiB when even that is refused.
+    std::size_t stdin_pipe_bytes = std::size_t{1} << 20;
     // Keep standard output for the caller; otherwise it goes to the null device.
     bool capture_stdout = false;
     // Standard output as a stream the caller reads piece by piece (read_stdout), for a decoder

@@ -18,11 +18,9 @@ using Args = std::vector<std::string>;
 TEST(CommandLines, EncodeFramesThroughAPipe) {
     CommandLine c = ffmpeg_encode_command(1280, 720, 24, "18", "/v/out.mp4");
     EXPECT_EQ(c.program, "ffmpeg");
-    EXPECT_EQ(c.args,
-              (Args{"-y",       "-f",   "rawvideo", "-pix_fmt",  "rgb24",          "-s",   "1280x720", "-r",
-                    "24",       "-i",   "pipe:0",   "-vf",       "format=yuv420p", "-c:v", "libx264",  "-preset",
-                    "veryfast", "-crf", "18",       "/v/out.mp4"}));
-    EXPECT_EQ(ffmpeg_encode_command(2, 2, 30, "", "/v/o.mp4").args.at(18), "23");
+    EXPECT_EQ(c.args, (Args{"-y", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", "1280x720", "-r", "24", "-i", "pipe:0",
+                            "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "/v/out.mp4"}));
+    EXPECT_EQ(ffmpeg_encode_command(2, 2, 30, "", "/v/o.mp4").args.at(16), "23");
 }
 
 TEST(CommandLines, BackgroundFramesAndMusicMixing) {

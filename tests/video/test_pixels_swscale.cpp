@@ -7,6 +7,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -73,4 +74,127 @@ TEST(LanczosScaler, AgreesWithLibswscaleOnFrameSizes) {
         // Shrinking, libswscale's filter is a little wider at the hard edges.
         EXPECT_LE(difference.worst, 24) << width << "x" << height;
     }
+}
+
+namespace {
+
+// The frame-like picture as packed RGB, with a band of noise where neighbours differ most.
+std::vector<std::uint8_t> frame_like_rgb(int width, int height) {
+    const std::vector<std::uint8_t> bgra = frame_like(width, height);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    std::uint32_t noise = 12345;
+    for (std::size_t i = 0, n = static_cast<std::size_t>(width) * height; i < n; ++i) {
+        rgb[3 * i] = bgra[4 * i + 2];
+        rgb[3 * i + 1] = bgra[4 * i + 1];
+        rgb[3 * i + 2] = bgra[4 * i];
+        if (i / static_cast<std::size_t>(width) < 16) {
+            for (int c = 0; c < 3; ++c) {
+                noise = noise * 1664525u + 1013904223u;
+                rgb[3 * i + c] = static_cast<std::uint8_t>(noise >> 24);
+            }
+        }
+    }
+    return rgb;
+}
+
+struct PlaneDifference {
+    Difference luma, chroma;
+};
+
+PlaneDifference compare_yuv_with_swscale(int width, int height) {
+    const std::vector<std::uint8_t> rgb = frame_like_rgb(width, height);
+    const int chroma_width = (width + 1) / 2, chroma_height = (height + 1) / 2;
+    const std::size_t luma_bytes = static_cast<std::size_t>(width) * height;
+    const std::size_t chroma_bytes = static_cast<std::size_t>(chroma_width) * chroma_height;
+    std::vector<std::uint8_t> ours(luma_bytes + 2 * chroma_bytes + 8, 0xee);
+    rgb_to_yuv420(rgb.data(), width, height, ours.data());
+    for (std::size_t i = luma_bytes + 2 * chroma_bytes; i < ours.size(); ++i)
+        EXPECT_EQ(ours[i], 0xee) << "past the end";
+
+    // Area averaging is libswscale's 2×2 mean for 4:2:0 chroma.
+    std::vector<std::uint8_t> theirs(luma_bytes + 2 * chroma_bytes);
+    SwsContext* context = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P,
+                                         SWS_AREA | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    const std::uint8_t* in[1] = {rgb.data()};
+    const int in_stride[1] = {width * 3};
+    std::uint8_t* out[3] = {theirs.data(), theirs.data() + luma_bytes, theirs.data() + luma_bytes + chroma_bytes};
+    const int out_stride[3] = {width, chroma_width, chroma_width};
+    sws_scale(context, in, in_stride, 0, height, out, out_stride);
+    sws_freeContext(context);
+
+    auto difference = [&](std::size_t from, std::size_t to) {
+        Difference d;
+        double sum = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            const int delta = std::abs(int(ours[i]) - int(theirs[i]));
+            sum += delta;
+            d.worst = std::max(d.worst, delta);
+        }
+        d.mean = sum / static_cast<double>(to - from);
+        return d;
+    };
+    return {difference(0, luma_bytes), difference(luma_bytes, luma_bytes + 2 * chroma_bytes)};
+}
+
+}  // namespace
+
+TEST(RgbToYuv420, AgreesWithLibswscaleAtFrameSizes) {
+    // Frames are always of even sizes (the video format rounds them down).
+    for (auto [width, height] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{640, 480}, std::pair{64, 48}}) {
+        const PlaneDifference difference = compare_yuv_with_swscale(width, height);
+        EXPECT_LE(difference.luma.worst, 1) << width << "x" << height;
+        EXPECT_LE(difference.luma.mean, 0.1) << width << "x" << height;
+        EXPECT_LE(difference.chroma.worst, 1) << width << "x" << height;
+        EXPECT_LE(difference.chroma.mean, 0.1) << width << "x" << height;
+    }
+}
+
+TEST(RgbToYuv420, AnOddBorderCountsAsRepeated) {
+    // libswscale resamples the chroma of odd sizes (7 columns to 4) instead; here an odd picture
+    // gives what the picture with its last column and row repeated gives.
+    for (auto [width, height] : {std::pair{7, 5}, std::pair{641, 361}, std::pair{1, 1}, std::pair{3, 2}}) {
+        const std::vector<std::uint8_t> rgb = frame_like_rgb(width, height);
+        const int even_width = width + width % 2, even_height = height + height % 2;
+        std::vector<std::uint8_t> padded(static_cast<std::size_t>(even_width) * even_height * 3);
+        for (int y = 0; y < even_height; ++y) {
+            for (int x = 0; x < even_width; ++x) {
+                const std::size_t from =
+                    (static_cast<std::size_t>(std::min(y, height - 1)) * width + std::min(x, width - 1)) * 3;
+                std::copy_n(&rgb[from], 3, &padded[(static_cast<std::size_t>(y) * even_width + x) * 3]);
+            }
+        }
+        const std::size_t chroma = static_cast<std::size_t>(even_width / 2) * (even_height / 2);
+        std::vector<std::uint8_t> odd(static_cast<std::size_t>(width) * height + 2 * chroma + 4, 0xee);
+        std::vector<std::uint8_t> even(static_cast<std::size_t>(even_width) * even_height + 2 * chroma);
+        rgb_to_yuv420(rgb.data(), width, height, odd.data());
+        rgb_to_yuv420(padded.data(), even_width, even_height, even.data());
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                ASSERT_EQ(odd[static_cast<std::size_t>(y) * width + x],
+                          even[static_cast<std::size_t>(y) * even_width + x])
+                    << width << "x" << height << " luma " << x << "," << y;
+            }
+        }
+        const std::size_t odd_luma = static_cast<std::size_t>(width) * height;
+        const std::size_t even_luma = static_cast<std::size_t>(even_width) * even_height;
+        for (std::size_t i = 0; i < 2 * chroma; ++i)
+            ASSERT_EQ(odd[odd_luma + i], even[even_luma + i]) << width << "x" << height << " chroma " << i;
+        for (std::size_t i = odd_luma + 2 * chroma; i < odd.size(); ++i) ASSERT_EQ(odd[i], 0xee) << "past the end";
+    }
+}
+
+TEST(RgbToYuv420, LimitedRangeOfTheExtremes) {
+    // Black, white and the primaries: Y 16…235, chroma 16…240 around 128.
+    const std::vector<std::uint8_t> rgb = {0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 255};
+    std::vector<std::uint8_t> yuv(4 + 2 + 2);
+    rgb_to_yuv420(rgb.data(), 4, 1, yuv.data());
+    EXPECT_EQ(yuv[0], 16);
+    EXPECT_EQ(yuv[1], 235);
+    EXPECT_EQ(yuv[2], 81);  // red: 16 + 219·0.299
+    EXPECT_EQ(yuv[3], 41);  // blue
+    // Black and white: no colour; red beside blue: the mean of half red and half blue.
+    EXPECT_EQ(yuv[4], 128);
+    EXPECT_EQ(yuv[6], 128);
+    EXPECT_EQ(yuv[5], 165);
+    EXPECT_EQ(yuv[7], 175);
 }

@@ -58,6 +58,72 @@ void blend_row(const std::uint8_t* __restrict source, std::uint8_t* __restrict d
     }
 }
 
+// The conversion runs on planes: splitting a row into R, G and B, and the luma and chroma from
+// planes, are loops of contiguous or pairwise loads that vectorise well; the same sums straight
+// from interleaved bytes (stride 3 and 6) cost three times as much.
+BRIVANO_VECTOR_CLONES
+void split_rgb_row(const std::uint8_t* __restrict rgb, std::uint16_t* __restrict r, std::uint16_t* __restrict g,
+                   std::uint16_t* __restrict b, int width) {
+    for (int x = 0; x < width; ++x) {
+        r[x] = rgb[3 * x];
+        g[x] = rgb[3 * x + 1];
+        b[x] = rgb[3 * x + 2];
+    }
+}
+
+BRIVANO_VECTOR_CLONES
+void split_bgra_row(const std::uint8_t* __restrict bgra, std::uint16_t* __restrict r, std::uint16_t* __restrict g,
+                    std::uint16_t* __restrict b, int width) {
+    for (int x = 0; x < width; ++x) {
+        b[x] = bgra[4 * x];
+        g[x] = bgra[4 * x + 1];
+        r[x] = bgra[4 * x + 2];
+    }
+}
+
+// BT.601 with limited range in 16-bit weights; 8-bit weights would fit twice the lanes but miss
+// libswscale's result by one level on a third of the pixels of a photo.
+BRIVANO_VECTOR_CLONES
+void luma_row(const std::uint16_t* __restrict r, const std::uint16_t* __restrict g, const std::uint16_t* __restrict b,
+              std::uint8_t* __restrict luma, int width) {
+    for (int x = 0; x < width; ++x) {
+        luma[x] = static_cast<std::uint8_t>(((16829 * r[x] + 33039 * g[x] + 6416 * b[x] + (1 << 15)) >> 16) + 16);
+    }
+}
+
+// Chroma from the sums of four pixels' channels, with 16-bit weights (their sums are 0, so grey
+// stays exactly 128): weighted, over 4·65536, rounded. Coarser weights miss libswscale's result
+// by one level on many a smooth ramp.
+inline std::uint8_t chroma_u(int r, int g, int b) {
+    return static_cast<std::uint8_t>(((-9714 * r - 19070 * g + 28784 * b + (1 << 17)) >> 18) + 128);
+}
+inline std::uint8_t chroma_v(int r, int g, int b) {
+    return static_cast<std::uint8_t>(((28784 * r - 24103 * g - 4681 * b + (1 << 17)) >> 18) + 128);
+}
+
+// Chroma of `pairs` 2×2 blocks from the planes of two rows.
+struct RowPlanes {
+    const std::uint16_t* r;
+    const std::uint16_t* g;
+    const std::uint16_t* b;
+};
+BRIVANO_VECTOR_CLONES
+void chroma_row(RowPlanes top, RowPlanes bottom, std::uint8_t* __restrict u, std::uint8_t* __restrict v, int pairs) {
+    const std::uint16_t* __restrict tr = top.r;
+    const std::uint16_t* __restrict tg = top.g;
+    const std::uint16_t* __restrict tb = top.b;
+    const std::uint16_t* __restrict br = bottom.r;
+    const std::uint16_t* __restrict bg = bottom.g;
+    const std::uint16_t* __restrict bb = bottom.b;
+    for (int i = 0; i < pairs; ++i) {
+        const int r = tr[2 * i] + tr[2 * i + 1] + br[2 * i] + br[2 * i + 1];
+        const int g = tg[2 * i] + tg[2 * i + 1] + bg[2 * i] + bg[2 * i + 1];
+        const int b = tb[2 * i] + tb[2 * i + 1] + bb[2 * i] + bb[2 * i + 1];
+        u[i] = chroma_u(r, g, b);
+        v[i] = chroma_v(r, g, b);
+    }
+}
+
 double lanczos3(double x) {
     x = std::abs(x);
     if (x < 1e-9) return 1.0;
@@ -224,6 +290,54 @@ void pack_bgra_to_rgb(const std::uint8_t* source, std::ptrdiff_t source_stride, 
 #endif
         pack_row_scalar(row, out, done, width);
     }
+}
+
+namespace {
+
+template <int BYTES>
+void to_yuv420(const std::uint8_t* pixels, std::ptrdiff_t stride, int width, int height, std::uint8_t* yuv) {
+    if (width <= 0 || height <= 0) return;
+    const std::size_t row = static_cast<std::size_t>(width);
+    const int chroma_width = (width + 1) / 2;
+    const std::size_t luma_bytes = row * static_cast<std::size_t>(height);
+    const std::size_t chroma_bytes =
+        static_cast<std::size_t>(chroma_width) * static_cast<std::size_t>((height + 1) / 2);
+    std::uint8_t* u_plane = yuv + luma_bytes;
+    std::uint8_t* v_plane = u_plane + chroma_bytes;
+    // Two rows of planes, each one pixel longer: an odd last column is repeated into it.
+    thread_local std::vector<std::uint16_t> scratch;
+    const std::size_t plane = row + 1;
+    scratch.resize(6 * plane);
+    std::uint16_t* planes[2][3];
+    for (int k = 0; k < 6; ++k) planes[k / 3][k % 3] = scratch.data() + static_cast<std::size_t>(k) * plane;
+    for (int y = 0; y < height; y += 2) {
+        const int rows = y + 1 < height ? 2 : 1;
+        for (int k = 0; k < rows; ++k) {
+            std::uint16_t** p = planes[k];
+            const std::uint8_t* source = pixels + static_cast<std::ptrdiff_t>(y + k) * stride;
+            if constexpr (BYTES == 3)
+                split_rgb_row(source, p[0], p[1], p[2], width);
+            else
+                split_bgra_row(source, p[0], p[1], p[2], width);
+            luma_row(p[0], p[1], p[2], yuv + static_cast<std::size_t>(y + k) * row, width);
+            for (int c = 0; c < 3; ++c) p[c][width] = p[c][width - 1];
+        }
+        // A lone last row counts twice.
+        std::uint16_t** bottom = planes[rows - 1];
+        chroma_row({planes[0][0], planes[0][1], planes[0][2]}, {bottom[0], bottom[1], bottom[2]},
+                   u_plane + static_cast<std::size_t>(y / 2) * static_cast<std::size_t>(chroma_width),
+                   v_plane + static_cast<std::size_t>(y / 2) * static_cast<std::size_t>(chroma_width), chroma_width);
+    }
+}
+
+}  // namespace
+
+void rgb_to_yuv420(const std::uint8_t* rgb, int width, int height, std::uint8_t* yuv) {
+    to_yuv420<3>(rgb, static_cast<std::ptrdiff_t>(width) * 3, width, height, yuv);
+}
+
+void bgra_to_yuv420(const std::uint8_t* bgra, std::ptrdiff_t stride, int width, int height, std::uint8_t* yuv) {
+    to_yuv420<4>(bgra, stride, width, height, yuv);
 }
 
 void blend_bgra_with_white(const std::uint8_t* source, std::ptrdiff_t source_stride, int width, int height,

@@ -20,6 +20,14 @@ void pack_bgra_to_rgb(const std::uint8_t* source, std::ptrdiff_t source_stride, 
 void blend_bgra_with_white(const std::uint8_t* source, std::ptrdiff_t source_stride, int width, int height,
                            double strength, std::uint8_t* destination, std::ptrdiff_t destination_stride);
 
+// R, G, B rows without padding to planar YUV 4:2:0 for the encoder: BT.601 with limited range (Y
+// 16…235), chroma averaged over each 2×2 block (a block cut by an odd border repeats its last row
+// or column), as ffmpeg's scaler makes it with area averaging. `yuv` receives width·height Y
+// bytes, then ⌈width/2⌉·⌈height/2⌉ U bytes, then as many V bytes.
+void rgb_to_yuv420(const std::uint8_t* rgb, int width, int height, std::uint8_t* yuv);
+// The same from rows of B, G, R, A bytes (`stride` bytes apart), as the renderer's canvas holds them.
+void bgra_to_yuv420(const std::uint8_t* bgra, std::ptrdiff_t stride, int width, int height, std::uint8_t* yuv);
+
 // Separable Lanczos (a = 3) from B, G, R, A rows to R, G, B rows of another size, borders repeated,
 // centres aligned ((x + 0.5)·in/out − 0.5). Made for the output sizes whose width ratio to the
 // source is a small fraction (3/2, 2, 3, 1/2 ...): there one row filter serves every output pixel

@@ -38,8 +38,8 @@ measure() {
   cpu=$(python3 -c "print($user + $sys)")
 }
 
-compare() {  # size mode background goal
-  local size="$1" mode="$2" background="$3" goal="$4"
+compare() {  # size mode background goal [seconds]
+  local size="$1" mode="$2" background="$3" goal="$4" seconds="${5:-$seconds}"
   local w="${size%x*}" h="${size#*x}"
   local ours_wall=999 ref_wall=999 pipe_wall=999 ref_cpu=0 round
   # Wall times vary by about a tenth from run to run on this machine: each figure is the best of
@@ -74,11 +74,14 @@ PYTHON
   echo "$ref_cpu $frames" > "$work/encoder_cpu_$size"
 }
 
-compare 1280x720 2D "$work/bg.png" 1.15
-compare 1280x720 3D "$work/bg.png" 1.15
-compare 1920x1080 2D "$work/bg.png" 1.25
-compare 1920x1080 3D "$work/bg.png" 1.25
-compare 1280x720 2D "$work/bg.mp4" 1.5
+# The reference gets our frames as RGB from a file, as the encoder got them before it took YUV.
+compare 1280x720 2D "$work/bg.png" 1.00
+compare 1280x720 3D "$work/bg.png" 1.00
+compare 1920x1080 2D "$work/bg.png" 1.00
+compare 1920x1080 3D "$work/bg.png" 1.00
+# Ten seconds: the reference's raw frames of 30 s at 2160p would fill 18 GB.
+compare 3840x2160 2D "$work/bg.png" 1.05 10
+compare 1280x720 2D "$work/bg.mp4" 1.20
 
 read -r encoder_cpu encoder_frames < "$work/encoder_cpu_1280x720"
 renderer_ms=$("$frames_bin" 1280 720 2D "$work/bg.png")
@@ -87,8 +90,8 @@ import sys
 renderer_ms, encoder_cpu, frames = float(sys.argv[1]), float(sys.argv[2]), int(sys.argv[3])
 encoder_ms = encoder_cpu / frames * 1000
 ratio = renderer_ms / encoder_ms
-print(f"CPU je Bild 1280x720: Zeichnen {renderer_ms:.2f} ms, Kodieren {encoder_ms:.2f} ms -> {ratio:.2f}"
-      f"  [Ziel <= 0.25: {'ok' if ratio <= 0.25 else 'VERFEHLT'}]")
+print(f"CPU je Bild 1280x720: Zeichnen mit YUV-Wandlung {renderer_ms:.2f} ms, Kodieren {encoder_ms:.2f} ms -> {ratio:.2f}"
+      f"  [Ziel <= 0.10: {'ok' if ratio <= 0.10 else 'VERFEHLT'}]")
 PYTHON
 
 if [ "$quick" != "--quick" ]; then

@@ -70,14 +70,16 @@ TEST(InstanceChannel, ASecondStartEndsSilentlyOrSaysThatTheFirstHangs) {
     };
     const auto [quiet_status, quiet_error] = second_start();
     EXPECT_EQ(quiet_status, 0);
-    EXPECT_FALSE(quiet_error.contains(QString::fromUtf8(gui::texts::FIRST_INSTANCE_DOES_NOT_ANSWER))) << quiet_error.toStdString();
+    EXPECT_FALSE(quiet_error.contains(QString::fromUtf8(gui::texts::FIRST_INSTANCE_DOES_NOT_ANSWER)))
+        << quiet_error.toStdString();
 
     // Stopped, the first instance holds its lock and answers nothing.
     ::kill(static_cast<pid_t>(first.processId()), SIGSTOP);
     const auto [hung_status, hung_error] = second_start();
     ::kill(static_cast<pid_t>(first.processId()), SIGCONT);
     EXPECT_EQ(hung_status, 1);
-    EXPECT_TRUE(hung_error.contains(QString::fromUtf8(gui::texts::FIRST_INSTANCE_DOES_NOT_ANSWER))) << hung_error.toStdString();
+    EXPECT_TRUE(hung_error.contains(QString::fromUtf8(gui::texts::FIRST_INSTANCE_DOES_NOT_ANSWER)))
+        << hung_error.toStdString();
 
     first.kill();
     first.waitForFinished(10000);

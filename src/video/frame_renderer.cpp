@@ -333,6 +333,10 @@ void FrameRenderer::write_yuv420(std::uint8_t* destination) {
         bgra_to_yuv420(canvas_.constBits(), canvas_.bytesPerLine(), width_, height_, destination);
         return;
     }
+    if (lanczos_) {
+        lanczos_->scale_to_yuv420(canvas_.constBits(), canvas_.bytesPerLine(), destination);
+        return;
+    }
     rgb_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3);
     write_rgb(rgb_.data());
     rgb_to_yuv420(rgb_.data(), width_, height_, destination);

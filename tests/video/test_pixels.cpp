@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -188,6 +189,38 @@ TEST(LanczosScaler, MatchesTheKernelsDefinitionUpAndDown) {
                     std::to_string(c.width) + "x" + std::to_string(c.height) + (blocks ? " blocks" : " noise");
                 EXPECT_LE(max_difference(fast, expected), 1) << what;
                 EXPECT_LE(max_difference(portable, expected), 1) << what;
+            }
+        }
+    }
+}
+
+TEST(LanczosScaler, ScalesStraightToYuvAsTheConversionOfItsRgb) {
+    // Even and odd output sizes, noise and blocks: byte for byte what converting the packed
+    // result gives, for each instruction set, twice through one scaler.
+    for (auto [w, h, width, height] : {std::array{12, 8, 18, 12}, std::array{8, 5, 24, 15}, std::array{9, 7, 12, 7},
+                                       std::array{128, 72, 192, 108}, std::array{16, 12, 8, 9}}) {
+        for (bool blocks : {false, true}) {
+            const Bgra image = make_image(w, h, blocks, 8);
+            LanczosRgbScaler scaler(w, h, width, height);
+            const std::size_t chroma = static_cast<std::size_t>((width + 1) / 2) * ((height + 1) / 2);
+            const std::size_t bytes = static_cast<std::size_t>(width) * height + 2 * chroma;
+            for (bool portable : {false, true}) {
+                std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+                if (portable)
+                    scaler.scale_portable(image.bytes.data(), image.stride, rgb.data());
+                else
+                    scaler.scale(image.bytes.data(), image.stride, rgb.data());
+                std::vector<std::uint8_t> expected(bytes);
+                rgb_to_yuv420(rgb.data(), width, height, expected.data());
+                for (int round = 0; round < 2; ++round) {
+                    std::vector<std::uint8_t> yuv(bytes);
+                    if (portable)
+                        scaler.scale_to_yuv420_portable(image.bytes.data(), image.stride, yuv.data());
+                    else
+                        scaler.scale_to_yuv420(image.bytes.data(), image.stride, yuv.data());
+                    EXPECT_EQ(yuv, expected)
+                        << width << "x" << height << (blocks ? " blocks" : " noise") << (portable ? " portable" : "");
+                }
             }
         }
     }

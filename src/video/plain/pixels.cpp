@@ -82,10 +82,11 @@ void split_bgra_row(const std::uint8_t* __restrict bgra, std::uint16_t* __restri
 }
 
 // BT.601 with limited range in 16-bit weights; 8-bit weights would fit twice the lanes but miss
-// libswscale's result by one level on a third of the pixels of a photo.
-BRIVANO_VECTOR_CLONES
-void luma_row(const std::uint16_t* __restrict r, const std::uint16_t* __restrict g, const std::uint16_t* __restrict b,
-              std::uint8_t* __restrict luma, int width) {
+// libswscale's result by one level on a third of the pixels of a photo. Written once for 8- and
+// 16-bit planes and inlined into each caller, which is compiled for AVX2 and for the baseline.
+template <typename T>
+[[gnu::always_inline]] inline void luma_of(const T* __restrict r, const T* __restrict g, const T* __restrict b,
+                                           std::uint8_t* __restrict luma, int width) {
     for (int x = 0; x < width; ++x) {
         luma[x] = static_cast<std::uint8_t>(((16829 * r[x] + 33039 * g[x] + 6416 * b[x] + (1 << 15)) >> 16) + 16);
     }
@@ -101,20 +102,25 @@ inline std::uint8_t chroma_v(int r, int g, int b) {
     return static_cast<std::uint8_t>(((28784 * r - 24103 * g - 4681 * b + (1 << 17)) >> 18) + 128);
 }
 
-// Chroma of `pairs` 2×2 blocks from the planes of two rows.
+// One row's R, G and B planes.
+template <typename T>
 struct RowPlanes {
-    const std::uint16_t* r;
-    const std::uint16_t* g;
-    const std::uint16_t* b;
+    const T* r;
+    const T* g;
+    const T* b;
 };
-BRIVANO_VECTOR_CLONES
-void chroma_row(RowPlanes top, RowPlanes bottom, std::uint8_t* __restrict u, std::uint8_t* __restrict v, int pairs) {
-    const std::uint16_t* __restrict tr = top.r;
-    const std::uint16_t* __restrict tg = top.g;
-    const std::uint16_t* __restrict tb = top.b;
-    const std::uint16_t* __restrict br = bottom.r;
-    const std::uint16_t* __restrict bg = bottom.g;
-    const std::uint16_t* __restrict bb = bottom.b;
+
+// Chroma of the 2×2 blocks of two rows of `width` pixels; an odd last column counts twice.
+template <typename T>
+[[gnu::always_inline]] inline void chroma_of(RowPlanes<T> top, RowPlanes<T> bottom, std::uint8_t* __restrict u,
+                                             std::uint8_t* __restrict v, int width) {
+    const T* __restrict tr = top.r;
+    const T* __restrict tg = top.g;
+    const T* __restrict tb = top.b;
+    const T* __restrict br = bottom.r;
+    const T* __restrict bg = bottom.g;
+    const T* __restrict bb = bottom.b;
+    const int pairs = width / 2;
     for (int i = 0; i < pairs; ++i) {
         const int r = tr[2 * i] + tr[2 * i + 1] + br[2 * i] + br[2 * i + 1];
         const int g = tg[2 * i] + tg[2 * i + 1] + bg[2 * i] + bg[2 * i + 1];
@@ -122,6 +128,24 @@ void chroma_row(RowPlanes top, RowPlanes bottom, std::uint8_t* __restrict u, std
         u[i] = chroma_u(r, g, b);
         v[i] = chroma_v(r, g, b);
     }
+    if (width % 2 != 0) {
+        const int last = width - 1;
+        const int r = 2 * (tr[last] + br[last]), g = 2 * (tg[last] + bg[last]), b = 2 * (tb[last] + bb[last]);
+        u[pairs] = chroma_u(r, g, b);
+        v[pairs] = chroma_v(r, g, b);
+    }
+}
+
+BRIVANO_VECTOR_CLONES
+void luma_row(const std::uint16_t* __restrict r, const std::uint16_t* __restrict g, const std::uint16_t* __restrict b,
+              std::uint8_t* __restrict luma, int width) {
+    luma_of(r, g, b, luma, width);
+}
+
+BRIVANO_VECTOR_CLONES
+void chroma_row(RowPlanes<std::uint16_t> top, RowPlanes<std::uint16_t> bottom, std::uint8_t* __restrict u,
+                std::uint8_t* __restrict v, int width) {
+    chroma_of(top, bottom, u, v, width);
 }
 
 double lanczos3(double x) {
@@ -304,9 +328,9 @@ void to_yuv420(const std::uint8_t* pixels, std::ptrdiff_t stride, int width, int
         static_cast<std::size_t>(chroma_width) * static_cast<std::size_t>((height + 1) / 2);
     std::uint8_t* u_plane = yuv + luma_bytes;
     std::uint8_t* v_plane = u_plane + chroma_bytes;
-    // Two rows of planes, each one pixel longer: an odd last column is repeated into it.
+    // Two rows of planes.
     thread_local std::vector<std::uint16_t> scratch;
-    const std::size_t plane = row + 1;
+    const std::size_t plane = row;
     scratch.resize(6 * plane);
     std::uint16_t* planes[2][3];
     for (int k = 0; k < 6; ++k) planes[k / 3][k % 3] = scratch.data() + static_cast<std::size_t>(k) * plane;
@@ -320,13 +344,12 @@ void to_yuv420(const std::uint8_t* pixels, std::ptrdiff_t stride, int width, int
             else
                 split_bgra_row(source, p[0], p[1], p[2], width);
             luma_row(p[0], p[1], p[2], yuv + static_cast<std::size_t>(y + k) * row, width);
-            for (int c = 0; c < 3; ++c) p[c][width] = p[c][width - 1];
         }
         // A lone last row counts twice.
         std::uint16_t** bottom = planes[rows - 1];
         chroma_row({planes[0][0], planes[0][1], planes[0][2]}, {bottom[0], bottom[1], bottom[2]},
                    u_plane + static_cast<std::size_t>(y / 2) * static_cast<std::size_t>(chroma_width),
-                   v_plane + static_cast<std::size_t>(y / 2) * static_cast<std::size_t>(chroma_width), chroma_width);
+                   v_plane + static_cast<std::size_t>(y / 2) * static_cast<std::size_t>(chroma_width), width);
     }
 }
 
@@ -412,7 +435,7 @@ LanczosRgbScaler::LanczosRgbScaler(int source_width, int source_height, int widt
     ring_row_.assign(static_cast<std::size_t>(ring), -1);
     column_.resize(static_cast<std::size_t>(3) * width);
     bytes_.resize(static_cast<std::size_t>(3) * width);
-    planes_.resize(static_cast<std::size_t>(3) * width);
+    planes_.resize(static_cast<std::size_t>(6) * width);
     words_.resize(static_cast<std::size_t>(2) * source_width);
 }
 
@@ -446,7 +469,11 @@ BRIVANO_INLINE void LanczosRgbScaler::filter_row(const std::uint8_t* row, float*
 }
 
 BRIVANO_INLINE void LanczosRgbScaler::scale_rows(const std::uint8_t* source, std::ptrdiff_t source_stride,
-                                                 std::uint8_t* destination) {
+                                                 std::uint8_t* destination, bool yuv) {
+    const std::size_t luma_bytes = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    const std::size_t chroma_width = static_cast<std::size_t>((width_ + 1) / 2);
+    std::uint8_t* u_plane = destination + luma_bytes;
+    std::uint8_t* v_plane = u_plane + chroma_width * static_cast<std::size_t>((height_ + 1) / 2);
     const int ring = static_cast<int>(ring_row_.size());
     const int samples = 3 * width_;
     const int periods = width_ / phases_;
@@ -472,41 +499,80 @@ BRIVANO_INLINE void LanczosRgbScaler::scale_rows(const std::uint8_t* source, std
         filter(column_.data(), taps, vertical_.weights.data() + static_cast<std::size_t>(y) * vertical_.taps,
                vertical_.taps, samples);
         to_bytes(bytes_.data(), column_.data(), samples);
+        // Rows in pairs for the chroma of the YUV picture; packed RGB needs the first only.
+        std::uint8_t* row_planes = planes_.data() + (yuv && y % 2 == 1 ? static_cast<std::size_t>(3) * width_ : 0);
         // The bytes are in phase order; first each colour's pixels in order, then R, G, B triples.
         const std::uint8_t* streams[4];
         for (int c = 0; c < 3; ++c) {
             for (int p = 0; p < phases_; ++p) {
                 streams[p] = bytes_.data() + static_cast<std::size_t>(c * phases_ + p) * periods;
             }
-            interleave_n(phases_, planes_.data() + static_cast<std::size_t>(c) * width_, streams, periods);
+            interleave_n(phases_, row_planes + static_cast<std::size_t>(c) * width_, streams, periods);
         }
-        const std::uint8_t* colours[3] = {planes_.data(), planes_.data() + width_, planes_.data() + 2 * width_};
-        interleave<3>(destination + static_cast<std::ptrdiff_t>(y) * samples, colours, width_);
+        const std::uint8_t* colours[3] = {row_planes, row_planes + width_, row_planes + 2 * width_};
+        if (!yuv) {
+            interleave<3>(destination + static_cast<std::ptrdiff_t>(y) * samples, colours, width_);
+            continue;
+        }
+        luma_of(colours[0], colours[1], colours[2], destination + static_cast<std::size_t>(y) * width_, width_);
+        // Chroma once a block's second row is there; a lone last row counts twice.
+        if (y % 2 == 1 || y == height_ - 1) {
+            const std::uint8_t* top = planes_.data();
+            const std::size_t block = static_cast<std::size_t>(y / 2) * chroma_width;
+            chroma_of<std::uint8_t>({top, top + width_, top + 2 * width_}, {colours[0], colours[1], colours[2]},
+                                    u_plane + block, v_plane + block, width_);
+        }
     }
 }
 
 #ifdef BRIVANO_X86
 __attribute__((target("avx2,fma"))) void LanczosRgbScaler::scale_avx2(const std::uint8_t* source,
                                                                       std::ptrdiff_t source_stride,
-                                                                      std::uint8_t* destination) {
-    scale_rows(source, source_stride, destination);
+                                                                      std::uint8_t* destination, bool yuv) {
+    scale_rows(source, source_stride, destination, yuv);
+}
+#else
+void LanczosRgbScaler::scale_avx2(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination,
+                                  bool yuv) {
+    scale_rows(source, source_stride, destination, yuv);
 }
 #endif
 
 void LanczosRgbScaler::scale_portable(const std::uint8_t* source, std::ptrdiff_t source_stride,
                                       std::uint8_t* destination) {
-    scale_rows(source, source_stride, destination);
+    scale_rows(source, source_stride, destination, false);
 }
 
-void LanczosRgbScaler::scale(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination) {
+void LanczosRgbScaler::scale_to_yuv420_portable(const std::uint8_t* source, std::ptrdiff_t source_stride,
+                                                std::uint8_t* yuv) {
+    scale_rows(source, source_stride, yuv, true);
+}
+
+namespace {
+
+bool has_avx2_fma() {
 #ifdef BRIVANO_X86
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    if (avx2) {
-        scale_avx2(source, source_stride, destination);
-        return;
-    }
+    return avx2;
+#else
+    return false;
 #endif
-    scale_portable(source, source_stride, destination);
+}
+
+}  // namespace
+
+void LanczosRgbScaler::scale(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination) {
+    if (has_avx2_fma())
+        scale_avx2(source, source_stride, destination, false);
+    else
+        scale_portable(source, source_stride, destination);
+}
+
+void LanczosRgbScaler::scale_to_yuv420(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* yuv) {
+    if (has_avx2_fma())
+        scale_avx2(source, source_stride, yuv, true);
+    else
+        scale_to_yuv420_portable(source, source_stride, yuv);
 }
 
 }  // namespace brivano::video

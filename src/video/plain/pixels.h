@@ -41,6 +41,10 @@ public:
     void scale(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination);
     // The same with the baseline instruction set only, as on processors without AVX2.
     void scale_portable(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination);
+    // The scaled picture as YUV 4:2:0, exactly what rgb_to_yuv420 makes of scale()'s result,
+    // converted from the scaler's own planes instead of packed bytes split again.
+    void scale_to_yuv420(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* yuv);
+    void scale_to_yuv420_portable(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* yuv);
 
     // Filter weights of one axis, exposed for the tests: for output position o, taps start at
     // first[o] (may lie outside the source; such taps read the border) and weights[o·taps + k].
@@ -54,8 +58,9 @@ public:
 private:
     template <int Q>
     void filter_row(const std::uint8_t* row, float* out);
-    void scale_rows(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination);
-    void scale_avx2(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination);
+    // `destination` takes packed RGB rows, or with `yuv` a YUV 4:2:0 picture.
+    void scale_rows(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination, bool yuv);
+    void scale_avx2(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination, bool yuv);
 
     int source_width_;
     int source_height_;
@@ -73,7 +78,7 @@ private:
     std::vector<int> ring_row_;         // which source row each ring slot holds
     std::vector<float> column_;         // one output row before rounding: 3 planes
     std::vector<std::uint8_t> bytes_;   // one output row as bytes, in the ring's order
-    std::vector<std::uint8_t> planes_;  // one output row as R, G and B planes
+    std::vector<std::uint8_t> planes_;  // two output rows as R, G and B planes
     std::vector<std::uint32_t> words_;  // one source row's pixels, split by position
 };
 

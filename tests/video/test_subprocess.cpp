@@ -165,6 +165,22 @@ TEST(SubprocessInput, PipedInputAndCapturedOutputFlowAtTheSameTime) {
     EXPECT_TRUE(result.output.ends_with("Ende"));
 }
 
+TEST(SubprocessInput, ThePipeTakesTheAskedSizeWithinWhatTheSystemAllows) {
+    // Smaller than the default is always granted; far beyond pipe-max-size falls back to a size
+    // the kernel grants, never to none.
+    for (std::size_t asked : {std::size_t{128} << 10, std::size_t{256} << 20}) {
+        SubprocessOptions options = quick(true, false);
+        options.stdin_pipe_bytes = asked;
+        Subprocess process("/bin/cat", {}, options);
+        if (asked < (std::size_t{1} << 20))
+            EXPECT_EQ(process.pipe_capacity(), asked);
+        else
+            EXPECT_GE(process.pipe_capacity(), std::size_t{64} << 10);
+        ASSERT_TRUE(process.write("x"));
+        EXPECT_EQ(process.wait().ending, SubprocessEnding::finished);
+    }
+}
+
 TEST(SubprocessInput, ArgumentsReachTheProgramUnchangedWithoutAShell) {
     Subprocess process("/bin/echo", {"$HOME; echo boese", "*", "`id`"}, quick(false, true));
     SubprocessResult result = process.wait();

@@ -109,3 +109,21 @@ TEST(ProgressStatus, RunsNoticesAndVideoStatus) {
     EXPECT_EQ(status.video_status_var.get(),
               QStringLiteral("Video wird erzeugt: Restzeit 55s / Gesamtzeit 1 min 00s (60/720 Frames)"));
 }
+
+TEST(ProgressStatus, TheVideoRateLeavesTheEncodersStartOut) {
+    // The first frames fill the pipe and then wait for the encoder to start; the total follows the
+    // rate measured after them: 60 frames in 0.75 s, 900 to go (from the first report it would say
+    // 18 s to go).
+    ProgressStatus status;
+    double now = 0;
+    status.clock = [&] { return now; };
+    status.video_running = true;
+    status.video_started_at = 0;
+    status.video_estimate_seconds = 40;
+    for (auto [frame, at] : std::vector<std::pair<int, double>>{{1, 0.1}, {20, 1.0}, {40, 1.25}, {100, 2.0}}) {
+        now = at;
+        status.update_video_generation_status(frame, 1000);
+    }
+    EXPECT_EQ(status.video_status_var.get(),
+              QStringLiteral("Video wird erzeugt: Restzeit 12s / Gesamtzeit 13s (100/1000 Frames)"));
+}

@@ -64,7 +64,10 @@ QString ProgressStatus::estimate_remaining(int64_t current, int64_t total) const
 void ProgressStatus::update_video_generation_status(int64_t current, int64_t total) {
     if (!video_started_at) return;
     const double elapsed = clock() - *video_started_at;
-    if (!video_first_report && current > 0) video_first_report = workbench::VideoRateStart{elapsed, current};
+    // The first frames go into the pipe before the encoder has started reading; the rate is
+    // measured from a report past them, so that the encoder's start does not count as drawing.
+    if (!video_first_report && current >= workbench::VIDEO_RATE_AFTER_FRAMES)
+        video_first_report = workbench::VideoRateStart{elapsed, current};
     std::string text =
         workbench::video_generation_status_text(current, total, elapsed, video_estimate_seconds, video_first_report);
     if (!text.empty()) video_status_var.set(QString::fromStdString(text));

@@ -46,7 +46,8 @@ public:
 
     // Render timing owned by the video job; read for the video status line.
     std::optional<double> video_started_at;
-    // The first frame report of the running render: the rate is measured from there.
+    // The first frame report of the running render with at least VIDEO_RATE_AFTER_FRAMES frames
+    // (the earlier ones wait for the encoder to start): the rate is measured from there.
     std::optional<workbench::VideoRateStart> video_first_report;
     double video_estimate_seconds = 0.0;
     bool video_running = false;

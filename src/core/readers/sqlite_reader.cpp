@@ -34,9 +34,9 @@ MemoryBudget budget_for(const SqliteLimits& limits) {
 }
 
 // Reads one dataset over an open connection. `progress` is null for a read without reports (and
-// then without the count of rows beforehand).
-// A load (with `progress`) is bounded by `limits`' count time, load time and rows; a sample by the
-// caller's deadline and its own row limit.
+// then without the count of rows beforehand). A load (with `progress`) is bounded by `limits`:
+// its count's time, its own time, and rows when the count was given up; a sample by the caller's
+// deadline and its own row limit.
 Table read_rows(Connection& connection, const std::string& dataset, std::optional<int64_t> limit,
                 const ReadRequest* progress, MemoryBudget& budget, const SqliteLimits& limits = {}) {
     if (limit && *limit < 0) limit = 0;
@@ -44,6 +44,7 @@ Table read_rows(Connection& connection, const std::string& dataset, std::optiona
     std::string quoted = quote_sql_identifier(dataset);
 
     std::optional<int64_t> total;
+    bool count_given_up = false;
     if (progress && progress->progress) {
         // Only for the progress bar: a count that takes too long is given up, not the load.
         connection.set_deadline(std::chrono::steady_clock::now() + limits.count_time, limits.count_time);
@@ -56,6 +57,7 @@ Table read_rows(Connection& connection, const std::string& dataset, std::optiona
         } catch (const Error& e) {
             if (e.kind() != ErrorKind::TooLarge) throw;
             total.reset();
+            count_given_up = true;
         }
         connection.set_deadline(std::nullopt);
     }
@@ -87,7 +89,7 @@ Table read_rows(Connection& connection, const std::string& dataset, std::optiona
     const std::string action = "Lade Zeilen aus " + dataset;
     while (connection.step(s)) {
         // A counted dataset ends by itself; only one whose count was given up may be endless.
-        if (progress && !total && rows >= limits.load_rows)
+        if (count_given_up && rows >= limits.load_rows)
             throw Error(sqlite_too_many_rows_message(dataset, limits.load_rows), ErrorKind::TooLarge);
         if (!total || rows >= *total) budget.charge(row_bytes, dataset);
         for (int c = 0; c < columns; ++c) {

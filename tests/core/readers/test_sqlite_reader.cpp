@@ -152,6 +152,10 @@ TEST(SqliteReader, ALoadIsBoundedInTimeAndInRowsWhenItsCountIsGivenUp) {
          "Die SQLite-Tabelle bzw. der View \"zeilen\" hat mehr als 2.000 Zeilen; mehr liest das Programm nicht."},
         {"still", true,
          "Die SQLite-Tabelle bzw. der View \"still\" lässt sich nicht lesen (die Abfrage dauerte länger als 1500 ms)."},
+        // Without a count nothing says the rows may be endless: the time ends it.
+        {"zeilen", false,
+         "Die SQLite-Tabelle bzw. der View \"zeilen\" lässt sich nicht lesen (die Abfrage dauerte länger als 1500 "
+         "ms)."},
         {"still", false,
          "Die SQLite-Tabelle bzw. der View \"still\" lässt sich nicht lesen (die Abfrage dauerte länger als 1500 ms)."},
         // A counted table is not cut at the row bound.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/snapshot_data.h"
+#include "video/part_files.h"
 #include "video/plain/video_format.h"
 
 #include <QImage>
@@ -82,20 +83,5 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
 // Frame `frame` of the job exactly as the video shows it (bars and watermark walked up to it),
 // at the output size; a background video is not decoded for it.
 QImage render_video_frame_image(const VideoJob& job, std::int64_t frame);
-
-// The part file a video is written to before it gets its name: ".{stem}.{pid}-{n}.part{extension}"
-// in the same folder, so that ffmpeg still sees the extension it needs; n counts the part files of
-// this process, so that two jobs never share one, whatever their output.
-std::filesystem::path partial_video_path(const std::filesystem::path& output);
-
-// The process that wrote a part file of that pattern, or nothing for any other name.
-std::optional<long> partial_video_owner(std::string_view file_name);
-
-// Removes the part files in `folder` whose process has ended (a killed render leaves its part file
-// behind). Anything else, and every error, is left alone.
-void remove_orphaned_part_files(const std::filesystem::path& folder);
-
-// Whether a finished encoder's file looks like an MP4: not empty, and an "ftyp" box first.
-bool looks_like_mp4(const std::filesystem::path& path);
 
 }  // namespace brivano::video

@@ -1,7 +1,8 @@
 // Renderer CPU per frame (layout, painting, watermark, Lanczos scaling, RGB packing and the
 // conversion to the encoder's YUV 4:2:0) on one thread, for a bar-chart job like the one
 // bench_video.sh encodes. Prints milliseconds per frame.
-// Usage: bench_video_frames WIDTH HEIGHT MODE(2D|3D) [BACKGROUND_PICTURE]
+// Usage: bench_video_frames WIDTH HEIGHT MODE(2D|3D) [BACKGROUND_PICTURE [PICTURE_FOLDER]]
+// (an empty background for none; the folder's pictures go beside the bars)
 #include "charts/colors.h"
 #include "video/frame_renderer.h"
 #include "video/plain/frame_layout.h"
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 4) {
-        std::fprintf(stderr, "usage: bench_video_frames WIDTH HEIGHT MODE [BACKGROUND]\n");
+        std::fprintf(stderr, "usage: bench_video_frames WIDTH HEIGHT MODE [BACKGROUND [PICTURE_FOLDER]]\n");
         return 2;
     }
     auto data = race_data();
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     format->size = {std::stoi(argv[1]), std::stoi(argv[2])};
     format->render_mode = argv[3];
     if (argc > 4) format->background_path = argv[4];
+    if (argc > 5) format->bar_images_folder = argv[5];
     format->title = "Wert";
     format->source_text = "bench.csv";
     format->duration_seconds = 10;

@@ -17,6 +17,7 @@ endif()
 install(FILES ${BRIVANO_SOURCE_DIR}/examples/windparks.csv ${BRIVANO_SOURCE_DIR}/examples/vereine.xlsx
               ${BRIVANO_SOURCE_DIR}/examples/bibliothek.sqlite
         DESTINATION ${BRIVANO_DOC_DIR}/examples)
+install(DIRECTORY ${BRIVANO_SOURCE_DIR}/examples/windparks-bilder DESTINATION ${BRIVANO_DOC_DIR}/examples)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brivano-kavunde)
@@ -37,7 +38,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # (without it videos become GIFs), xdg-open for handing files to other programs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(BRIVANO_WITH_QT)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, fonts-dejavu-core")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, fonts-dejavu-core, qt6-image-formats-plugins, libqt6svg6")
 endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ffmpeg, xdg-utils")
 include(CPack)

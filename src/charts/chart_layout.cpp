@@ -226,10 +226,15 @@ DrawList layout_pie(const PieInput& input) {
         const std::string share = ": " + percent_text(100.0 * positive[i].value / total) + "%";
         const FontRef font{FontRole::label};
         // The share stays whole; the label gives way.
-        const double room = W - 4 - (lx + 16);
+        double text_x = lx + 16;
+        if (input.pictures.has(positive[i].label)) {
+            list.ops.push_back(PictureOp{lx + 15, ly - 7, lx + 29, ly + 7, positive[i].label, input.pictures.circle});
+            text_x = lx + 33;
+        }
+        const double room = W - 4 - text_x;
         std::string label = short_label(positive[i].label, 22);
         if (placer.measuring()) label = fit_text(label, room - placer.width(share, font), font, *input.measure);
-        placer.place(lx + 16, ly, label + share, Anchor::west, TEXT, font, room);
+        placer.place(text_x, ly, label + share, Anchor::west, TEXT, font, room);
         ly += 18;
     }
 
@@ -258,6 +263,13 @@ void append_bevel_bar(std::vector<DrawOp>& ops, double x0, double y0, double x1,
     ops.push_back(
         PolygonOp{{{x1, y0}, {x1, y1}, {x1 - bevel, y1 - bevel}, {x1 - bevel, y0 + bevel}}, side, edge(side)});
     ops.push_back(LineOp{x0, y1, x1, y1, tint_rgb(front, 0.45), style.line_width});
+}
+
+BarPicturePlace bar_picture_place(double bar_left, double bar_right, double y0, double y1, double text_gap) {
+    const double side = std::max(0.0, y1 - y0);
+    if (bar_right - bar_left >= 1.25 * side) return {bar_right - side, y0, bar_right, y1, bar_right + text_gap};
+    const double x0 = bar_right + 2;
+    return {x0, y0, x0 + side, y1, x0 + side + text_gap};
 }
 
 DrawList layout_hist(const HistInput& input) {
@@ -341,8 +353,13 @@ DrawList layout_hist(const HistInput& input) {
             const Rgb colour = color_to_rgb(hex);
             list.ops.push_back(RectOp{bar_left, y + 2, bar_left + width, y + row_height - 2, colour, colour});
         }
-        placer.place(bar_left + width + 4, middle, std::move(values[i]), Anchor::west, SECONDARY, {FontRole::value},
-                     W - 4 - (bar_left + width + 4));
+        double text_x = bar_left + width + 4;
+        if (input.pictures.has(item.label)) {
+            const BarPicturePlace place = bar_picture_place(bar_left, bar_left + width, y + 2, y + row_height - 2, 4);
+            list.ops.push_back(PictureOp{place.x0, place.y0, place.x1, place.y1, item.label, input.pictures.circle});
+            text_x = place.text_x;
+        }
+        placer.place(text_x, middle, std::move(values[i]), Anchor::west, SECONDARY, {FontRole::value}, W - 4 - text_x);
     }
 
     const double footer = H - bottom_margin + 8;

@@ -4,6 +4,7 @@
 #include "charts/colors.h"
 #include "charts/draw_ops.h"
 #include "charts/number_format.h"
+#include "charts/pictures.h"
 
 #include <cstddef>
 #include <optional>
@@ -49,6 +50,8 @@ struct PieInput {
     const TextMeasure* measure = nullptr;
     // Height at the bottom kept free of chart and texts (the canvas's buttons sit there).
     double bottom_reserve = 0;
+    // Legend lines of labels with a picture show it before the label.
+    PictureStyle pictures;
 };
 
 struct HistInput {
@@ -72,6 +75,8 @@ struct HistInput {
     const TextMeasure* measure = nullptr;
     // Height at the bottom kept free of chart and texts (the canvas's buttons sit there).
     double bottom_reserve = 0;
+    // Bars of labels with a picture show it at their end.
+    PictureStyle pictures;
 };
 
 // The system's button face on the platform the strip was designed for.
@@ -108,6 +113,15 @@ inline constexpr BevelStyle VIDEO_BEVEL{.bevel_limit = 12, .top_tint = 1.25, .li
 // A bevelled 3D bar from (x0, y0) to (x1, y1); nothing for an empty or not finite box.
 void append_bevel_bar(std::vector<DrawOp>& ops, double x0, double y0, double x1, double y1, Rgb front,
                       const BevelStyle& style);
+
+// Where a bar's picture goes: a square as high as the bar at its right end, inside the bar when
+// the bar is long enough to keep a margin of a quarter of the picture before it, else just after
+// the bar. `text_x` is where the value text then starts.
+struct BarPicturePlace {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    double text_x = 0;
+};
+BarPicturePlace bar_picture_place(double bar_left, double bar_right, double y0, double y1, double text_gap);
 
 // The strip under the slider: background, base line, marks and period texts.
 DrawList layout_ticks(const TickInput& input);

@@ -73,7 +73,15 @@ struct TextOp {
     FontRef font;
 };
 
-using DrawOp = std::variant<RectOp, PolygonOp, LineOp, SliceOp, TextOp>;
+// A category's picture in the square (x0, y0)–(x1, y1), cut to a circle when `circle`. The painter
+// finds it by the label; without one it draws nothing.
+struct PictureOp {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::string label;
+    bool circle = false;
+};
+
+using DrawOp = std::variant<RectOp, PolygonOp, LineOp, SliceOp, TextOp, PictureOp>;
 
 // One canvas: the area the layout filled and what is drawn on it, back to front.
 struct DrawList {

@@ -63,7 +63,8 @@ const std::string VIDEO_USAGE =
     "                            [--end-pause S] [--scale {gesamt,frame}]\n"
     "                            [--mode {" +
     render_modes(",") +
-    "}] [--background DATEI] [--format {mp4,gif}] [--frame N --png DATEI]\n"
+    "}] [--background DATEI] [--images ORDNER [--image-shape {quadrat,kreis}]]\n"
+    "                            [--format {mp4,gif}] [--frame N --png DATEI]\n"
     "                            [--audio DATEI [--licence TEXT] | --music-db DB] [--json] (DATEI | --from-settings)\n";
 
 ParsedCommandLine usage_error(const std::string& usage, const std::string& message) {
@@ -193,6 +194,10 @@ std::string video_help() {
            render_modes("|") +
            "          flache oder plastische Balken\n"
            "  --background DATEI    Hintergrundbild oder -video\n"
+           "  --images ORDNER       Bilder an den Balken: je Kategorie die Datei mit ihrem Namen\n"
+           "                        (PNG, JPEG, WebP, SVG; kuestenwind_ost.png für Küstenwind Ost)\n"
+           "  --image-shape quadrat|kreis\n"
+           "                        Form der Bilder (Standard quadrat)\n"
            "  --format mp4|gif      mp4 braucht FFmpeg; ohne Angabe mp4, wenn FFmpeg da ist, sonst gif\n"
            "  --frame N --png DATEI nur Bild N (ab 0) als PNG schreiben\n"
            "  --audio DATEI         diese Audiodatei als Musik unterlegen (braucht FFmpeg; Lautstärke und\n"
@@ -320,6 +325,13 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             options.format = format;
         } else if (is_video && arg == "--background") {
             if (auto e = value_option(arg, options.background)) return *e;
+        } else if (is_video && arg == "--images") {
+            if (auto e = value_option(arg, options.images)) return *e;
+        } else if (is_video && arg == "--image-shape") {
+            // The setting's two options, in lower case.
+            std::string shape;
+            if (auto e = choice(arg, {"quadrat", "kreis"}, shape)) return *e;
+            options.image_shape = std::string(workbench::keys::bar_image_shape.options[shape == "quadrat" ? 0 : 1]);
         } else if (is_video && arg == "--audio") {
             if (auto e = value_option(arg, options.audio)) return *e;
         } else if (is_video && arg == "--licence") {

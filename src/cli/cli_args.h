@@ -26,13 +26,15 @@ struct CliOptions {
     std::optional<std::string> out_file;      // the video file; else the videos folder
     std::optional<std::pair<int, int>> size;  // width, height
     std::optional<int> fps;
-    std::optional<int> duration;            // seconds
-    std::optional<int> end_pause;           // seconds, after the last period
-    std::optional<std::string> scale;       // "Gesamtmaximum" or "Frame-Maximum"
-    std::optional<std::string> mode;        // "2D" or "3D"
-    std::optional<std::string> background;  // picture or video file
-    std::optional<std::string> format;      // "mp4" or "gif"
-    std::optional<std::int64_t> frame;      // with png: write this one frame
+    std::optional<int> duration;             // seconds
+    std::optional<int> end_pause;            // seconds, after the last period
+    std::optional<std::string> scale;        // "Gesamtmaximum" or "Frame-Maximum"
+    std::optional<std::string> mode;         // "2D" or "3D"
+    std::optional<std::string> background;   // picture or video file
+    std::optional<std::string> images;       // folder of the pictures beside the bars
+    std::optional<std::string> image_shape;  // "Quadrat" or "Kreis"
+    std::optional<std::string> format;       // "mp4" or "gif"
+    std::optional<std::int64_t> frame;       // with png: write this one frame
     std::optional<std::string> png;
     // Music: an audio file (with the visible licence text), or the best track of a music library.
     std::optional<std::string> audio;

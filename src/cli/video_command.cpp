@@ -100,6 +100,8 @@ void apply_video_options(workbench::Settings& settings, const CliOptions& option
     if (options.scale) settings.histogram_scale = *options.scale;
     if (options.mode) settings.render_mode = *options.mode;
     if (options.background) settings.background_image = fs::absolute(*options.background).string();
+    if (options.images) settings.bar_images_folder = fs::absolute(*options.images).string();
+    if (options.image_shape) settings.bar_image_shape = *options.image_shape;
 }
 
 // The music of the job, chosen without a question: the given audio file, or the library's best

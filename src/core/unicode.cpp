@@ -1,6 +1,8 @@
 #include "core/unicode.h"
 
+#include <unicode/bytestream.h>
 #include <unicode/casemap.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -162,6 +164,18 @@ std::string case_fold(std::string_view text) {
         return icu::CaseMap::utf8Fold(U_FOLD_CASE_DEFAULT, in.data(), static_cast<int32_t>(in.size()), out.data(),
                                       static_cast<int32_t>(out.size()), nullptr, status);
     });
+}
+
+std::string compose(std::string_view text) {
+    if (is_ascii(text)) return std::string(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    const std::string valid = repair_utf8(text);
+    if (U_FAILURE(status)) return valid;
+    std::string out;
+    icu::StringByteSink<std::string> sink(&out);
+    nfc->normalizeUTF8(0, valid, sink, nullptr, status);
+    return U_SUCCESS(status) ? out : valid;
 }
 
 std::string to_lower(std::string_view text) {

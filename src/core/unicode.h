@@ -51,6 +51,9 @@ size_t prefix_bytes(std::string_view text, size_t count);
 
 // Full case folding.
 std::string case_fold(std::string_view text);
+// Canonical composition (NFC): "u" followed by a combining diaeresis becomes "ü", as many file
+// systems hand out names decomposed.
+std::string compose(std::string_view text);
 // Lower case mapping of the root locale (as Python's str.lower).
 std::string to_lower(std::string_view text);
 

@@ -40,6 +40,8 @@ inline constexpr const char* NEWEST_VISIBLE_ROWS =
     "weiterarbeiten.";
 inline constexpr const char* ROWS_ANALYSED = "%1 Zeilen analysiert. Vollständiger Slider bereit.";
 inline constexpr const char* PREVIEW_READY = "Diagramm-Vorschau bereit.";
+// {1} of the {2} categories the charts show have a picture.
+inline constexpr const char* BAR_PICTURES_COUNT = "Bilder: %1 von %2 Kategorien.";
 inline constexpr const char* PERIOD_LINE = "Zeitpunkt: %1 (%2 von %3)";
 inline constexpr const char* NO_POSITIVE_VALUES_HERE = "Keine positiven Werte für diesen Zeitpunkt.";
 inline constexpr const char* PREVIEW_SUMMARY = "%1 Einzelkategorien, Diagramm zeigt %2 Werte. %3. Filter: %4.";

@@ -144,6 +144,15 @@ void DrawPainter::paint(QPainter& painter, const charts::DrawOp& op) const {
         } else if (span != 0) {
             painter.drawPie(box, start, span);
         }
+    } else if (const auto* picture = std::get_if<charts::PictureOp>(&op)) {
+        if (!pictures_) return;
+        // Whole pixels: the kept size is drawn as it is, without a second resampling.
+        const double x = std::round(picture->x0);
+        const double y = std::round(picture->y0);
+        const double side = std::round(std::min(picture->x1 - picture->x0, picture->y1 - picture->y0));
+        if (!std::isfinite(x) || !std::isfinite(y) || !(side >= 1) || side > 4096) return;
+        if (const QImage* image = sizes_.at(*pictures_, picture->label, static_cast<int>(side), picture->circle))
+            painter.drawImage(QPointF(x, y), *image);
     } else if (const auto* text = std::get_if<charts::TextOp>(&op)) {
         if (text->text.empty()) return;
         const Resolved& font = resolved(text->font);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts/draw_ops.h"
+#include "video/bar_pictures.h"
 #include "workbench/fonts.h"
 
 #include <QFont>
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -45,6 +47,13 @@ public:
 
     const QFont& font(charts::FontRef font) const;
 
+    // The pictures PictureOps name; without them those draw nothing.
+    void set_pictures(std::shared_ptr<const BarPictures> pictures) {
+        pictures_ = std::move(pictures);
+        sizes_ = {};
+    }
+    const std::shared_ptr<const BarPictures>& pictures() const { return pictures_; }
+
 private:
     struct Resolved {
         QFont font;
@@ -55,6 +64,8 @@ private:
     ChartFontSource source_;
     FontUnits units_;
     mutable std::map<std::pair<int, int>, Resolved> cache_;
+    std::shared_ptr<const BarPictures> pictures_;
+    mutable PictureSizes sizes_;
 };
 
 // QPainter wants arcs in sixteenths of a degree; both count counter-clockwise from +x. The start

@@ -1,5 +1,7 @@
 #include "video/frame_renderer.h"
 
+#include "core/readers/file_io.h"
+
 #include "video/fonts.h"
 #include "video/plain/music_credit.h"
 #include "video/plain/video_messages.h"
@@ -188,6 +190,13 @@ std::shared_ptr<const JobLayers> prepare_job_layers(ChartKind kind, std::shared_
     if (checkpoint) checkpoint();
     layers->background = video_background_image(*format, &layers->background_note);
     if (checkpoint) checkpoint();
+    if (!format->bar_images_folder.empty()) {
+        std::vector<std::string> labels;
+        labels.reserve(layers->colours.size());
+        for (const auto& entry : layers->colours) labels.push_back(entry.first);
+        layers->pictures = BarPictures::load(core::path_from_utf8(format->bar_images_folder), labels);
+        if (checkpoint) checkpoint();
+    }
     DrawPainter painter(video_fonts(*format), FontUnits::pixels);
 
     layers->footer = QImage(VIDEO_WIDTH, VIDEO_HEIGHT, QImage::Format_ARGB32_Premultiplied);
@@ -228,6 +237,7 @@ FrameRenderer::FrameRenderer(std::shared_ptr<const JobLayers> layers)
       canvas_(VIDEO_WIDTH, VIDEO_HEIGHT, QImage::Format_RGB32),
       width_(static_cast<int>(layers_->format->size.width)),
       height_(static_cast<int>(layers_->format->size.height)) {
+    painter_.set_pictures(layers_->pictures);
     if (width_ == VIDEO_WIDTH && height_ == VIDEO_HEIGHT) return;
     if (LanczosRgbScaler::supports(VIDEO_WIDTH, VIDEO_HEIGHT, width_, height_)) {
         lanczos_.emplace(VIDEO_WIDTH, VIDEO_HEIGHT, width_, height_);
@@ -304,7 +314,9 @@ const QImage& FrameRenderer::draw(const FrameScene& scene, const WatermarkState&
     }
 
     QPainter painter(&canvas_);
-    painter_.paint(painter, layout_video_frame(layers_->kind, format, scene, layers_->colours, painter_));
+    const charts::PictureStyle pictures{layers_->pictures ? &layers_->pictures->names() : nullptr,
+                                        format.bar_image_circle};
+    painter_.paint(painter, layout_video_frame(layers_->kind, format, scene, layers_->colours, painter_, pictures));
     if (!layers_->footer.isNull()) painter.drawImage(layers_->footer_origin, layers_->footer);
     if (format.music_track)
         painter_.paint(painter, layout_music_credit(format, scene.frame, scene.frame_count, painter_));

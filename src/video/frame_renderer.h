@@ -49,6 +49,8 @@ struct JobLayers {
     std::optional<QSize> background_frame_size;
     // Why the background picture could not be used; empty when it was (or there is none).
     std::string background_note;
+    // The pictures beside the bars, read once for all frames; null without a picture folder.
+    std::shared_ptr<const BarPictures> pictures;
 };
 
 // The background of a job without a background video: white, or the picture cover-scaled

@@ -432,6 +432,8 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
     result.counts = counts;
     if (std::string limit = frame_limit_message(counts); !limit.empty()) result.notes.push_back(std::move(limit));
     if (!prepared.layers->background_note.empty()) result.notes.push_back(prepared.layers->background_note);
+    if (prepared.layers->pictures)
+        for (const std::string& note : prepared.layers->pictures->notes()) result.notes.push_back(note);
 
     std::error_code folder_error;
     if (!job.output.parent_path().empty()) fs::create_directories(job.output.parent_path(), folder_error);

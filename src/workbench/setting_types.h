@@ -33,6 +33,7 @@ inline constexpr std::array<std::string_view, 2> BACKGROUND_MODE_OPTIONS = {"Ein
 inline constexpr std::array<std::string_view, 2> RENDER_MODE_OPTIONS = {"2D", "3D"};
 inline constexpr std::array<std::string_view, 3> MUSIC_CREDIT_MODE_OPTIONS = {"Kein sichtbarer Hinweis",
                                                                               "Unten einzeilig", "Abspann"};
+inline constexpr std::array<std::string_view, 2> BAR_IMAGE_SHAPE_OPTIONS = {"Quadrat", "Kreis"};
 inline constexpr std::array<std::string_view, 8> DECIMAL_PLACES_OPTIONS = {"Auto", "0", "1", "2", "3", "4", "5", "6"};
 
 // Video size presets; "Custom" has no size of its own.
@@ -150,6 +151,8 @@ struct Settings {
     std::string music_credit_mode;
     std::string music_volume;
     std::string music_credit_seconds;
+    std::string bar_images_folder;  // pictures beside the bars, one per category
+    std::string bar_image_shape;
 
     // Held outside the `ui` record.
     std::string time_field;

@@ -406,6 +406,27 @@ inline constexpr Key<std::string> music_credit_seconds{.member = &Settings::musi
                                                        .selection_at = 49,
                                                        .dialog = "music_credit_seconds",
                                                        .dialog_at = 48};
+// The folder belongs to the data it was chosen for, like the title: another source starts without.
+inline constexpr Key<std::string> bar_images_folder{.member = &Settings::bar_images_folder,
+                                                    .name = "bar_images_folder",
+                                                    .records = Records::both,
+                                                    .fallback = "",
+                                                    .form = Form::trimmed,
+                                                    .restore = Restore::saved_or_empty,
+                                                    .selection_at = 51,
+                                                    .dialog = "bar_images_folder",
+                                                    .dialog_at = 49};
+inline constexpr Key<std::string> bar_image_shape{.member = &Settings::bar_image_shape,
+                                                  .name = "bar_image_shape",
+                                                  .records = Records::both,
+                                                  .fallback = "Quadrat",
+                                                  .reading = Reading::option,
+                                                  .options = BAR_IMAGE_SHAPE_OPTIONS,
+                                                  .restore = Restore::option,
+                                                  .selection_at = 52,
+                                                  .dialog = "bar_image_shape",
+                                                  .dialog_at = 50,
+                                                  .dialog_falls_back = true};
 
 inline constexpr Key<std::string> time_field{.member = &Settings::time_field,
                                              .name = "time_field",
@@ -519,7 +540,7 @@ using AnyKey = std::variant<const Key<bool>*, const Key<double>*, const Key<std:
                             const Key<std::vector<std::string>>*, const Key<FontSettings>*>;
 
 // Every setting, in the order of the `ui` record, then the others.
-inline constexpr std::array<AnyKey, 55> SETTING_TABLE = {
+inline constexpr std::array<AnyKey, 57> SETTING_TABLE = {
     &keys::animation_speed,
     &keys::interpolate_missing_values,
     &keys::spread_duplicate_times,
@@ -560,6 +581,8 @@ inline constexpr std::array<AnyKey, 55> SETTING_TABLE = {
     &keys::music_credit_mode,
     &keys::music_volume,
     &keys::music_credit_seconds,
+    &keys::bar_images_folder,
+    &keys::bar_image_shape,
     &keys::time_field,
     &keys::category_field,
     &keys::value_field,

@@ -11,7 +11,7 @@
 namespace brivano::workbench {
 
 // The state the settings window keeps as its snapshot, writes back on "Nein" and stores as a
-// settings profile: 49 keys in a fixed order, some named differently from the `ui` and `selection`
+// settings profile: 51 keys in a fixed order, some named differently from the `ui` and `selection`
 // records, with labels instead of tokens for the aggregation and the number format.
 core::Json settings_dialog_state(const Settings& settings);
 

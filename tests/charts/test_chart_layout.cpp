@@ -58,6 +58,7 @@ bool all_finite(const DrawList& list) {
                     return ok({o.x0, o.y0, o.x1, o.y1});
                 if constexpr (std::is_same_v<T, SliceOp>) return ok({o.x0, o.y0, o.x1, o.y1, o.start, o.extent});
                 if constexpr (std::is_same_v<T, TextOp>) return ok({o.x, o.y});
+                if constexpr (std::is_same_v<T, PictureOp>) return ok({o.x0, o.y0, o.x1, o.y1});
                 if constexpr (std::is_same_v<T, PolygonOp>) {
                     for (const Point& p : o.points) {
                         if (!ok({p.x, p.y})) return false;

@@ -526,5 +526,5 @@ TEST(Journey, SettingsChoicesAreThoseOfTheirKeys) {
     }
     EXPECT_EQ(seen, (std::set<std::string>{"number_format", "decimal_places", "histogram_scale", "video_size_preset",
                                            "video_fps", "video_compression", "background_mode", "music_credit_mode",
-                                           "aggregation", "time_sort", "hist_text_align"}));
+                                           "aggregation", "time_sort", "hist_text_align", "bar_image_shape"}));
 }

@@ -201,7 +201,7 @@ TEST(SettingsProfiles, SavedProfileLoadsBackAndMarksTheWindowChanged) {
     EXPECT_EQ(bench.app->status().status_var.get(),
               QStringLiteral("Einstellungsprofil gespeichert: ") + bench.chosen_file);
     Json profile = core::read_settings_file(bench.dir / "profil.json").document;
-    EXPECT_EQ(profile.size(), 49u);
+    EXPECT_EQ(profile.size(), 51u);
     EXPECT_EQ(profile["top_count"], "7");
 
     bench.model().set(keys::top_count, std::string("15"));

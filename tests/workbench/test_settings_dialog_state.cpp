@@ -36,11 +36,11 @@ TEST(SettingsDialogState, FortyNineKeysInOrderWithLabelsAndRenamedKeys) {
     s.music_auto_suggest = true;
     Json state = settings_dialog_state(s);
     std::vector<std::string> keys = keys_of(state);
-    ASSERT_EQ(keys.size(), 49u);
+    ASSERT_EQ(keys.size(), 51u);
     EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 7),
               (std::vector<std::string>{"time", "category", "value", "filter_field", "filter_value", "filter_values",
                                         "accumulate"}));
-    EXPECT_EQ(keys.back(), "music_credit_seconds");
+    EXPECT_EQ(keys.back(), "bar_image_shape");
     EXPECT_EQ(state["time"], "Jahr");
     EXPECT_EQ(state["filter_values"], Json::parse(R"(["A","b","c"])"));
     EXPECT_EQ(state["aggregation"], "Summieren");

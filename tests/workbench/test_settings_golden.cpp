@@ -68,6 +68,8 @@ Settings every_field_changed() {
     s.music_credit_mode = "Abspann";
     s.music_volume = "150";
     s.music_credit_seconds = "12,5";
+    s.bar_images_folder = " /bilder/flaggen ";
+    s.bar_image_shape = "Sechseck";
     s.time_field = "Jahr";
     s.category_field = "Partei";
     s.value_field = "Stimmen %";

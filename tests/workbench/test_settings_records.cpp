@@ -96,6 +96,8 @@ Settings known_state() {
     s.music_volume = "150";
     s.music_credit_seconds = "12,5";
     s.manual_order_labels = {"SPD", "CDU", "Grüne"};
+    s.bar_images_folder = " /bilder/flaggen ";
+    s.bar_image_shape = "Kreis";
     return s;
 }
 
@@ -143,10 +145,12 @@ TEST(UiRecord, DefaultsAreWrittenByteExact) {
   "music_include_license": true,
   "music_credit_mode": "Unten einzeilig",
   "music_volume": 32.0,
-  "music_credit_seconds": 4
+  "music_credit_seconds": 4,
+  "bar_images_folder": "",
+  "bar_image_shape": "Quadrat"
 })json";
     const Json ui = ui_settings(Settings{});
-    EXPECT_EQ(ui.size(), 40u);
+    EXPECT_EQ(ui.size(), 42u);
     EXPECT_EQ(dump_json(ui), expected);
 }
 
@@ -246,10 +250,12 @@ TEST(SelectionRecord, KnownStateIsWrittenByteExact) {
     "SPD",
     "CDU",
     "Grüne"
-  ]
+  ],
+  "bar_images_folder": "/bilder/flaggen",
+  "bar_image_shape": "Kreis"
 })json";
     const Json selection = selection_record(known_state());
-    EXPECT_EQ(selection.size(), 51u);
+    EXPECT_EQ(selection.size(), 53u);
     EXPECT_EQ(dump_json(selection), expected);
 }
 

@@ -2,11 +2,14 @@
 // with pictures of the real workbench taken offscreen on an example table, so that the help shows
 // the window as it is built. Runs at build time:
 //   brivano_help_pdf QUELLE.md BEISPIELDATEI AUSGABE.pdf [BILDERORDNER]
-// The pictures are named in the source by their file names (hauptfenster.png, einstellungen_*.png);
+// The pictures are named in the source by their file names (hauptfenster.png, einstellungen_*.png,
+// balken_mit_bildern.png with the pictures of the "windparks-bilder" folder beside the example);
 // with BILDERORDNER they are also written there as PNG files.
 #include "gui/brivano_app.h"
 #include "gui/charts/preview_controller.h"
 #include "gui/common/messages.h"
+#include "gui/settings/settings_controller.h"
+#include "gui/settings/settings_model.h"
 #include "gui/settings/window/settings_window.h"
 #include "gui/startup.h"
 #include "gui/workbench/source_controller.h"
@@ -59,7 +62,7 @@ bool fail(const char* what, const QString& detail) {
 }
 
 // The workbench as a user sees it after opening `example`: main window and each settings section.
-bool take_pictures(const QString& example, const QString& home, Pictures& pictures) {
+bool take_pictures(const QString& example, const QString& bar_pictures, const QString& home, Pictures& pictures) {
     using namespace brivano::gui;
     BrivanoApp app(QDir(home).filePath(QStringLiteral("cache/brivano_settings.json")).toStdString());
     // A question or a message would wait for an answer nobody gives; the tool reports it instead.
@@ -94,6 +97,16 @@ bool take_pictures(const QString& example, const QString& home, Pictures& pictur
         pictures[section_pictures().at(section)] = settings->grab().toImage();
     }
     app.settings_window().close_settings_window();
+
+    // The bars with the pictures of the examples' folder.
+    const QString& folder = bar_pictures;
+    if (!QFileInfo(folder).isDir()) return fail("Bilder-Ordner fehlt", folder);
+    QSignalSpy pictured(&app.preview().bar_pictures(), &BarPictureSource::changed);
+    app.settings().model().set(brivano::workbench::keys::bar_images_folder, folder.toStdString());
+    if (pictured.isEmpty() && !pictured.wait(30000)) return fail("Bilder nicht gelesen", folder);
+    QTest::qWait(200);
+    pictures[QStringLiteral("balken_mit_bildern.png")] = window->grab().toImage();
+    app.settings().model().set(brivano::workbench::keys::bar_images_folder, std::string());
     return true;
 }
 
@@ -248,7 +261,8 @@ int main(int argc, char** argv) {
         QString folder;
         ~RemoveCopy() { QDir(folder).removeRecursively(); }
     } remove_copy{shown_folder};
-    if (!take_pictures(shown_example, home.path(), pictures)) return 1;
+    const QString bar_pictures = QFileInfo(example).dir().filePath(QStringLiteral("windparks-bilder"));
+    if (!take_pictures(shown_example, bar_pictures, home.path(), pictures)) return 1;
     if (argc == 5) {
         QDir folder(QString::fromLocal8Bit(argv[4]));
         folder.mkpath(QStringLiteral("."));

@@ -4,6 +4,7 @@
 #include "charts/items.h"
 #include "charts/number_format.h"
 #include "charts/titles.h"
+#include "core/unicode.h"
 #include "gui/charts/chart_canvas.h"
 #include "gui/charts/chart_surface.h"
 #include "gui/common/progress_status.h"
@@ -101,7 +102,8 @@ PreviewController::PreviewController(ChartSurface& charts, SettingsController& s
       source_(std::move(inputs.source)),
       source_key_(std::move(inputs.source_key)),
       before_refresh_(std::move(inputs.before_refresh)),
-      columns_(inputs.columns ? std::move(inputs.columns) : std::make_shared<wb::ColumnIndexCache>()) {
+      columns_(inputs.columns ? std::move(inputs.columns) : std::make_shared<wb::ColumnIndexCache>()),
+      pictures_(tasks) {
     charts_.bind_settings(settings_.model());
     for (ChartCanvas* canvas : {charts_.pie_canvas(), charts_.hist_canvas()})
         connect(canvas, &ChartCanvas::resized, this, [this] { draw_charts(std::nullopt, false); });
@@ -110,7 +112,10 @@ PreviewController::PreviewController(ChartSurface& charts, SettingsController& s
     });
     connect(&settings_.model(), &SettingsModel::setting_changed, this, [this](const QString& key) {
         if (key.startsWith(QLatin1String("fonts."))) fonts_changed();
+        if (key == QLatin1String(wb::keys::bar_images_folder.name.data())) want_bar_pictures();
+        if (key == QLatin1String(wb::keys::bar_image_shape.name.data())) draw_charts(std::nullopt, false);
     });
+    connect(&pictures_, &BarPictureSource::changed, this, &PreviewController::bar_pictures_changed);
     animation_timer_.setSingleShot(true);
     animation_timer_.setTimerType(Qt::PreciseTimer);
     connect(&animation_timer_, &QTimer::timeout, this, &PreviewController::animate_frames);
@@ -129,9 +134,24 @@ std::optional<std::string> PreviewController::current_period() const {
 }
 
 std::shared_ptr<const video::DrawPainter> PreviewController::painter() {
-    if (!painter_)
-        painter_ = std::make_shared<video::DrawPainter>(video::chart_fonts_from_settings(settings_.model().values()));
+    if (!painter_) {
+        auto made = std::make_shared<video::DrawPainter>(video::chart_fonts_from_settings(settings_.model().values()));
+        made->set_pictures(pictures_.pictures());
+        painter_ = std::move(made);
+    }
     return painter_;
+}
+
+void PreviewController::want_bar_pictures() {
+    const std::string folder = core::unicode::trim(settings_.model().values().bar_images_folder);
+    pictures_.want(data_ ? folder : std::string(), data_ ? data_->categories() : std::vector<std::string>{});
+}
+
+void PreviewController::bar_pictures_changed() {
+    painter_.reset();
+    draw_charts(std::nullopt, false);
+    if (const auto& pictures = pictures_.pictures(); pictures && data_)
+        status_.status_var.set(bar_picture_status(*pictures, shown_labels_));
 }
 
 void PreviewController::fonts_changed() {
@@ -294,6 +314,8 @@ void PreviewController::show_preview(const wb::PreviewResult& result,
     const core::DataSourcePtr source = source_ ? source_() : nullptr;
     source_text_ = charts::chart_source_text(source.get());
     url_text_ = charts::chart_url_text(source.get());
+    // A partial result knows only some categories; the complete one follows soon.
+    if (!result.partial) want_bar_pictures();
 
     const int last = static_cast<int>(data_->periods().size()) - 1;
     charts_.set_period_range(last);
@@ -324,6 +346,8 @@ void PreviewController::show_preview(const wb::PreviewResult& result,
         status_.row_count_var.set(
             QString::fromUtf8(texts::ROWS_ANALYSED).arg(static_cast<qulonglong>(source->row_count())));
     QString done = done_status_.isEmpty() ? QString::fromUtf8(texts::PREVIEW_READY) : done_status_;
+    if (const auto& pictures = pictures_.pictures(); pictures && !pictures_.folder().empty())
+        done += QLatin1Char(' ') + bar_picture_status(*pictures, shown_labels_);
     // Rows that "Einzelwerte" dropped are said, not kept silent.
     if (const std::string notice = wb::overwritten_rows_notice(result.overwritten_rows); !notice.empty())
         done += QLatin1Char(' ') + qs(notice);
@@ -360,6 +384,8 @@ void PreviewController::draw_charts(std::optional<int> index, bool redraw_ticks)
     const std::vector<std::pair<std::string, double>> values = data_->snapshot_items(period);
     const wb::ChartSpec& spec = chart_spec(settings);
     std::vector<charts::ChartItem> items = spec.items(values);
+    shown_labels_.clear();
+    for (const charts::ChartItem& item : items) shown_labels_.push_back(item.label);
 
     update_category_list(static_cast<std::size_t>(shown));
     charts_.set_period_text(QString::fromUtf8(texts::PERIOD_LINE)
@@ -388,6 +414,8 @@ void PreviewController::draw_charts(std::optional<int> index, bool redraw_ticks)
     if (settings.show_frame_number) frame = charts::FrameNumber{static_cast<size_t>(shown) + 1, periods.size()};
 
     std::shared_ptr<const video::DrawPainter> paint = painter();
+    const charts::PictureStyle picture_style{paint->pictures() ? &paint->pictures()->names() : nullptr,
+                                             settings.bar_image_shape == "Kreis"};
     ChartCanvas* pie = charts_.pie_canvas();
     const std::vector<charts::ChartItem> slices = charts::pie_items(values, items, spec.limit);
     charts::PieInput pie_input{.items = slices,
@@ -398,7 +426,8 @@ void PreviewController::draw_charts(std::optional<int> index, bool redraw_ticks)
                                .width = static_cast<double>(pie->width()),
                                .height = static_cast<double>(pie->height()),
                                .measure = paint.get(),
-                               .bottom_reserve = static_cast<double>(pie->bottom_reserve())};
+                               .bottom_reserve = static_cast<double>(pie->bottom_reserve()),
+                               .pictures = picture_style};
     pie->show_drawing(charts::layout_pie(pie_input), paint);
 
     ChartCanvas* hist = charts_.hist_canvas();
@@ -418,7 +447,8 @@ void PreviewController::draw_charts(std::optional<int> index, bool redraw_ticks)
                                  .width = static_cast<double>(hist->width()),
                                  .height = static_cast<double>(hist->height()),
                                  .measure = paint.get(),
-                                 .bottom_reserve = static_cast<double>(hist->bottom_reserve())};
+                                 .bottom_reserve = static_cast<double>(hist->bottom_reserve()),
+                                 .pictures = picture_style};
     hist->show_drawing(charts::layout_hist(hist_input), paint);
     if (redraw_ticks) draw_slider_ticks(shown);
 }

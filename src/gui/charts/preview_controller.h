@@ -3,6 +3,7 @@
 #include "charts/colors.h"
 #include "charts/draw_ops.h"
 #include "core/table.h"
+#include "gui/charts/bar_picture_source.h"
 #include "gui/common/text_var.h"
 #include "workbench/chart_settings.h"
 #include "workbench/column_index.h"
@@ -122,6 +123,9 @@ public:
     workbench::PreviewCache& cache() { return cache_; }
     workbench::ColumnIndexCache& columns() { return *columns_; }
     CategoryListModel& category_list() { return category_list_; }
+    BarPictureSource& bar_pictures() { return pictures_; }
+    // The labels of the bars drawn last.
+    const std::vector<std::string>& shown_labels() const { return shown_labels_; }
     TextVar aggregation_label;
 
     // "Zusammenführung: …" label and the redraw hooks of other parts.
@@ -145,6 +149,10 @@ private:
     void keep_presentation(const workbench::SharedSnapshots& data, std::shared_ptr<const PreviewPresentation> made);
     std::shared_ptr<const video::DrawPainter> painter();
     void remember_selection();
+    // Reads the pictures of the delivered data's categories from the chosen folder (when they are
+    // not the ones held).
+    void want_bar_pictures();
+    void bar_pictures_changed();
 
     ChartSurface& charts_;
     SettingsController& settings_;
@@ -179,6 +187,8 @@ private:
     std::vector<std::pair<std::weak_ptr<const core::SnapshotData>, std::shared_ptr<const PreviewPresentation>>>
         presentations_;
     std::shared_ptr<const video::DrawPainter> painter_;
+    BarPictureSource pictures_;
+    std::vector<std::string> shown_labels_;
 
     QTimer animation_timer_;
     std::vector<int> animation_positions_;

@@ -55,7 +55,7 @@ const charts::ColorMap& colours_for(const charts::ColorMap& given, const Items& 
 }
 
 void layout_pie(std::vector<charts::DrawOp>& ops, const VideoFormat& format, const FrameScene& scene,
-                const charts::ColorMap& given_colours) {
+                const charts::ColorMap& given_colours, const charts::PictureStyle& pictures) {
     const auto limit = format.item_limit();
     const std::vector<charts::ChartItem> items =
         charts::chart_items_for_values(scene.values, limit, video_fixed_labels(format), format.histogram_scale);
@@ -97,7 +97,12 @@ void layout_pie(std::vector<charts::DrawOp>& ops, const VideoFormat& format, con
     double y = 142;
     for (const auto& item : slices) {
         ops.push_back(charts::RectOp{825, y + 6, 849, y + 30, colour_of(colours, item.label), std::nullopt});
-        text(ops, 861, y,
+        double text_x = 861;
+        if (pictures.has(item.label)) {
+            ops.push_back(charts::PictureOp{859, y + 4, 887, y + 32, item.label, pictures.circle});
+            text_x = 897;
+        }
+        text(ops, text_x, y,
              charts::short_label(item.label, 30) + ": " + percent_one_decimal(100.0 * item.value / total) + "%",
              VIDEO_TEXT, FontRole::label);
         y += 42;
@@ -105,7 +110,8 @@ void layout_pie(std::vector<charts::DrawOp>& ops, const VideoFormat& format, con
 }
 
 void layout_hist(std::vector<charts::DrawOp>& ops, const VideoFormat& format, const FrameScene& scene,
-                 const charts::ColorMap& given_colours, const charts::TextMeasure& measure) {
+                 const charts::ColorMap& given_colours, const charts::TextMeasure& measure,
+                 const charts::PictureStyle& pictures) {
     const auto limit = format.item_limit();
     std::span<const BarItem> rows(scene.bars.data(), std::min(scene.bars.size(), limit));
     if (rows.empty()) {
@@ -154,8 +160,16 @@ void layout_hist(std::vector<charts::DrawOp>& ops, const VideoFormat& format, co
         const double inset = std::max(2.0, 0.14 * row_height);
         append_video_bar(ops, bar_left, y + inset, bar_left + bar_width, y + row_height - inset,
                          colour_of(colours, bar.label), format.render_mode);
-        text(ops, bar_left + bar_width + 10.0, text_y - 2.0, charts::format_value(bar.value, style),
-             VIDEO_SECONDARY_TEXT, FontRole::value);
+        double text_x = bar_left + bar_width + 10.0;
+        if (pictures.has(bar.label)) {
+            // On the bar's rounded box, so that the picture sits flush with the bar's end.
+            const charts::BarPicturePlace place =
+                charts::bar_picture_place(std::nearbyint(bar_left), std::nearbyint(bar_left + bar_width),
+                                          std::nearbyint(y + inset), std::nearbyint(y + row_height - inset), 10.0);
+            ops.push_back(charts::PictureOp{place.x0, place.y0, place.x1, place.y1, bar.label, pictures.circle});
+            text_x = place.text_x;
+        }
+        text(ops, text_x, text_y - 2.0, charts::format_value(bar.value, style), VIDEO_SECONDARY_TEXT, FontRole::value);
     }
 }
 
@@ -199,7 +213,8 @@ FrameScene video_frame_scene(ChartKind kind, const VideoFormat& format, std::spa
 }
 
 charts::DrawList layout_video_frame(ChartKind kind, const VideoFormat& format, const FrameScene& scene,
-                                    const charts::ColorMap& colours, const charts::TextMeasure& measure) {
+                                    const charts::ColorMap& colours, const charts::TextMeasure& measure,
+                                    const charts::PictureStyle& pictures) {
     DrawList list = surface();
     auto& ops = list.ops;
     const charts::Grouping grouping = charts::grouping_for_token(format.number_format);
@@ -210,9 +225,9 @@ charts::DrawList layout_video_frame(ChartKind kind, const VideoFormat& format, c
              VIDEO_FRAME_COUNTER, FontRole::footer, Anchor::top_right);
     }
     if (kind == ChartKind::pie) {
-        layout_pie(ops, format, scene, colours);
+        layout_pie(ops, format, scene, colours, pictures);
     } else {
-        layout_hist(ops, format, scene, colours, measure);
+        layout_hist(ops, format, scene, colours, measure, pictures);
     }
     return list;
 }

@@ -2,6 +2,7 @@
 
 #include "charts/colors.h"
 #include "charts/draw_ops.h"
+#include "charts/pictures.h"
 #include "video/plain/motion.h"
 #include "video/plain/timeline.h"
 #include "video/plain/video_format.h"
@@ -44,8 +45,10 @@ FrameScene video_frame_scene(ChartKind kind, const VideoFormat& format, std::spa
 std::span<const std::string> video_fixed_labels(const VideoFormat& format);
 
 // Title, frame counter and chart of one frame, without the footer lines (see below).
+// Labels with a picture show it at their bar's end, or before their pie legend line.
 charts::DrawList layout_video_frame(ChartKind kind, const VideoFormat& format, const FrameScene& scene,
-                                    const charts::ColorMap& colours, const charts::TextMeasure& measure);
+                                    const charts::ColorMap& colours, const charts::TextMeasure& measure,
+                                    const charts::PictureStyle& pictures = {});
 
 // The footer lines under the chart: the same on every frame of a job, so they are drawn once and
 // laid over each frame right after its chart. The pie uses the label font and cuts the source line

@@ -156,6 +156,9 @@ VideoFormat capture_video_format(const workbench::Settings& settings, const core
     format.watermark_site = core::unicode::trim(settings.watermark_site);
     if (format.watermark_site.empty()) format.watermark_site = std::string(WATERMARK_WEBSITE_DEFAULT);
 
+    format.bar_images_folder = core::unicode::trim(settings.bar_images_folder);
+    format.bar_image_circle = settings.bar_image_shape == "Kreis";
+
     format.music_library_path = core::unicode::trim(settings.music_library_path);
     format.music_include_license = settings.music_include_license;
     format.music_credit_mode = known_or(settings.music_credit_mode, MUSIC_CREDIT_MODE_OPTIONS, "Unten einzeilig");

@@ -102,6 +102,10 @@ struct VideoFormat {
 
     std::string watermark_site;
 
+    // Pictures beside the bars: the folder they are read from (none when empty) and their shape.
+    std::string bar_images_folder;
+    bool bar_image_circle = false;
+
     // Music.
     std::string music_library_path;
     bool music_include_license = true;

@@ -3,6 +3,7 @@
 #include "gui/settings/window/sections.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,7 +33,33 @@ void build_numbers_section(SectionContext& c) {
         f, QStringLiteral("Anzahl Werte:"), keys::top_count, 2, 2, c.redraw,
         QStringLiteral("Wie viele Kategorien in Vorschau und Video gezeigt werden. Erlaubt sind 3 bis 20."))
         ->setObjectName(QStringLiteral("settings_top_count"));
-    f.grid->setRowStretch(3, 1);
+
+    // The picture folder: the entry spans two columns, its two buttons share the last one.
+    const QString folder_hint = QStringLiteral(
+        "Ordner mit Bildern zu den Kategorien (PNG, JPEG, WebP, SVG). Der Dateiname ohne Endung ist der "
+        "Kategoriename, etwa kuestenwind_ost.png für Küstenwind Ost.");
+    auto* folder_label = new QLabel(QStringLiteral("Bilder-Ordner:"), f.page);
+    add_hint(folder_label, folder_hint, f.status);
+    f.grid->addWidget(folder_label, 3, 0);
+    auto* folder = new QLineEdit(f.page);
+    folder->setObjectName(QStringLiteral("settings_bar_images_folder"));
+    folder_label->setBuddy(folder);
+    bind_line_edit(*f.model, keys::bar_images_folder, folder);
+    add_hint(folder, folder_hint, f.status);
+    f.grid->addWidget(folder, 3, 1, 1, 2);
+    auto* folder_buttons = new QHBoxLayout;
+    folder_buttons->setSpacing(6);
+    folder_buttons->addWidget(make_settings_button(
+        f, QStringLiteral("Wählen..."), [&w = c.window] { w.choose_bar_images_folder(); },
+        QStringLiteral("Ordner mit Bildern zu den Kategorien auswählen.")));
+    folder_buttons->addWidget(make_settings_button(
+        f, QStringLiteral("Entfernen"), [&w = c.window] { w.clear_bar_images_folder(); },
+        QStringLiteral("Bilder-Ordner entfernen: Balken ohne Bilder.")));
+    f.grid->addLayout(folder_buttons, 3, 3);
+    add_settings_combo(f, QStringLiteral("Bildform:"), keys::bar_image_shape, 4, 0, {},
+                       QStringLiteral("Bilder an den Balken quadratisch oder als Kreis zeigen."))
+        ->setObjectName(QStringLiteral("settings_bar_image_shape"));
+    f.grid->setRowStretch(5, 1);
 }
 
 void build_video_section(SectionContext& c) {

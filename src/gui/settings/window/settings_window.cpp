@@ -327,6 +327,21 @@ void SettingsWindowController::ask_file(bool save, const QString& title, const Q
     dialog->open();
 }
 
+void SettingsWindowController::ask_folder(const QString& title, const QString& folder,
+                                          std::function<void(const QString&)> chosen) {
+    if (chooser_) {
+        chooser_(title, std::move(chosen));
+        return;
+    }
+    auto* dialog = new QFileDialog(window_ ? window_.data() : main_window_.data(), title, folder);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [chosen = std::move(chosen)](const QString& path) { chosen(path); });
+    dialog->open();
+}
+
 void SettingsWindowController::save_settings_profile() {
     const auto folder = core::paths().SETTINGS_PROFILE_DIR;
     std::error_code ec;
@@ -469,6 +484,19 @@ void SettingsWindowController::choose_background_image() {
 
 void SettingsWindowController::clear_background_image() {
     settings_.model().set(wb::keys::background_image, std::string());
+    settings_.remember_settings_now();
+}
+
+void SettingsWindowController::choose_bar_images_folder() {
+    const std::string current = settings_.model().values().bar_images_folder;
+    ask_folder(QStringLiteral("Bilder-Ordner wählen"), QString::fromStdString(current), [this](const QString& path) {
+        if (path.isEmpty()) return;
+        settings_.model().set(wb::keys::bar_images_folder, path.toStdString());
+    });
+}
+
+void SettingsWindowController::clear_bar_images_folder() {
+    settings_.model().set(wb::keys::bar_images_folder, std::string());
     settings_.remember_settings_now();
 }
 

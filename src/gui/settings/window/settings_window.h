@@ -103,6 +103,9 @@ public:
 
     void choose_background_image();
     void clear_background_image();
+    // The folder of the pictures beside the bars.
+    void choose_bar_images_folder();
+    void clear_bar_images_folder();
 
     // Whether closing the main window may go on; with unsaved changes in the settings window it
     // asks first and closes `main_window` itself after "Ja" or "Nein".
@@ -124,6 +127,7 @@ private:
     void destroy_window();
     void ask_file(bool save, const QString& title, const QString& folder, const QString& filters,
                   std::function<void(const QString&)> chosen);
+    void ask_folder(const QString& title, const QString& folder, std::function<void(const QString&)> chosen);
     void refresh_preview();
     void redraw();
 

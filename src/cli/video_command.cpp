@@ -173,7 +173,9 @@ int run_video_job_command(const CliOptions& given, std::ostream& out, std::ostre
             png = video::unused_video_path(png, "bild_" + std::to_string(*options.frame) + ".png");
         else
             png = video::unused_video_path(png.parent_path(), png.filename().string());
-        QImage image = video::render_video_frame_image(job, *options.frame);
+        std::vector<std::string> notes;
+        QImage image = video::render_video_frame_image(job, *options.frame, &notes);
+        for (const std::string& note : notes) err << "brivano_export: Hinweis: " << note << "\n";
         if (!image.save(QString::fromStdString(png.string()), "PNG"))
             throw core::Error(core::ErrorKind::Io, "PNG konnte nicht geschrieben werden: " + png.string());
         if (options.json) {

@@ -585,8 +585,14 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
     return result;
 }
 
-QImage render_video_frame_image(const VideoJob& job, std::int64_t frame) {
+QImage render_video_frame_image(const VideoJob& job, std::int64_t frame, std::vector<std::string>* notes) {
     Prepared prepared = prepare(job);
+    if (notes) {
+        if (!prepared.layers->background_note.empty()) notes->push_back(prepared.layers->background_note);
+        if (prepared.layers->pictures)
+            notes->insert(notes->end(), prepared.layers->pictures->notes().begin(),
+                          prepared.layers->pictures->notes().end());
+    }
     frame = std::clamp<std::int64_t>(frame, 0, prepared.counts.total - 1);
     Sequencer frames(job, prepared);
     std::pair<FrameScene, WatermarkState> current = frames.next();

@@ -82,6 +82,8 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
 
 // Frame `frame` of the job exactly as the video shows it (bars and watermark walked up to it),
 // at the output size; a background video is not decoded for it.
-QImage render_video_frame_image(const VideoJob& job, std::int64_t frame);
+// `notes` (when given) takes what the video's notes would say about the background and the
+// pictures beside the bars.
+QImage render_video_frame_image(const VideoJob& job, std::int64_t frame, std::vector<std::string>* notes = nullptr);
 
 }  // namespace brivano::video

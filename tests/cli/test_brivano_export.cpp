@@ -209,6 +209,33 @@ TEST(BrivanoExport, VideoOutputsNeverOverwriteAndMatchTheirFormat) {
     ASSERT_EQ(into.status, 0) << into.err;
     EXPECT_TRUE(fs::exists(out / "bild_1.png")) << into.out;
 
+    // With pictures: Österreich's bar carries its flag, Deutschland's broken file is named on
+    // standard error, and the picture is still written. VGA frames have no watermark, whose path
+    // is new on every run, so that equal pictures are equal files.
+    fs::create_directories(out / "flaggen");
+    write_file(out / "flaggen" / "oesterreich.svg",
+               R"(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="20"><rect width="30" height="20" )"
+               R"(fill="#ed2939"/><rect y="7" width="30" height="6" fill="#fff"/></svg>)");
+    write_file(out / "flaggen" / "deutschland.png", "kein Bild");
+    auto frame = [&](const std::string& name, std::vector<std::string> args) {
+        args.insert(args.end(), {"--size", "640x480", "--frame", "1", "--png", (out / name).string()});
+        return video(args);
+    };
+    ProcessResult plain = frame("ohne_ordner.png", {});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ProcessResult flagged = frame("flaggen.png", {"--images", (out / "flaggen").string()});
+    ASSERT_EQ(flagged.status, 0) << flagged.err;
+    EXPECT_NE(flagged.err.find("brivano_export: Hinweis: Bild übersprungen, nicht lesbar: deutschland.png\n"),
+              std::string::npos)
+        << flagged.err;
+    EXPECT_TRUE(read_file(out / "flaggen.png") != read_file(out / "ohne_ordner.png"));
+    ProcessResult missing = frame("fehlt.png", {"--images", (out / "fehlt").string()});
+    ASSERT_EQ(missing.status, 0) << missing.err;
+    EXPECT_NE(missing.err.find("Bilder-Ordner kann nicht gelesen werden: " + (out / "fehlt").string()),
+              std::string::npos)
+        << missing.err;
+    EXPECT_TRUE(read_file(out / "fehlt.png") == read_file(out / "ohne_ordner.png"));
+
     // A GIF asked for under an .mp4 name is written as .gif; a folder as --out takes the default name.
     const std::vector<std::string> tiny = {"--format", "gif", "--duration", "1", "--fps", "2", "--size", "640x480"};
     std::vector<std::string> gif = tiny;

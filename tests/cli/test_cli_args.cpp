@@ -82,7 +82,17 @@ TEST(CliArgs, VideoOptions) {
         EXPECT_EQ(race.options->end_pause, 0);
         EXPECT_EQ(race.options->scale, scale);
     }
+    // Pictures beside the bars: the folder as given, the shape as the setting's option.
+    for (const auto& [token, shape] : {std::pair{"quadrat", "Quadrat"}, std::pair{"kreis", "Kreis"}}) {
+        auto pictured = parse_command_line({"video", "a.csv", "--images", "flaggen", "--image-shape", token});
+        ASSERT_TRUE(pictured.options.has_value()) << pictured.err;
+        EXPECT_EQ(pictured.options->images, "flaggen");
+        EXPECT_EQ(pictured.options->image_shape, shape);
+    }
+    EXPECT_FALSE(parse_command_line({"video", "a.csv", "--images", "flaggen"}).options->image_shape.has_value());
+    EXPECT_EQ(parse_command_line({"video", "a.csv", "--image-shape", "rund"}).exit_status, 2);
     const std::string help = parse_command_line({"video", "--help"}).out;
+    EXPECT_NE(help.find("--images ORDNER"), std::string::npos);
     EXPECT_NE(help.find("--duration S          Dauer des Verlaufs in Sekunden (1 bis 3600); die Endpause kommt hinzu"),
               std::string::npos)
         << help;

@@ -150,8 +150,12 @@ void PreviewController::want_bar_pictures() {
 void PreviewController::bar_pictures_changed() {
     painter_.reset();
     draw_charts(std::nullopt, false);
-    if (const auto& pictures = pictures_.pictures(); pictures && data_)
+    if (!data_) return;
+    // Without pictures the count said before would be wrong.
+    if (const auto& pictures = pictures_.pictures())
         status_.status_var.set(bar_picture_status(*pictures, shown_labels_));
+    else
+        status_.status_var.set(QString::fromUtf8(texts::PREVIEW_READY));
 }
 
 void PreviewController::fonts_changed() {

@@ -144,6 +144,12 @@ TEST(PictureJourney, SkippedFilesAreNamedOnTheStatusLine) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return pictures_on(bench.charts().hist_canvas()).size() == 2; }, 10000));
     EXPECT_EQ(bench.app->status().status_var.get(),
               QStringLiteral("Bilder: 2 von 10 Kategorien. Bild übersprungen, nicht lesbar: sandtal.png"));
+    // Chosen again after a picture was added, the folder is read again.
+    fs::copy_file(EXAMPLES / "windparks-bilder" / "hochmoor.svg", bench.dir / "hochmoor.svg");
+    bench.model().set(keys::bar_images_folder, bench.dir.path().string());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pictures_on(bench.charts().hist_canvas()).size() == 3; }, 10000));
+    EXPECT_EQ(bench.app->status().status_var.get(),
+              QStringLiteral("Bilder: 3 von 10 Kategorien. Bild übersprungen, nicht lesbar: sandtal.png"));
     // Without the folder (a profile loaded, another source) the count said before would be wrong.
     bench.model().set(keys::bar_images_folder, std::string());
     ASSERT_TRUE(QTest::qWaitFor([&] { return pictures_on(bench.charts().hist_canvas()).empty(); }, 5000));

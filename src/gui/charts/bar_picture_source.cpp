@@ -13,8 +13,8 @@ const std::string PICTURE_TASK = "bar_pictures";
 
 BarPictureSource::BarPictureSource(TaskRunner& tasks, QObject* parent) : QObject(parent), tasks_(tasks) {}
 
-void BarPictureSource::want(const std::string& folder, std::vector<std::string> labels) {
-    if (folder == folder_ && labels == labels_) return;
+void BarPictureSource::want(const std::string& folder, std::vector<std::string> labels, bool again) {
+    if (!again && folder == folder_ && labels == labels_) return;
     folder_ = folder;
     labels_ = std::move(labels);
     if (folder_.empty() || labels_.empty()) {

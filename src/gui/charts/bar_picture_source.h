@@ -22,9 +22,10 @@ class BarPictureSource : public QObject {
 public:
     explicit BarPictureSource(TaskRunner& tasks, QObject* parent = nullptr);
 
-    // Reads the pictures of `labels` from `folder` unless they are the ones held or being read; an
-    // empty folder drops them at once.
-    void want(const std::string& folder, std::vector<std::string> labels);
+    // Reads the pictures of `labels` from `folder` unless they are the ones held or being read (or
+    // `again`: the user chose the folder anew, perhaps after adding pictures); an empty folder drops
+    // them at once.
+    void want(const std::string& folder, std::vector<std::string> labels, bool again = false);
     // Null without a folder or while the first reading runs.
     const std::shared_ptr<const video::BarPictures>& pictures() const { return pictures_; }
     const std::string& folder() const { return folder_; }

@@ -112,7 +112,7 @@ PreviewController::PreviewController(ChartSurface& charts, SettingsController& s
     });
     connect(&settings_.model(), &SettingsModel::setting_changed, this, [this](const QString& key) {
         if (key.startsWith(QLatin1String("fonts."))) fonts_changed();
-        if (key == QLatin1String(wb::keys::bar_images_folder.name.data())) want_bar_pictures();
+        if (key == QLatin1String(wb::keys::bar_images_folder.name.data())) want_bar_pictures(true);
         if (key == QLatin1String(wb::keys::bar_image_shape.name.data())) draw_charts(std::nullopt, false);
     });
     connect(&pictures_, &BarPictureSource::changed, this, &PreviewController::bar_pictures_changed);
@@ -142,9 +142,9 @@ std::shared_ptr<const video::DrawPainter> PreviewController::painter() {
     return painter_;
 }
 
-void PreviewController::want_bar_pictures() {
+void PreviewController::want_bar_pictures(bool again) {
     const std::string folder = core::unicode::trim(settings_.model().values().bar_images_folder);
-    pictures_.want(data_ ? folder : std::string(), data_ ? data_->categories() : std::vector<std::string>{});
+    pictures_.want(data_ ? folder : std::string(), data_ ? data_->categories() : std::vector<std::string>{}, again);
 }
 
 void PreviewController::bar_pictures_changed() {

@@ -150,8 +150,8 @@ private:
     std::shared_ptr<const video::DrawPainter> painter();
     void remember_selection();
     // Reads the pictures of the delivered data's categories from the chosen folder (when they are
-    // not the ones held).
-    void want_bar_pictures();
+    // not the ones held, or `again` when the folder was set anew).
+    void want_bar_pictures(bool again = false);
     void bar_pictures_changed();
 
     ChartSurface& charts_;

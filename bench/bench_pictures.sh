@@ -5,25 +5,9 @@
 # case) and, as the worst case without a goal, 20 frames of ffmpeg's detailed test source.
 # Usage: bench_pictures.sh [build folder] [--quick]
 set -euo pipefail
-build="$(cd "${1:-build}" && pwd)"
 quick="${2:-}"
-exe="$build/src/cli/brivano_export"
-frames_bin="$build/bench/bench_video_frames"
-for f in "$exe" "$frames_bin"; do [ -x "$f" ] || { echo "$f fehlt (zuerst bauen)"; exit 1; }; done
-command -v ffmpeg >/dev/null || { echo "ffmpeg fehlt"; exit 1; }
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export BRIVANO_HOME="$work/home"
-mkdir -p "$BRIVANO_HOME"
-python3 - "$work/race.csv" <<'PYTHON'
-import sys
-with open(sys.argv[1], "w") as out:
-    out.write("Jahr;Kategorie;Wert\n")
-    for year in range(1980, 2020):
-        for c in range(20):
-            out.write(f"{year};Kategorie {c};{100 + ((year * 37 + c * 101) % 97) * (c + 1)}\n")
-PYTHON
+# shellcheck source=bench/video_setup.sh
+source "$(dirname "$0")/video_setup.sh"
 # "kategorie_7.png" is the picture of "Kategorie 7". Flags, the pictures the feature is made for:
 # three stripes and a disc in flat colours, 640x480.
 mkdir -p "$work/flaggen" "$work/testbild"

@@ -5,25 +5,9 @@
 # and the peak memory of a 300 s job against a 30 s one.
 # Usage: bench_video.sh [build folder] [--quick]
 set -euo pipefail
-build="$(cd "${1:-build}" && pwd)"
 quick="${2:-}"
-exe="$build/src/cli/brivano_export"
-frames_bin="$build/bench/bench_video_frames"
-for f in "$exe" "$frames_bin"; do [ -x "$f" ] || { echo "$f fehlt (zuerst bauen)"; exit 1; }; done
-command -v ffmpeg >/dev/null || { echo "ffmpeg fehlt"; exit 1; }
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export BRIVANO_HOME="$work/home"
-mkdir -p "$BRIVANO_HOME"
-python3 - "$work/race.csv" <<'PYTHON'
-import sys
-with open(sys.argv[1], "w") as out:
-    out.write("Jahr;Kategorie;Wert\n")
-    for year in range(1980, 2020):
-        for c in range(20):
-            out.write(f"{year};Kategorie {c};{100 + ((year * 37 + c * 101) % 97) * (c + 1)}\n")
-PYTHON
+# shellcheck source=bench/video_setup.sh
+source "$(dirname "$0")/video_setup.sh"
 ffmpeg -v error -y -f lavfi -i "mandelbrot=size=1600x900:rate=1" -frames:v 1 "$work/bg.png"
 ffmpeg -v error -y -f lavfi -i "testsrc2=size=640x360:rate=25" -t 4 -pix_fmt yuv420p "$work/bg.mp4"
 

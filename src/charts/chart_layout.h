@@ -51,7 +51,7 @@ struct PieInput {
     // Height at the bottom kept free of chart and texts (the canvas's buttons sit there).
     double bottom_reserve = 0;
     // Legend lines of labels with a picture show it before the label.
-    PictureStyle pictures;
+    PictureStyle pictures{};
 };
 
 struct HistInput {
@@ -76,7 +76,7 @@ struct HistInput {
     // Height at the bottom kept free of chart and texts (the canvas's buttons sit there).
     double bottom_reserve = 0;
     // Bars of labels with a picture show it at their end.
-    PictureStyle pictures;
+    PictureStyle pictures{};
 };
 
 // The system's button face on the platform the strip was designed for.

@@ -18,10 +18,13 @@ QString qt_path(const fs::path& file) {
     return QString::fromUtf8(reinterpret_cast<const char*>(text.data()), static_cast<qsizetype>(text.size()));
 }
 
-// The square of `side` pixels cut from the middle of the image.
-QImage centre_square(const QImage& image) {
+// The square cut from the middle of the image, at most PICTURE_KEPT_SIDE pixels, as it is kept.
+QImage kept_square(const QImage& image) {
     const int side = std::min(image.width(), image.height());
-    return image.copy((image.width() - side) / 2, (image.height() - side) / 2, side, side);
+    QImage square = image.copy((image.width() - side) / 2, (image.height() - side) / 2, side, side);
+    if (side > PICTURE_KEPT_SIDE)
+        square = square.scaled(PICTURE_KEPT_SIDE, PICTURE_KEPT_SIDE, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return square.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 }  // namespace
@@ -44,12 +47,9 @@ PictureRead read_picture(const fs::path& file) {
                                        std::max(1, static_cast<int>(std::lround(size.height() * factor)))));
         }
     }
-    QImage image = reader.read();
+    const QImage image = reader.read();
     if (image.isNull() || image.width() <= 0 || image.height() <= 0) return {{}, picture_unreadable(name)};
-    image = centre_square(image);
-    if (image.width() > PICTURE_KEPT_SIDE)
-        image = image.scaled(PICTURE_KEPT_SIDE, PICTURE_KEPT_SIDE, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return {image.convertToFormat(QImage::Format_ARGB32_Premultiplied), {}};
+    return {kept_square(image), {}};
 }
 
 std::shared_ptr<const BarPictures> BarPictures::load(const fs::path& folder, std::span<const std::string> labels,
@@ -79,11 +79,7 @@ std::shared_ptr<const BarPictures> BarPictures::from_images(const std::map<std::
         if (image.isNull()) continue;
         std::string key = charts::picture_key(label);
         keys.insert(key);
-        QImage square = centre_square(image);
-        if (square.width() > PICTURE_KEPT_SIDE)
-            square =
-                square.scaled(PICTURE_KEPT_SIDE, PICTURE_KEPT_SIDE, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        pictures->images_.emplace(std::move(key), square.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        pictures->images_.emplace(std::move(key), kept_square(image));
     }
     pictures->names_ = charts::PictureNames(std::move(keys));
     return pictures;
@@ -103,12 +99,18 @@ std::size_t BarPictures::count_of(std::span<const std::string> labels) const {
 
 const QImage* PictureSizes::at(const BarPictures& pictures, std::string_view label, int side, bool circle) {
     if (side <= 0) return nullptr;
+    // Every frame draws the same labels again: their picture keys (case folding) are worked out once.
+    auto known = keys_.find(label);
+    if (known == keys_.end()) known = keys_.emplace(std::string(label), charts::picture_key(label)).first;
+    auto key = std::make_tuple(known->second, side, circle);
+    if (const auto it = made_.find(key); it != made_.end()) return &it->second;
     const QImage* kept = pictures.find(label);
     if (!kept) return nullptr;
-    auto key = std::make_tuple(charts::picture_key(label), side, circle);
-    if (const auto it = made_.find(key); it != made_.end()) return &it->second;
     // A canvas resized again and again would otherwise keep every size it ever had.
-    if (made_.size() >= 1024) made_.clear();
+    if (made_.size() >= 1024) {
+        made_.clear();
+        keys_.clear();
+    }
     QImage scaled = kept->scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (circle) {

@@ -64,7 +64,8 @@ public:
     const QImage* at(const BarPictures& pictures, std::string_view label, int side, bool circle);
 
 private:
-    std::map<std::tuple<std::string, int, bool>, QImage> made_;
+    std::map<std::tuple<std::string, int, bool>, QImage> made_;  // by picture key, side and shape
+    std::map<std::string, std::string, std::less<>> keys_;       // label → picture key
 };
 
 }  // namespace brivano::video

@@ -111,6 +111,13 @@ Prepared prepare(const VideoJob& job, const VideoJobControl* control = nullptr) 
     return prepared;
 }
 
+// What the preparation has to say: why the background picture is not used, which pictures beside
+// the bars were skipped.
+void append_layer_notes(const JobLayers& layers, std::vector<std::string>& notes) {
+    if (!layers.background_note.empty()) notes.push_back(layers.background_note);
+    if (layers.pictures) notes.insert(notes.end(), layers.pictures->notes().begin(), layers.pictures->notes().end());
+}
+
 // Walks the frames in order: the bar motion and the watermark path are running states.
 class Sequencer {
 public:
@@ -431,9 +438,7 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
     VideoJobResult result;
     result.counts = counts;
     if (std::string limit = frame_limit_message(counts); !limit.empty()) result.notes.push_back(std::move(limit));
-    if (!prepared.layers->background_note.empty()) result.notes.push_back(prepared.layers->background_note);
-    if (prepared.layers->pictures)
-        for (const std::string& note : prepared.layers->pictures->notes()) result.notes.push_back(note);
+    append_layer_notes(*prepared.layers, result.notes);
 
     std::error_code folder_error;
     if (!job.output.parent_path().empty()) fs::create_directories(job.output.parent_path(), folder_error);
@@ -587,12 +592,7 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
 
 QImage render_video_frame_image(const VideoJob& job, std::int64_t frame, std::vector<std::string>* notes) {
     Prepared prepared = prepare(job);
-    if (notes) {
-        if (!prepared.layers->background_note.empty()) notes->push_back(prepared.layers->background_note);
-        if (prepared.layers->pictures)
-            notes->insert(notes->end(), prepared.layers->pictures->notes().begin(),
-                          prepared.layers->pictures->notes().end());
-    }
+    if (notes) append_layer_notes(*prepared.layers, *notes);
     frame = std::clamp<std::int64_t>(frame, 0, prepared.counts.total - 1);
     Sequencer frames(job, prepared);
     std::pair<FrameScene, WatermarkState> current = frames.next();

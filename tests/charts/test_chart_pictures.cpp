@@ -106,7 +106,7 @@ TEST(BarPictures, WithoutPicturesTheChartsAreDrawnAsBefore) {
     hist.texts = texts();
     hist.width = 900;
     hist.height = 600;
-    PieInput pie{.items = items, .texts = texts(), .width = 900, .height = 600};
+    PieInput pie{.items = items, .texts = texts(), .frame = std::nullopt, .width = 900, .height = 600};
     const DrawList plain_hist = layout_hist(hist);
     const DrawList plain_pie = layout_pie(pie);
     for (const PictureNames* names : {&none, &others}) {
@@ -127,7 +127,7 @@ TEST(BarPictures, WithoutPicturesTheChartsAreDrawnAsBefore) {
 TEST(BarPictures, PieLegendLinesShowThePictureBeforeTheLabel) {
     const std::vector<ChartItem> items = {{"Küstenwind Ost", 60}, {"Sandtal", 40}};
     const PictureNames names({picture_key("Küstenwind Ost")});
-    PieInput input{.items = items, .texts = texts(), .width = 900, .height = 600};
+    PieInput input{.items = items, .texts = texts(), .frame = std::nullopt, .width = 900, .height = 600};
     const DrawList plain = layout_pie(input);
     input.pictures = {&names, true};
     const DrawList list = layout_pie(input);

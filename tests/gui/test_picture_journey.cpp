@@ -29,13 +29,6 @@ std::vector<charts::PictureOp> pictures_on(const ChartCanvas* canvas) {
     return found;
 }
 
-QPushButton* button_in(QWidget* window, const QString& text) {
-    if (!window) return nullptr;
-    for (QPushButton* b : window->findChildren<QPushButton*>())
-        if (b->text() == text) return b;
-    return nullptr;
-}
-
 }  // namespace
 
 TEST(PictureJourney, AFolderChosenInTheSettingsPutsPicturesOnTheBars) {
@@ -50,7 +43,7 @@ TEST(PictureJourney, AFolderChosenInTheSettingsPutsPicturesOnTheBars) {
     bench.trigger(Command::SettingsNumbers);
     const fs::path folder = EXAMPLES / "windparks-bilder";
     bench.chosen_file = QString::fromStdString(folder.string());
-    QPushButton* choose = button_in(bench.settings_window(), QStringLiteral("Wählen..."));
+    QPushButton* choose = test::button(bench.settings_window(), QStringLiteral("Wählen..."));
     ASSERT_NE(choose, nullptr);
     QTest::mouseClick(choose, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pictures_on(hist).empty(); }, 10000));
@@ -104,13 +97,8 @@ TEST(PictureJourney, AFolderChosenInTheSettingsPutsPicturesOnTheBars) {
     EXPECT_TRUE(remembered) << saved.dump();
 
     // A video made now carries them.
-    SettingsModel& model = bench.model();
-    model.set(keys::video_size_preset, std::string("VGA (640x480)"));
-    model.set(keys::video_fps, std::string("8"));
-    model.set(keys::video_duration_seconds, std::string("1"));
-    model.set(keys::video_end_pause_seconds, std::string("0"));
-    model.set(keys::music_auto_suggest, false);
-    bench.app->video().set_video_folder(bench.dir / "videos");
+    test::use_tiny_videos(bench.model(), bench.app->video(), bench.dir / "videos");
+    bench.model().set(keys::music_auto_suggest, false);
     QSignalSpy done(&bench.app->video(), &VideoController::video_done);
     QTest::mouseClick(bench.window->findChild<QPushButton*>(QStringLiteral("hist_video_button")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !done.isEmpty(); }, 60000));
@@ -123,9 +111,7 @@ TEST(PictureJourney, AFolderChosenInTheSettingsPutsPicturesOnTheBars) {
     EXPECT_NE(video::render_video_frame_image(*job, 7), video::render_video_frame_image(without, 7));
 
     // "Entfernen": the bars are as they were.
-    QPushButton* remove = nullptr;
-    for (QPushButton* b : bench.settings_window()->findChildren<QPushButton*>())
-        if (b->text() == QStringLiteral("Entfernen")) remove = b;
+    QPushButton* remove = test::button(bench.settings_window(), QStringLiteral("Entfernen"));
     ASSERT_NE(remove, nullptr);
     QTest::mouseClick(remove, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pictures_on(hist).empty(); }, 5000));

@@ -1,6 +1,7 @@
 #include "video/plain/picture_files.h"
 
 #include "charts/pictures.h"
+#include "core/readers/load_source.h"
 
 #include <algorithm>
 #include <set>
@@ -12,16 +13,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string utf8(const std::u8string& text) { return {text.begin(), text.end()}; }
+
 bool picture_extension(const fs::path& file) {
-    std::string extension = file.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c);
-    });
+    const std::string extension = core::source_extension(utf8(file.u8string()));
     return std::find(std::begin(PICTURE_EXTENSIONS), std::end(PICTURE_EXTENSIONS), extension) !=
            std::end(PICTURE_EXTENSIONS);
 }
-
-std::string utf8(const std::u8string& text) { return {text.begin(), text.end()}; }
 
 }  // namespace
 

@@ -34,19 +34,12 @@ void build_numbers_section(SectionContext& c) {
         QStringLiteral("Wie viele Kategorien in Vorschau und Video gezeigt werden. Erlaubt sind 3 bis 20."))
         ->setObjectName(QStringLiteral("settings_top_count"));
 
-    // The picture folder: the entry spans two columns, its two buttons share the last one.
+    // The picture folder; its two buttons share the last column.
     const QString folder_hint = QStringLiteral(
         "Ordner mit Bildern zu den Kategorien (PNG, JPEG, WebP, SVG). Der Dateiname ohne Endung ist der "
         "Kategoriename, etwa kuestenwind_ost.png für Küstenwind Ost.");
-    auto* folder_label = new QLabel(QStringLiteral("Bilder-Ordner:"), f.page);
-    add_hint(folder_label, folder_hint, f.status);
-    f.grid->addWidget(folder_label, 3, 0);
-    auto* folder = new QLineEdit(f.page);
-    folder->setObjectName(QStringLiteral("settings_bar_images_folder"));
-    folder_label->setBuddy(folder);
-    bind_line_edit(*f.model, keys::bar_images_folder, folder);
-    add_hint(folder, folder_hint, f.status);
-    f.grid->addWidget(folder, 3, 1, 1, 2);
+    add_settings_path_entry(f, QStringLiteral("Bilder-Ordner:"), keys::bar_images_folder, 3, folder_hint)
+        ->setObjectName(QStringLiteral("settings_bar_images_folder"));
     auto* folder_buttons = new QHBoxLayout;
     folder_buttons->setSpacing(6);
     folder_buttons->addWidget(make_settings_button(
@@ -90,18 +83,13 @@ void build_video_section(SectionContext& c) {
     add_settings_combo(f, QStringLiteral("Komprimierung:"), keys::video_compression, 5, 0, {},
                        QStringLiteral("FFmpeg-CRF: kleinere Dateien oder bessere Qualität."));
 
-    // Background file: the entry spans two columns, the choose button sits at the right end.
+    // Background file; the choose button sits at the right end.
     const QString background_hint = QStringLiteral(
         "Bild oder Video als Hintergrund. Videos benötigen FFmpeg; ohne FFmpeg wird der Fallback ohne "
         "Videohintergrund genutzt.");
-    auto* background_label = new QLabel(QStringLiteral("Hintergrunddatei:"), f.page);
-    add_hint(background_label, background_hint, f.status);
-    f.grid->addWidget(background_label, 6, 0);
-    auto* background = new QLineEdit(f.page);
+    QLineEdit* background =
+        add_settings_path_entry(f, QStringLiteral("Hintergrunddatei:"), keys::background_image, 6, background_hint);
     background->setObjectName(QStringLiteral("settings_background"));
-    bind_line_edit(*f.model, keys::background_image, background);
-    add_hint(background, background_hint, f.status);
-    f.grid->addWidget(background, 6, 1, 1, 2);
     f.grid->addWidget(make_settings_button(
                           f, QStringLiteral("Wählen..."), [&w = c.window] { w.choose_background_image(); },
                           QStringLiteral("Hintergrundbild oder Hintergrundvideo auswählen.")),

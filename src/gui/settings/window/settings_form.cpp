@@ -116,6 +116,19 @@ QLineEdit* add_settings_entry(SettingsForm& form, const QString& label, const wo
     return edit;
 }
 
+QLineEdit* add_settings_path_entry(SettingsForm& form, const QString& label, const workbench::Key<std::string>& key,
+                                   int row, const QString& hint) {
+    auto* name = new QLabel(label, form.page);
+    add_hint(name, hint, form.status);
+    form.grid->addWidget(name, row, 0);
+    auto* edit = new QLineEdit(form.page);
+    name->setBuddy(edit);
+    bind_line_edit(*form.model, key, edit);
+    add_hint(edit, hint, form.status);
+    form.grid->addWidget(edit, row, 1, 1, 2);
+    return edit;
+}
+
 QCheckBox* add_settings_check(SettingsForm& form, const QString& text, const workbench::Key<bool>& key, int row,
                               int column, SettingsAction action, const QString& hint) {
     auto* box = new QCheckBox(text, form.page);

@@ -57,6 +57,10 @@ QComboBox* add_settings_combo(SettingsForm& form, const QString& label, const wo
 // A label and an entry field 18 characters wide; the action runs when it loses the focus and on Return.
 QLineEdit* add_settings_entry(SettingsForm& form, const QString& label, const workbench::Key<std::string>& key, int row,
                               int column, SettingsAction action, const QString& hint = {});
+// A label in column 0 and an entry over columns 1 and 2 for a path (a file or a folder), whose
+// buttons go into column 3.
+QLineEdit* add_settings_path_entry(SettingsForm& form, const QString& label, const workbench::Key<std::string>& key,
+                                   int row, const QString& hint);
 // A check box starting in `column`; clicking runs the action.
 QCheckBox* add_settings_check(SettingsForm& form, const QString& text, const workbench::Key<bool>& key, int row,
                               int column, SettingsAction action, const QString& hint = {});

@@ -345,8 +345,9 @@ void FrameRenderer::write_yuv420(std::uint8_t* destination) {
         bgra_to_yuv420(canvas_.constBits(), canvas_.bytesPerLine(), width_, height_, destination);
         return;
     }
-    if (lanczos_) {
-        lanczos_->scale_to_yuv420(canvas_.constBits(), canvas_.bytesPerLine(), destination);
+    if (lanczos_ && LanczosYuvScaler::supports(VIDEO_WIDTH, VIDEO_HEIGHT, width_, height_)) {
+        if (!lanczos_yuv_) lanczos_yuv_.emplace(VIDEO_WIDTH, VIDEO_HEIGHT, width_, height_);
+        lanczos_yuv_->scale(canvas_.constBits(), canvas_.bytesPerLine(), destination);
         return;
     }
     rgb_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3);

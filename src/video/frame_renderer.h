@@ -102,10 +102,13 @@ private:
     int width_;
     int height_;
     std::optional<LanczosRgbScaler> lanczos_;  // the output sizes with a small width ratio
-    SwsContext* scaler_ = nullptr;             // any other output size
-    SwsContext* packer_ = nullptr;             // planes to packed RGB after scaler_
-    std::vector<std::uint8_t> planes_;         // the scaled frame as G, B and R planes
-    std::vector<std::uint8_t> rgb_;            // the scaled frame before its conversion to YUV
+    // The encoder's frames of those sizes, scaled in YUV (built at the first such frame: GIFs and
+    // single pictures never need it).
+    std::optional<LanczosYuvScaler> lanczos_yuv_;
+    SwsContext* scaler_ = nullptr;      // any other output size
+    SwsContext* packer_ = nullptr;      // planes to packed RGB after scaler_
+    std::vector<std::uint8_t> planes_;  // the scaled frame as G, B and R planes
+    std::vector<std::uint8_t> rgb_;     // the scaled frame before its conversion to YUV
     SwsContext* background_converter_ = nullptr;
     QImage background_;
 };

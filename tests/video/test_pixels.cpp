@@ -67,8 +67,9 @@ std::vector<double> reference_weights(int source_size, int size, int o) {
     return weights;
 }
 
-// R, G, B rows of the reference: separable, in double, rounded and clamped once at the end.
-std::vector<std::uint8_t> reference_scale(const Bgra& image, int width, int height) {
+// R, G, B rows of the reference: separable, in double, clamped to 0…255 once at the end unless
+// `clamp` is false (and rounded by reference_scale).
+std::vector<double> reference_scale_exact(const Bgra& image, int width, int height, bool clamp = true) {
     std::vector<std::vector<double>> wx, wy;
     for (int x = 0; x < width; ++x) wx.push_back(reference_weights(image.width, width, x));
     for (int y = 0; y < height; ++y) wy.push_back(reference_weights(image.height, height, y));
@@ -84,24 +85,86 @@ std::vector<std::uint8_t> reference_scale(const Bgra& image, int width, int heig
             }
         }
     }
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height * 3);
+    std::vector<double> out(static_cast<std::size_t>(width) * height * 3);
     for (int y = 0; y < height; ++y) {
         for (int i = 0; i < width * 3; ++i) {
             double sum = 0;
             for (int sy = 0; sy < image.height; ++sy) {
                 if (wy[y][sy] != 0.0) sum += wy[y][sy] * rows[static_cast<std::size_t>(sy) * width * 3 + i];
             }
-            out[static_cast<std::size_t>(y) * width * 3 + i] =
-                static_cast<std::uint8_t>(std::lround(std::clamp(sum, 0.0, 255.0)));
+            out[static_cast<std::size_t>(y) * width * 3 + i] = clamp ? std::clamp(sum, 0.0, 255.0) : sum;
         }
     }
     return out;
+}
+
+std::vector<std::uint8_t> reference_scale(const Bgra& image, int width, int height) {
+    const std::vector<double> exact = reference_scale_exact(image, width, height);
+    std::vector<std::uint8_t> out(exact.size());
+    for (std::size_t i = 0; i < exact.size(); ++i) out[i] = static_cast<std::uint8_t>(std::lround(exact[i]));
+    return out;
+}
+
+// YUV 4:2:0 of the reference's exact (unrounded) RGB: BT.601 limited range, chroma from each 2×2
+// block's mean, rounded once. The RGB is clamped to 0…255, or with `clamp_in_rgb` false left as
+// the filter made it, and luma and chroma clamped to 16…235 and 16…240 instead.
+std::vector<std::uint8_t> reference_yuv(const Bgra& image, int width, int height, bool clamp_in_rgb = true) {
+    const std::vector<double> rgb = reference_scale_exact(image, width, height, clamp_in_rgb);
+    const int half = width / 2;
+    std::vector<std::uint8_t> yuv(static_cast<std::size_t>(width) * height +
+                                  2 * static_cast<std::size_t>(half) * (height / 2));
+    auto at = [&](int x, int y, int c) { return rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c]; };
+    auto luma = [](double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 16.0, 235.0))); };
+    auto byte = [](double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 16.0, 240.0))); };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            yuv[static_cast<std::size_t>(y) * width + x] =
+                luma(16 + (16829 * at(x, y, 0) + 33039 * at(x, y, 1) + 6416 * at(x, y, 2)) / 65536);
+        }
+    }
+    std::uint8_t* u = yuv.data() + static_cast<std::size_t>(width) * height;
+    std::uint8_t* v = u + static_cast<std::size_t>(half) * (height / 2);
+    for (int y = 0; y < height / 2; ++y) {
+        for (int x = 0; x < half; ++x) {
+            double mean[3] = {0, 0, 0};
+            for (int c = 0; c < 3; ++c) {
+                mean[c] = (at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) +
+                           at(2 * x + 1, 2 * y + 1, c)) /
+                          4;
+            }
+            u[static_cast<std::size_t>(y) * half + x] =
+                byte(128 + (-9714 * mean[0] - 19070 * mean[1] + 28784 * mean[2]) / 65536);
+            v[static_cast<std::size_t>(y) * half + x] =
+                byte(128 + (28784 * mean[0] - 24103 * mean[1] - 4681 * mean[2]) / 65536);
+        }
+    }
+    return yuv;
 }
 
 int max_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
     int worst = 0;
     for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
     return worst;
+}
+
+double mean_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
+    return a.empty() ? 0.0 : sum / static_cast<double>(a.size());
+}
+
+// Noise within 64…191, which no ringing drives out of 0…255, or grey blocks of 0 and 255.
+Bgra make_tame_image(int width, int height, bool grey_blocks) {
+    Bgra image = make_image(width, height, false);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                std::uint8_t& value = image.bytes[static_cast<std::size_t>(y) * image.stride + 4 * x + c];
+                value = grey_blocks ? ((x / 3 + y / 2) % 2 ? 255 : 0) : static_cast<std::uint8_t>(64 + value / 2);
+            }
+        }
+    }
+    return image;
 }
 
 }  // namespace
@@ -194,35 +257,84 @@ TEST(LanczosScaler, MatchesTheKernelsDefinitionUpAndDown) {
     }
 }
 
-TEST(LanczosScaler, ScalesStraightToYuvAsTheConversionOfItsRgb) {
-    // Even and odd output sizes, noise and blocks: byte for byte what converting the packed
-    // result gives, for each instruction set, twice through one scaler.
-    for (auto [w, h, width, height] : {std::array{12, 8, 18, 12}, std::array{8, 5, 24, 15}, std::array{9, 7, 12, 7},
-                                       std::array{128, 72, 192, 108}, std::array{16, 12, 8, 9}}) {
-        for (bool blocks : {false, true}) {
-            const Bgra image = make_image(w, h, blocks, 8);
-            LanczosRgbScaler scaler(w, h, width, height);
-            const std::size_t chroma = static_cast<std::size_t>((width + 1) / 2) * ((height + 1) / 2);
-            const std::size_t bytes = static_cast<std::size_t>(width) * height + 2 * chroma;
+// Output sizes of every period shape: 3/2 (Full HD from the surface), 2, 3, 3/4 (chroma periods of
+// 8 source pixels), halving, shrinking, one axis only.
+constexpr std::array<std::array<int, 4>, 8> YUV_SIZES{{{12, 8, 18, 12},
+                                                       {10, 6, 20, 12},
+                                                       {8, 6, 24, 18},
+                                                       {16, 8, 12, 8},
+                                                       {16, 12, 8, 10},
+                                                       {20, 10, 30, 10},
+                                                       {4, 3, 6, 40},
+                                                       {128, 72, 192, 108}}};
+
+TEST(LanczosYuvScaler, IsTheScaledRgbConvertedWithRingingClampedInYuv) {
+    // Filtering in YUV is the same linear map as filtering RGB and converting: within one level of
+    // the exact result, for each instruction set, twice through one scaler. Only ringing beyond
+    // 0…255 in RGB, which saturated colour edges make, is clamped differently: in luma and chroma.
+    // Tame noise and grey blocks never need that, so there it is the conversion of the scaled RGB.
+    enum Image { noise, grey_blocks, colour_blocks };
+    for (auto [w, h, width, height] : YUV_SIZES) {
+        for (Image kind : {noise, grey_blocks, colour_blocks}) {
+            const Bgra image =
+                kind == colour_blocks ? make_image(w, h, true) : make_tame_image(w, h, kind == grey_blocks);
+            const std::vector<std::uint8_t> clamped_in_yuv = reference_yuv(image, width, height, false);
+            const std::vector<std::uint8_t> clamped_in_rgb = reference_yuv(image, width, height, true);
+            if (kind != colour_blocks) {
+                ASSERT_EQ(clamped_in_yuv, clamped_in_rgb);
+            }
+            LanczosYuvScaler scaler(w, h, width, height);
             for (bool portable : {false, true}) {
-                std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
-                if (portable)
-                    scaler.scale_portable(image.bytes.data(), image.stride, rgb.data());
-                else
-                    scaler.scale(image.bytes.data(), image.stride, rgb.data());
-                std::vector<std::uint8_t> expected(bytes);
-                rgb_to_yuv420(rgb.data(), width, height, expected.data());
                 for (int round = 0; round < 2; ++round) {
-                    std::vector<std::uint8_t> yuv(bytes);
+                    std::vector<std::uint8_t> yuv(clamped_in_yuv.size(), 0);
                     if (portable)
-                        scaler.scale_to_yuv420_portable(image.bytes.data(), image.stride, yuv.data());
+                        scaler.scale_portable(image.bytes.data(), image.stride, yuv.data());
                     else
-                        scaler.scale_to_yuv420(image.bytes.data(), image.stride, yuv.data());
-                    EXPECT_EQ(yuv, expected)
-                        << width << "x" << height << (blocks ? " blocks" : " noise") << (portable ? " portable" : "");
+                        scaler.scale(image.bytes.data(), image.stride, yuv.data());
+                    const std::string what = std::to_string(width) + "x" + std::to_string(height) + " image " +
+                                             std::to_string(kind) + (portable ? " portable" : "");
+                    EXPECT_LE(max_difference(yuv, clamped_in_yuv), 1) << what;
+                    EXPECT_LE(mean_difference(yuv, clamped_in_yuv), 0.05) << what;
                 }
             }
         }
+    }
+}
+
+TEST(LanczosYuvScaler, TakesEvenSizesOfTheRgbScaler) {
+    EXPECT_TRUE(LanczosYuvScaler::supports(1280, 720, 1920, 1080));
+    EXPECT_TRUE(LanczosYuvScaler::supports(1280, 720, 640, 480));
+    EXPECT_TRUE(LanczosYuvScaler::supports(1280, 720, 960, 1000));
+    EXPECT_FALSE(LanczosYuvScaler::supports(1280, 720, 1920, 1081));
+    EXPECT_FALSE(LanczosYuvScaler::supports(18, 12, 27, 12));
+    EXPECT_FALSE(LanczosYuvScaler::supports(1280, 720, 1366, 768));
+    EXPECT_THROW(LanczosYuvScaler(1280, 720, 1921, 1080), std::invalid_argument);
+}
+
+TEST(LanczosYuvScaler, KeepsAFlatColourFlatAtFullHd) {
+    Bgra image = make_image(1280, 720, false, 8);
+    for (int y = 0; y < 720; ++y) {
+        for (int x = 0; x < 1280; ++x) {
+            std::uint8_t* pixel = image.bytes.data() + static_cast<std::size_t>(y) * image.stride + 4 * x;
+            pixel[0] = 40;   // B
+            pixel[1] = 130;  // G
+            pixel[2] = 220;  // R
+        }
+    }
+    std::vector<std::uint8_t> flat(static_cast<std::size_t>(2) * 2 * 3);
+    for (std::size_t i = 0; i < flat.size(); i += 3) {
+        flat[i] = 220;
+        flat[i + 1] = 130;
+        flat[i + 2] = 40;
+    }
+    std::array<std::uint8_t, 6> expected{};
+    rgb_to_yuv420(flat.data(), 2, 2, expected.data());
+    std::vector<std::uint8_t> yuv(static_cast<std::size_t>(1920) * 1080 * 3 / 2);
+    LanczosYuvScaler(1280, 720, 1920, 1080).scale(image.bytes.data(), image.stride, yuv.data());
+    const std::size_t luma = static_cast<std::size_t>(1920) * 1080;
+    for (std::size_t i = 0; i < yuv.size(); ++i) {
+        const std::uint8_t want = i < luma ? expected[0] : i < luma + luma / 4 ? expected[4] : expected[5];
+        ASSERT_EQ(yuv[i], want) << i;
     }
 }
 

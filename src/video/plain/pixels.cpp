@@ -6,9 +6,9 @@
 #include <numeric>
 #include <stdexcept>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define BRIVANO_X86 1
+#include "video/plain/scaler_loops.h"
+
+#ifdef BRIVANO_X86
 // The loops below are plain C++; a second copy built for AVX2 is picked at load time where the
 // processor has it (twice the lanes of the SSE2 baseline every x86-64 has).
 #define BRIVANO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
@@ -17,6 +17,8 @@
 #endif
 
 namespace brivano::video {
+
+using namespace scaler_loops;
 
 namespace {
 
@@ -148,88 +150,6 @@ void chroma_row(RowPlanes<std::uint16_t> top, RowPlanes<std::uint16_t> bottom, s
     chroma_of(top, bottom, u, v, width);
 }
 
-double lanczos3(double x) {
-    x = std::abs(x);
-    if (x < 1e-9) return 1.0;
-    if (x >= 3.0) return 0.0;
-    const double pi_x = M_PI * x;
-    return 3.0 * std::sin(pi_x) * std::sin(pi_x / 3.0) / (pi_x * pi_x);
-}
-
-int floor_div(int a, int b) {
-    const int q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-// The scaler's loops are inlined into one function per instruction set (see scale()), so that
-// each is compiled, and vectorised, for AVX2 as well as for the baseline.
-#define BRIVANO_INLINE [[gnu::always_inline]] inline
-
-// out[i] = (Add ? out[i] : 0) + Σ_k w[k]·src[k][i], with the taps kept in registers.
-template <int N, bool Add>
-BRIVANO_INLINE void fir(float* __restrict out, const float* const* src, const float* w, int count) {
-    const float* s[N];
-    float c[N];
-    for (int k = 0; k < N; ++k) {
-        s[k] = src[k];
-        c[k] = w[k];
-    }
-    for (int i = 0; i < count; ++i) {
-        float sum = Add ? out[i] : 0.0f;
-        for (int k = 0; k < N; ++k) sum += c[k] * s[k][i];
-        out[i] = sum;
-    }
-}
-
-constexpr int FIR_CHUNK = 8;
-
-template <bool Add>
-BRIVANO_INLINE void fir_n(int n, float* out, const float* const* src, const float* w, int count) {
-    switch (n) {
-        case 1: fir<1, Add>(out, src, w, count); break;
-        case 2: fir<2, Add>(out, src, w, count); break;
-        case 3: fir<3, Add>(out, src, w, count); break;
-        case 4: fir<4, Add>(out, src, w, count); break;
-        case 5: fir<5, Add>(out, src, w, count); break;
-        case 6: fir<6, Add>(out, src, w, count); break;
-        case 7: fir<7, Add>(out, src, w, count); break;
-        default: fir<8, Add>(out, src, w, count); break;
-    }
-}
-
-// A filter of any length as passes of up to eight taps.
-BRIVANO_INLINE void filter(float* out, const float* const* src, const float* w, int taps, int count) {
-    for (int k = 0; k < taps; k += FIR_CHUNK) {
-        const int n = std::min(FIR_CHUNK, taps - k);
-        if (k == 0) {
-            fir_n<false>(n, out, src, w, count);
-        } else {
-            fir_n<true>(n, out, src + k, w + k, count);
-        }
-    }
-}
-
-// Rounds to bytes, clamped to 0..255 (ties to even).
-BRIVANO_INLINE void to_bytes(std::uint8_t* __restrict out, const float* __restrict values, int count) {
-    int i = 0;
-#ifdef BRIVANO_X86
-    // The saturating packs clamp; the compiler's own vectorisation of a clamp and a cast is much
-    // slower.
-    for (; i + 16 <= count; i += 16) {
-        const __m128i a = _mm_cvtps_epi32(_mm_loadu_ps(values + i));
-        const __m128i b = _mm_cvtps_epi32(_mm_loadu_ps(values + i + 4));
-        const __m128i c = _mm_cvtps_epi32(_mm_loadu_ps(values + i + 8));
-        const __m128i d = _mm_cvtps_epi32(_mm_loadu_ps(values + i + 12));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                         _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d)));
-    }
-#endif
-    for (; i < count; ++i) {
-        const float v = std::nearbyint(std::min(255.0f, std::max(0.0f, values[i])));
-        out[i] = static_cast<std::uint8_t>(static_cast<int>(v));
-    }
-}
-
 // The source row's pixels Q·i + r, i = 0..count−1, of the three colours as floats.
 // `scratch` holds 2·Q·count words.
 template <int Q>
@@ -275,30 +195,6 @@ BRIVANO_INLINE void split_row<2>(float* const* planes, const std::uint8_t* __res
     }
     pixel_planes(planes[0], planes[2], planes[4], even, count);
     pixel_planes(planes[1], planes[3], planes[5], odd, count);
-}
-
-// Byte streams s[0..N−1] interleaved: out[N·i + j] = s[j][i].
-template <int N>
-BRIVANO_INLINE void interleave(std::uint8_t* __restrict out, const std::uint8_t* const* s, int count) {
-    const std::uint8_t* __restrict a = s[0];
-    const std::uint8_t* __restrict b = s[N > 1 ? 1 : 0];
-    const std::uint8_t* __restrict c = s[N > 2 ? 2 : 0];
-    const std::uint8_t* __restrict d = s[N > 3 ? 3 : 0];
-    for (int i = 0; i < count; ++i) {
-        out[N * i] = a[i];
-        if constexpr (N > 1) out[N * i + 1] = b[i];
-        if constexpr (N > 2) out[N * i + 2] = c[i];
-        if constexpr (N > 3) out[N * i + 3] = d[i];
-    }
-}
-
-BRIVANO_INLINE void interleave_n(int n, std::uint8_t* out, const std::uint8_t* const* s, int count) {
-    switch (n) {
-        case 1: std::memcpy(out, s[0], static_cast<std::size_t>(count)); break;
-        case 2: interleave<2>(out, s, count); break;
-        case 3: interleave<3>(out, s, count); break;
-        default: interleave<4>(out, s, count); break;
-    }
 }
 
 }  // namespace
@@ -371,35 +267,6 @@ void blend_bgra_with_white(const std::uint8_t* source, std::ptrdiff_t source_str
     }
 }
 
-LanczosRgbScaler::Axis LanczosRgbScaler::axis_filter(int source_size, int size) {
-    Axis axis;
-    const double scale = static_cast<double>(source_size) / size;
-    const double stretch = std::max(1.0, scale);
-    const double support = 3.0 * stretch;
-    axis.first.resize(static_cast<std::size_t>(size));
-    std::vector<int> last(static_cast<std::size_t>(size));
-    for (int o = 0; o < size; ++o) {
-        const double centre = (o + 0.5) * scale - 0.5;
-        axis.first[o] = static_cast<int>(std::floor(centre - support)) + 1;
-        last[o] = static_cast<int>(std::floor(centre + support));
-        axis.taps = std::max(axis.taps, last[o] - axis.first[o] + 1);
-    }
-    axis.weights.assign(static_cast<std::size_t>(size) * axis.taps, 0.0f);
-    for (int o = 0; o < size; ++o) {
-        const double centre = (o + 0.5) * scale - 0.5;
-        std::vector<double> w(static_cast<std::size_t>(axis.taps), 0.0);
-        double sum = 0;
-        for (int k = 0; k <= last[o] - axis.first[o]; ++k) {
-            w[k] = lanczos3((axis.first[o] + k - centre) / stretch);
-            sum += w[k];
-        }
-        for (int k = 0; k < axis.taps; ++k) {
-            axis.weights[static_cast<std::size_t>(o) * axis.taps + k] = static_cast<float>(w[k] / sum);
-        }
-    }
-    return axis;
-}
-
 bool LanczosRgbScaler::supports(int source_width, int source_height, int width, int height) {
     if (source_width < 1 || source_height < 1 || width < 1 || height < 1) return false;
     const int common = std::gcd(source_width, width);
@@ -413,166 +280,100 @@ LanczosRgbScaler::LanczosRgbScaler(int source_width, int source_height, int widt
         throw std::invalid_argument("LanczosRgbScaler: unsupported size ratio");
     }
     const int common = std::gcd(source_width, width);
-    phases_ = width / common;
-    step_ = source_width / common;
-    // One period's filters; every later period reads the same taps `step_` pixels further on.
-    horizontal_ = axis_filter(source_width, width);
-    vertical_ = axis_filter(source_height, height);
-    int high = 0;
-    low_ = 0;
-    for (int p = 0; p < phases_; ++p) {
-        for (int k = 0; k < horizontal_.taps; ++k) {
-            const int shift = floor_div(horizontal_.first[p] + k, step_);
-            low_ = std::min(low_, shift);
-            high = std::max(high, shift);
-        }
-    }
-    const int periods = width / phases_;
-    sub_length_ = periods + high - low_;
-    sub_.resize(static_cast<std::size_t>(3) * step_ * sub_length_);
-    const int ring = vertical_.taps + 1;
-    rows_.resize(static_cast<std::size_t>(ring) * 3 * width);
-    ring_row_.assign(static_cast<std::size_t>(ring), -1);
+    horizontal_ =
+        Polyphase(lanczos_axis(source_width, width), source_width, width, width / common, source_width / common);
+    vertical_ = lanczos_axis(source_height, height);
+    sub_.resize(static_cast<std::size_t>(3) * horizontal_.step * horizontal_.sub_length);
+    rows_ = RowRing(vertical_.taps + 1, static_cast<std::size_t>(3) * width);
     column_.resize(static_cast<std::size_t>(3) * width);
     bytes_.resize(static_cast<std::size_t>(3) * width);
-    planes_.resize(static_cast<std::size_t>(6) * width);
+    planes_.resize(static_cast<std::size_t>(3) * width);
     words_.resize(static_cast<std::size_t>(2) * source_width);
 }
 
 template <int Q>
 BRIVANO_INLINE void LanczosRgbScaler::filter_row(const std::uint8_t* row, float* out) {
-    const int periods = width_ / phases_;
+    const int low = horizontal_.low;
+    const int sub_length = horizontal_.sub_length;
     float* planes[3 * 4];
-    for (int j = 0; j < 3 * Q; ++j) planes[j] = sub_.data() + static_cast<std::size_t>(j) * sub_length_ - low_;
+    for (int j = 0; j < 3 * Q; ++j) planes[j] = sub_.data() + static_cast<std::size_t>(j) * sub_length - low;
     // sub-plane (c, r) at i holds the row's pixel Q·i + r, the border pixel outside the row.
-    split_row<Q>(planes, row, source_width_ / Q, words_.data());
-    for (int i = low_; i < low_ + sub_length_; ++i) {
-        if (i >= 0 && i < source_width_ / Q) continue;
+    const int count = source_width_ / Q;
+    split_row<Q>(planes, row, count, words_.data());
+    auto border = [&](int i) {
         for (int r = 0; r < Q; ++r) {
             const int x = std::clamp(Q * i + r, 0, source_width_ - 1);
             for (int c = 0; c < 3; ++c) planes[c * Q + r][i] = row[4 * x + 2 - c];
         }
-    }
-    const float* taps[64];
+    };
+    for (int i = low; i < 0; ++i) border(i);
+    for (int i = count; i < low + sub_length; ++i) border(i);
     for (int c = 0; c < 3; ++c) {
-        for (int p = 0; p < phases_; ++p) {
-            for (int k = 0; k < horizontal_.taps; ++k) {
-                const int tap = horizontal_.first[p] + k;
-                const int shift = floor_div(tap, Q);
-                taps[k] = planes[c * Q + (tap - shift * Q)] + shift;
-            }
-            filter(out + static_cast<std::size_t>(c * phases_ + p) * periods, taps,
-                   horizontal_.weights.data() + static_cast<std::size_t>(p) * horizontal_.taps, horizontal_.taps,
-                   periods);
-        }
+        horizontal_.run(planes + c * Q, out + static_cast<std::size_t>(c) * width_);
     }
 }
 
 BRIVANO_INLINE void LanczosRgbScaler::scale_rows(const std::uint8_t* source, std::ptrdiff_t source_stride,
-                                                 std::uint8_t* destination, bool yuv) {
-    const std::size_t luma_bytes = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-    const std::size_t chroma_width = static_cast<std::size_t>((width_ + 1) / 2);
-    std::uint8_t* u_plane = destination + luma_bytes;
-    std::uint8_t* v_plane = u_plane + chroma_width * static_cast<std::size_t>((height_ + 1) / 2);
-    const int ring = static_cast<int>(ring_row_.size());
+                                                 std::uint8_t* destination) {
     const int samples = 3 * width_;
-    const int periods = width_ / phases_;
-    std::fill(ring_row_.begin(), ring_row_.end(), -1);
-    const float* taps[64];
+    const int phases = horizontal_.phases;
+    const int periods = horizontal_.periods;
+    rows_.clear();
+    const float* taps[MAX_TAPS];
     for (int y = 0; y < height_; ++y) {
         for (int k = 0; k < vertical_.taps; ++k) {
             const int row = std::clamp(vertical_.first[y] + k, 0, source_height_ - 1);
-            const int slot = row % ring;
-            float* filtered = rows_.data() + static_cast<std::size_t>(slot) * samples;
-            if (ring_row_[slot] != row) {
+            bool fresh = false;
+            float* filtered = rows_.slot(row, fresh);
+            if (fresh) {
                 const std::uint8_t* line = source + row * source_stride;
-                switch (step_) {
+                switch (horizontal_.step) {
                     case 1: filter_row<1>(line, filtered); break;
                     case 2: filter_row<2>(line, filtered); break;
                     case 3: filter_row<3>(line, filtered); break;
                     default: filter_row<4>(line, filtered); break;
                 }
-                ring_row_[slot] = row;
             }
             taps[k] = filtered;
         }
         filter(column_.data(), taps, vertical_.weights.data() + static_cast<std::size_t>(y) * vertical_.taps,
                vertical_.taps, samples);
         to_bytes(bytes_.data(), column_.data(), samples);
-        // Rows in pairs for the chroma of the YUV picture; packed RGB needs the first only.
-        std::uint8_t* row_planes = planes_.data() + (yuv && y % 2 == 1 ? static_cast<std::size_t>(3) * width_ : 0);
         // The bytes are in phase order; first each colour's pixels in order, then R, G, B triples.
         const std::uint8_t* streams[4];
         for (int c = 0; c < 3; ++c) {
-            for (int p = 0; p < phases_; ++p) {
-                streams[p] = bytes_.data() + static_cast<std::size_t>(c * phases_ + p) * periods;
+            for (int p = 0; p < phases; ++p) {
+                streams[p] = bytes_.data() + static_cast<std::size_t>(c * phases + p) * periods;
             }
-            interleave_n(phases_, row_planes + static_cast<std::size_t>(c) * width_, streams, periods);
+            interleave_n(phases, planes_.data() + static_cast<std::size_t>(c) * width_, streams, periods);
         }
-        const std::uint8_t* colours[3] = {row_planes, row_planes + width_, row_planes + 2 * width_};
-        if (!yuv) {
-            interleave<3>(destination + static_cast<std::ptrdiff_t>(y) * samples, colours, width_);
-            continue;
-        }
-        luma_of(colours[0], colours[1], colours[2], destination + static_cast<std::size_t>(y) * width_, width_);
-        // Chroma once a block's second row is there; a lone last row counts twice.
-        if (y % 2 == 1 || y == height_ - 1) {
-            const std::uint8_t* top = planes_.data();
-            const std::size_t block = static_cast<std::size_t>(y / 2) * chroma_width;
-            chroma_of<std::uint8_t>({top, top + width_, top + 2 * width_}, {colours[0], colours[1], colours[2]},
-                                    u_plane + block, v_plane + block, width_);
-        }
+        const std::uint8_t* colours[3] = {planes_.data(), planes_.data() + width_, planes_.data() + 2 * width_};
+        interleave<3>(destination + static_cast<std::ptrdiff_t>(y) * samples, colours, width_);
     }
 }
 
 #ifdef BRIVANO_X86
 __attribute__((target("avx2,fma"))) void LanczosRgbScaler::scale_avx2(const std::uint8_t* source,
                                                                       std::ptrdiff_t source_stride,
-                                                                      std::uint8_t* destination, bool yuv) {
-    scale_rows(source, source_stride, destination, yuv);
+                                                                      std::uint8_t* destination) {
+    scale_rows(source, source_stride, destination);
 }
 #else
-void LanczosRgbScaler::scale_avx2(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination,
-                                  bool yuv) {
-    scale_rows(source, source_stride, destination, yuv);
+void LanczosRgbScaler::scale_avx2(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination) {
+    scale_rows(source, source_stride, destination);
 }
 #endif
 
 void LanczosRgbScaler::scale_portable(const std::uint8_t* source, std::ptrdiff_t source_stride,
                                       std::uint8_t* destination) {
-    scale_rows(source, source_stride, destination, false);
+    scale_rows(source, source_stride, destination);
 }
-
-void LanczosRgbScaler::scale_to_yuv420_portable(const std::uint8_t* source, std::ptrdiff_t source_stride,
-                                                std::uint8_t* yuv) {
-    scale_rows(source, source_stride, yuv, true);
-}
-
-namespace {
-
-bool has_avx2_fma() {
-#ifdef BRIVANO_X86
-    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return avx2;
-#else
-    return false;
-#endif
-}
-
-}  // namespace
 
 void LanczosRgbScaler::scale(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination) {
     if (has_avx2_fma())
-        scale_avx2(source, source_stride, destination, false);
+        scale_avx2(source, source_stride, destination);
     else
         scale_portable(source, source_stride, destination);
-}
-
-void LanczosRgbScaler::scale_to_yuv420(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* yuv) {
-    if (has_avx2_fma())
-        scale_avx2(source, source_stride, yuv, true);
-    else
-        scale_to_yuv420_portable(source, source_stride, yuv);
 }
 
 }  // namespace brivano::video

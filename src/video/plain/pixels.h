@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "video/plain/scaler_loops.h"
+
 namespace brivano::video {
 
 // Rows of B, G, R, A bytes (a 32-bit RGB image on a little-endian machine) to rows of R, G, B bytes
@@ -41,45 +43,68 @@ public:
     void scale(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination);
     // The same with the baseline instruction set only, as on processors without AVX2.
     void scale_portable(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination);
-    // The scaled picture as YUV 4:2:0, exactly what rgb_to_yuv420 makes of scale()'s result,
-    // converted from the scaler's own planes instead of packed bytes split again.
-    void scale_to_yuv420(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* yuv);
-    void scale_to_yuv420_portable(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* yuv);
-
-    // Filter weights of one axis, exposed for the tests: for output position o, taps start at
-    // first[o] (may lie outside the source; such taps read the border) and weights[o·taps + k].
-    struct Axis {
-        int taps = 0;
-        std::vector<int> first;
-        std::vector<float> weights;
-    };
-    static Axis axis_filter(int source_size, int size);
 
 private:
     template <int Q>
     void filter_row(const std::uint8_t* row, float* out);
-    // `destination` takes packed RGB rows, or with `yuv` a YUV 4:2:0 picture.
-    void scale_rows(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination, bool yuv);
-    void scale_avx2(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination, bool yuv);
+    void scale_rows(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination);
+    void scale_avx2(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination);
 
     int source_width_;
     int source_height_;
     int width_;
     int height_;
-    int phases_;       // P: output pixels per period
-    int step_;         // Q: source pixels per period
-    Axis horizontal_;  // only the first `phases_` positions are used
-    Axis vertical_;
-    int low_;  // lowest sub-plane index a tap reads (may be negative)
-    int sub_length_;
-    std::vector<float> sub_;  // the source row per colour split by position modulo Q
-    // Ring of horizontally filtered rows: per colour, per phase p the output pixels P·m + p.
-    std::vector<float> rows_;
-    std::vector<int> ring_row_;         // which source row each ring slot holds
+    scaler_loops::Polyphase horizontal_;
+    scaler_loops::Axis vertical_;
+    std::vector<float> sub_;  // the source row per colour split by position modulo the step
+    // Horizontally filtered rows: per colour, per phase p the output pixels phases·m + p.
+    scaler_loops::RowRing rows_;
     std::vector<float> column_;         // one output row before rounding: 3 planes
     std::vector<std::uint8_t> bytes_;   // one output row as bytes, in the ring's order
-    std::vector<std::uint8_t> planes_;  // two output rows as R, G and B planes
+    std::vector<std::uint8_t> planes_;  // one output row as R, G and B planes
     std::vector<std::uint32_t> words_;  // one source row's pixels, split by position
+};
+
+// The same Lanczos scaling from B, G, R, A rows, straight to YUV 4:2:0 of an even size for the
+// encoder: each source pixel is converted first (the BT.601 limited-range weights of
+// rgb_to_yuv420), then luma is filtered to the full size and chroma to half of it, with the
+// full-size filter averaged over each 2×2 block. Conversion, filter and average are linear, so
+// this is what converting the scaled RGB gives, up to rounding, except where the filter's ringing
+// leaves 0…255 in RGB: there luma and chroma are clamped to their own ranges (16…235, 16…240)
+// instead. One plane and two quarter planes are filtered instead of three full ones.
+class LanczosYuvScaler {
+public:
+    // The sizes LanczosRgbScaler takes, with an even output width and height.
+    static bool supports(int source_width, int source_height, int width, int height);
+    LanczosYuvScaler(int source_width, int source_height, int width, int height);
+
+    // `yuv` receives width·height Y bytes, then width/2·height/2 U bytes, then as many V bytes.
+    void scale(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* yuv);
+    // The same with the baseline instruction set only.
+    void scale_portable(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* yuv);
+
+private:
+    void filter_row(const std::uint8_t* row, float* out);
+    void filter_column(const std::uint8_t* source, std::ptrdiff_t source_stride, const scaler_loops::Axis& axis, int o,
+                       std::size_t offset);
+    void scale_rows(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* yuv);
+    void scale_avx2(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* yuv);
+
+    int source_width_;
+    int source_height_;
+    int width_;
+    int height_;
+    scaler_loops::Polyphase luma_;    // along the rows, to the full width
+    scaler_loops::Polyphase chroma_;  // along the rows, to half the width, paired
+    scaler_loops::Axis luma_vertical_;
+    scaler_loops::Axis chroma_vertical_;
+    std::vector<std::uint32_t> words_;      // one source row's pixels
+    std::vector<std::uint32_t> sub_words_;  // the same split by position modulo a step
+    std::vector<float> sub_;                // Y, or U and V, of the split pixels
+    // Per source row: Y (width, in phase order), then U and V (width/2 each, in phase order).
+    scaler_loops::RowRing rows_;
+    std::vector<float> column_;        // one output row (or a U and V row) before rounding
+    std::vector<std::uint8_t> bytes_;  // the same as bytes, in phase order
 };
 
 }  // namespace brivano::video

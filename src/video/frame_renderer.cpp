@@ -65,18 +65,23 @@ QImage cover(const QImage& picture, int w, int h) {
 }
 
 // The band of rows holding any pixel that is not fully transparent, across the whole width.
-QRect opaque_rows(const QImage& image) {
-    int top = image.height();
-    int bottom = -1;
+// The smallest rectangle holding every pixel that is not fully transparent (empty when none is).
+QRect opaque_bounds(const QImage& image) {
+    int top = image.height(), bottom = -1, left = image.width(), right = -1;
     for (int y = 0; y < image.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        if (std::any_of(row, row + image.width(), [](QRgb pixel) { return qAlpha(pixel) != 0; })) {
-            top = std::min(top, y);
-            bottom = y;
-        }
+        const auto opaque = [](QRgb pixel) { return qAlpha(pixel) != 0; };
+        const auto* first = std::find_if(row, row + image.width(), opaque);
+        if (first == row + image.width()) continue;
+        const auto last =
+            std::find_if(std::make_reverse_iterator(row + image.width()), std::make_reverse_iterator(row), opaque);
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, static_cast<int>(first - row));
+        right = std::max(right, static_cast<int>(&*last - row));
     }
     if (bottom < 0) return {};
-    return QRect(0, top, image.width(), bottom - top + 1);
+    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 }  // namespace
@@ -205,9 +210,9 @@ std::shared_ptr<const JobLayers> prepare_job_layers(ChartKind kind, std::shared_
         QPainter canvas(&layers->footer);
         painter.paint(canvas, layout_video_footer(kind, *format));
     }
-    // Only the lines' rows are laid over each frame; blending the whole transparent surface cost
-    // as much as drawing the chart.
-    const QRect used = opaque_rows(layers->footer);
+    // Only the lines are laid over each frame; blending the whole transparent surface cost as much
+    // as drawing the chart.
+    const QRect used = opaque_bounds(layers->footer);
     layers->footer_origin = used.topLeft();
     layers->footer = used.isEmpty() ? QImage() : layers->footer.copy(used);
 
@@ -215,8 +220,14 @@ std::shared_ptr<const JobLayers> prepare_job_layers(ChartKind kind, std::shared_
     if (layers->watermark) {
         for (std::size_t i = 0; i < WATERMARK_MESSAGE_COUNT; ++i) {
             // With as many frames as messages, frame i shows message i.
-            layers->watermark_blocks[i] = watermark_block(
+            const QImage block = watermark_block(
                 watermark_text(profile, static_cast<std::int64_t>(i), WATERMARK_MESSAGE_COUNT, source_label), painter);
+            // The block is turned with smooth sampling at every frame, which costs per pixel of its
+            // box: only its text is kept, with a margin of transparent pixels for the sampling at
+            // the edges, and drawn where it lies in the whole block.
+            const QRect text = opaque_bounds(block).adjusted(-2, -2, 2, 2).intersected(block.rect());
+            layers->watermark_offsets[i] = text.isEmpty() ? QPoint() : text.topLeft();
+            layers->watermark_blocks[i] = text.isEmpty() ? QImage() : block.copy(text);
         }
     }
     if (!format->background_path.empty() && is_video_file(format->background_path)) {
@@ -322,20 +333,23 @@ const QImage& FrameRenderer::draw(const FrameScene& scene, const WatermarkState&
         painter_.paint(painter, layout_music_credit(format, scene.frame, scene.frame_count, painter_));
 
     if (layers_->watermark) {
-        const QImage& block = layers_->watermark_blocks[watermark_message_index(scene.frame, scene.frame_count)];
+        const std::size_t message = watermark_message_index(scene.frame, scene.frame_count);
+        const QImage& block = layers_->watermark_blocks[message];
         // The rotated block's bounding box, as a picture rotated with room for its corners; its
         // top-left corner goes to the state's position.
         const double radians = watermark.angle * M_PI / 180.0;
         const double c = std::abs(std::cos(radians));
         const double s = std::abs(std::sin(radians));
-        const double box_width = std::ceil(block.width() * c + block.height() * s);
-        const double box_height = std::ceil(block.width() * s + block.height() * c);
+        const double width = WATERMARK_BLOCK.width, height = WATERMARK_BLOCK.height;
+        const double box_width = std::ceil(width * c + height * s);
+        const double box_height = std::ceil(width * s + height * c);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter.translate(static_cast<double>(watermark.x) + box_width / 2.0,
                           static_cast<double>(watermark.y) + box_height / 2.0);
         // A positive angle turns counter-clockwise on the screen, where y points down.
         painter.rotate(-watermark.angle);
-        painter.drawImage(QPointF(-block.width() / 2.0, -block.height() / 2.0), block);
+        const QPoint offset = layers_->watermark_offsets[message];
+        if (!block.isNull()) painter.drawImage(QPointF(-width / 2.0 + offset.x(), -height / 2.0 + offset.y()), block);
     }
     return canvas_;
 }

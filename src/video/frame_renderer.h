@@ -37,12 +37,14 @@ struct JobLayers {
     charts::ColorMap colours;
     // The white surface with the background picture scaled and blended in; white for none.
     QImage background;
-    // The footer lines on a transparent band of the surface (from footer_origin), laid over each
-    // frame right after its chart; null without footer lines.
+    // The footer lines on the transparent part of the surface around them (from footer_origin),
+    // laid over each frame right after its chart; null without footer lines.
     QImage footer;
     QPoint footer_origin;
-    // The watermark block with each of its five messages, unrotated; empty for small videos.
+    // The watermark block with each of its five messages, unrotated, as the part around its text
+    // (null without text) and that part's place in the whole block; empty for small videos.
     std::array<QImage, WATERMARK_MESSAGE_COUNT> watermark_blocks;
+    std::array<QPoint, WATERMARK_MESSAGE_COUNT> watermark_offsets;
     bool watermark = false;
     // A background video's frames are this size and go to this place (the inset box or the whole
     // surface); nothing when there is no background video.

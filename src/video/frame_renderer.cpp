@@ -323,7 +323,25 @@ const QImage& FrameRenderer::draw(const FrameScene& scene, const WatermarkState&
     } else {
         std::memcpy(canvas_.bits(), layers_->background.constBits(), static_cast<std::size_t>(canvas_.sizeInBytes()));
     }
+    return paint_layers(scene, watermark);
+}
 
+const QImage& FrameRenderer::draw_over_yuv420(const FrameScene& scene, const WatermarkState& watermark,
+                                              const std::uint8_t* frame) {
+    const VideoFormat& format = *layers_->format;
+    const QSize size =
+        decoded_background_size(layers_->background_frame_size.value_or(QSize(VIDEO_WIDTH, VIDEO_HEIGHT)));
+    if (format.background_mode == "Inset" || size != canvas_.size()) {
+        return draw(scene, watermark, &background_from_yuv420(frame));
+    }
+    // A whole-surface frame: converted and blended with white in one pass, straight onto the canvas.
+    yuv420_to_bgra_with_white(frame, size.width(), size.height(), format.background_strength, canvas_.bits(),
+                              canvas_.bytesPerLine());
+    return paint_layers(scene, watermark);
+}
+
+const QImage& FrameRenderer::paint_layers(const FrameScene& scene, const WatermarkState& watermark) {
+    const VideoFormat& format = *layers_->format;
     QPainter painter(&canvas_);
     const charts::PictureStyle pictures{layers_->pictures ? &layers_->pictures->names() : nullptr,
                                         format.bar_image_circle};

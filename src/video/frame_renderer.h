@@ -84,6 +84,9 @@ public:
     // Draws the frame on the canvas. `background_frame` is a background video's frame (RGB32, of
     // background_frame_size or larger: its top-left part is shown) or null.
     const QImage& draw(const FrameScene& scene, const WatermarkState& watermark, const QImage* background_frame);
+    // The same over a background video's frame as the decoder wrote it (YUV 4:2:0 of
+    // decoded_background_size).
+    const QImage& draw_over_yuv420(const FrameScene& scene, const WatermarkState& watermark, const std::uint8_t* frame);
     // A background video's frame from the decoder's YUV 4:2:0 bytes (of decoded_background_size),
     // as the RGB32 picture `draw` takes; valid until the next call.
     const QImage& background_from_yuv420(const std::uint8_t* frame);
@@ -98,6 +101,9 @@ public:
     const QImage& canvas() const { return canvas_; }
 
 private:
+    // Everything over the background: chart, footer, music credit, watermark.
+    const QImage& paint_layers(const FrameScene& scene, const WatermarkState& watermark);
+
     std::shared_ptr<const JobLayers> layers_;
     DrawPainter painter_;
     QImage canvas_;

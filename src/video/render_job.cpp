@@ -504,9 +504,10 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
             try {
                 FrameRenderer renderer(prepared.layers);
                 while (FrameRing::Slot* slot = ring.take_pending()) {
-                    const QImage* background =
-                        slot->has_background ? &renderer.background_from_yuv420(slot->background.data()) : nullptr;
-                    renderer.draw(slot->scene, slot->watermark, background);
+                    if (slot->has_background)
+                        renderer.draw_over_yuv420(slot->scene, slot->watermark, slot->background.data());
+                    else
+                        renderer.draw(slot->scene, slot->watermark, nullptr);
                     if (yuv)
                         renderer.write_yuv420(slot->pixels.data());
                     else

@@ -190,6 +190,34 @@ TEST(PackBgra, GivesRgbTriplesForEveryWidthAndStride) {
     }
 }
 
+TEST(BgraToYuv420, IsTheConversionOfThePackedRgb) {
+    // The canvas's rows go to YUV without packed RGB in between: byte for byte what converting the
+    // packed pixels gives (compared with libswscale elsewhere), with odd borders counted twice,
+    // rows with spare bytes and odd strides, and nothing written past the picture.
+    for (auto [width, height] : {std::array{1280, 720}, std::array{8, 6}, std::array{7, 5}, std::array{641, 361},
+                                 std::array{1, 1}, std::array{3, 2}, std::array{2, 3}}) {
+        for (int padding : {0, 7}) {
+            for (bool blocks : {false, true}) {
+                const Bgra image = make_image(width, height, blocks, padding);
+                std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+                pack_bgra_to_rgb(image.bytes.data(), image.stride, width, height, rgb.data());
+                const std::size_t bytes = static_cast<std::size_t>(width) * height +
+                                          2 * static_cast<std::size_t>((width + 1) / 2) * ((height + 1) / 2);
+                std::vector<std::uint8_t> expected(bytes);
+                rgb_to_yuv420(rgb.data(), width, height, expected.data());
+                std::vector<std::uint8_t> yuv(bytes + 16, 0xee);
+                bgra_to_yuv420(image.bytes.data(), image.stride, width, height, yuv.data());
+                const std::string what = std::to_string(width) + "x" + std::to_string(height) + " padding " +
+                                         std::to_string(padding) + (blocks ? " blocks" : " noise");
+                EXPECT_TRUE(std::equal(expected.begin(), expected.end(), yuv.begin())) << what;
+                EXPECT_TRUE(std::all_of(yuv.begin() + static_cast<std::ptrdiff_t>(bytes), yuv.end(),
+                                        [](std::uint8_t b) { return b == 0xee; }))
+                    << what;
+            }
+        }
+    }
+}
+
 TEST(BlendWithWhite, WeighsThePixelAgainstWhite) {
     const Bgra image = make_image(37, 2, false);
     for (double strength : {0.0, 0.22, 0.5, 1.0, 1.7, -0.3}) {

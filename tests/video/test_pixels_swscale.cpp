@@ -198,3 +198,54 @@ TEST(RgbToYuv420, LimitedRangeOfTheExtremes) {
     EXPECT_EQ(yuv[5], 165);
     EXPECT_EQ(yuv[7], 175);
 }
+
+TEST(Yuv420ToBgraWithWhite, IsAtLeastAsTrueAsLibswscalesConversionBlended) {
+    // A background video's frames were converted by libswscale and then blended with white. The
+    // one pass lands within a few levels of that, and nearer to the picture the YUV was made from
+    // (libswscale's fast conversion rounds coarsely; 4:2:0 itself loses detail at hard edges): at
+    // the surface's size and a small one, over the whole strength range.
+    for (auto [width, height] : {std::pair{1280, 720}, std::pair{64, 48}}) {
+        const std::vector<std::uint8_t> picture = frame_like(width, height);
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+        pack_bgra_to_rgb(picture.data(), width * 4, width, height, rgb.data());
+        const std::size_t luma = static_cast<std::size_t>(width) * height;
+        std::vector<std::uint8_t> yuv(luma + luma / 2);
+        rgb_to_yuv420(rgb.data(), width, height, yuv.data());
+
+        std::vector<std::uint8_t> converted(luma * 4);
+        SwsContext* context = sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_BGRA,
+                                             SWS_BICUBIC, nullptr, nullptr, nullptr);
+        const std::uint8_t* in[3] = {yuv.data(), yuv.data() + luma, yuv.data() + luma + luma / 4};
+        const int in_stride[3] = {width, width / 2, width / 2};
+        std::uint8_t* out[1] = {converted.data()};
+        const int out_stride[1] = {width * 4};
+        sws_scale(context, in, in_stride, 0, height, out, out_stride);
+        sws_freeContext(context);
+
+        for (double strength : {1.0, 0.55, 0.0}) {
+            const std::string what =
+                std::to_string(width) + "x" + std::to_string(height) + " strength " + std::to_string(strength);
+            std::vector<std::uint8_t> libswscale(luma * 4), original(luma * 4), ours(luma * 4);
+            blend_bgra_with_white(converted.data(), width * 4, width, height, strength, libswscale.data(), width * 4);
+            blend_bgra_with_white(picture.data(), width * 4, width, height, strength, original.data(), width * 4);
+            yuv420_to_bgra_with_white(yuv.data(), width, height, strength, ours.data(), width * 4);
+            int worst = 0;
+            double ours_off = 0, libswscale_off = 0;
+            for (std::size_t i = 0; i < ours.size(); ++i) {
+                if (i % 4 == 3) {
+                    ASSERT_EQ(ours[i], 255) << i;
+                    continue;
+                }
+                worst = std::max(worst, std::abs(int(ours[i]) - int(libswscale[i])));
+                ours_off += std::abs(int(ours[i]) - int(original[i]));
+                libswscale_off += std::abs(int(libswscale[i]) - int(original[i]));
+            }
+            EXPECT_LE(worst, 3) << what;
+            EXPECT_LE(ours_off, libswscale_off) << what;
+            EXPECT_LE(ours_off / static_cast<double>(luma * 3), 0.6) << what;
+            if (strength == 0.0) {
+                EXPECT_EQ(ours, original) << what;  // all white
+            }
+        }
+    }
+}

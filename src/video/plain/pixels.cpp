@@ -73,16 +73,6 @@ void split_rgb_row(const std::uint8_t* __restrict rgb, std::uint16_t* __restrict
     }
 }
 
-BRIVANO_VECTOR_CLONES
-void split_bgra_row(const std::uint8_t* __restrict bgra, std::uint16_t* __restrict r, std::uint16_t* __restrict g,
-                    std::uint16_t* __restrict b, int width) {
-    for (int x = 0; x < width; ++x) {
-        b[x] = bgra[4 * x];
-        g[x] = bgra[4 * x + 1];
-        r[x] = bgra[4 * x + 2];
-    }
-}
-
 // BT.601 with limited range in 16-bit weights; 8-bit weights would fit twice the lanes but miss
 // libswscale's result by one level on a third of the pixels of a photo. Written once for 8- and
 // 16-bit planes and inlined into each caller, which is compiled for AVX2 and for the baseline.
@@ -150,6 +140,39 @@ void chroma_row(RowPlanes<std::uint16_t> top, RowPlanes<std::uint16_t> bottom, s
     chroma_of(top, bottom, u, v, width);
 }
 
+// The same from B, G, R, A pixels taken as 32-bit words (B | G << 8 | R << 16 on a little-endian
+// machine): shifts and masks on whole words vectorise better than gathering bytes into planes.
+inline std::uint32_t word_at(const std::uint8_t* pixels, int i) {
+    std::uint32_t word;
+    std::memcpy(&word, pixels + 4 * static_cast<std::ptrdiff_t>(i), 4);
+    return word;
+}
+
+BRIVANO_VECTOR_CLONES
+void luma_of_words(const std::uint8_t* __restrict bgra, std::uint8_t* __restrict luma, int width) {
+    for (int x = 0; x < width; ++x) {
+        const std::uint32_t word = word_at(bgra, x);
+        const int r = static_cast<int>((word >> 16) & 0xff), g = static_cast<int>((word >> 8) & 0xff),
+                  b = static_cast<int>(word & 0xff);
+        luma[x] = static_cast<std::uint8_t>(((16829 * r + 33039 * g + 6416 * b + (1 << 15)) >> 16) + 16);
+    }
+}
+
+// Chroma of the 2×2 blocks of two rows; red and blue are summed in the two halves of one word.
+BRIVANO_VECTOR_CLONES
+void chroma_of_words(const std::uint8_t* __restrict top, const std::uint8_t* __restrict bottom,
+                     std::uint8_t* __restrict u, std::uint8_t* __restrict v, int pairs) {
+    for (int i = 0; i < pairs; ++i) {
+        const std::uint32_t a = word_at(top, 2 * i), b = word_at(top, 2 * i + 1);
+        const std::uint32_t c = word_at(bottom, 2 * i), d = word_at(bottom, 2 * i + 1);
+        const std::uint32_t red_blue = (a & 0xff00ff) + (b & 0xff00ff) + (c & 0xff00ff) + (d & 0xff00ff);
+        const int g = static_cast<int>(((a >> 8) & 0xff) + ((b >> 8) & 0xff) + ((c >> 8) & 0xff) + ((d >> 8) & 0xff));
+        const int r = static_cast<int>(red_blue >> 16), bl = static_cast<int>(red_blue & 0xffff);
+        u[i] = chroma_u(r, g, bl);
+        v[i] = chroma_v(r, g, bl);
+    }
+}
+
 // The source row's pixels Q·i + r, i = 0..count−1, of the three colours as floats.
 // `scratch` holds 2·Q·count words.
 template <int Q>
@@ -214,8 +237,7 @@ void pack_bgra_to_rgb(const std::uint8_t* source, std::ptrdiff_t source_stride, 
 
 namespace {
 
-template <int BYTES>
-void to_yuv420(const std::uint8_t* pixels, std::ptrdiff_t stride, int width, int height, std::uint8_t* yuv) {
+void packed_rgb_to_yuv420(const std::uint8_t* pixels, std::ptrdiff_t stride, int width, int height, std::uint8_t* yuv) {
     if (width <= 0 || height <= 0) return;
     const std::size_t row = static_cast<std::size_t>(width);
     const int chroma_width = (width + 1) / 2;
@@ -235,10 +257,7 @@ void to_yuv420(const std::uint8_t* pixels, std::ptrdiff_t stride, int width, int
         for (int k = 0; k < rows; ++k) {
             std::uint16_t** p = planes[k];
             const std::uint8_t* source = pixels + static_cast<std::ptrdiff_t>(y + k) * stride;
-            if constexpr (BYTES == 3)
-                split_rgb_row(source, p[0], p[1], p[2], width);
-            else
-                split_bgra_row(source, p[0], p[1], p[2], width);
+            split_rgb_row(source, p[0], p[1], p[2], width);
             luma_row(p[0], p[1], p[2], yuv + static_cast<std::size_t>(y + k) * row, width);
         }
         // A lone last row counts twice.
@@ -252,11 +271,88 @@ void to_yuv420(const std::uint8_t* pixels, std::ptrdiff_t stride, int width, int
 }  // namespace
 
 void rgb_to_yuv420(const std::uint8_t* rgb, int width, int height, std::uint8_t* yuv) {
-    to_yuv420<3>(rgb, static_cast<std::ptrdiff_t>(width) * 3, width, height, yuv);
+    packed_rgb_to_yuv420(rgb, static_cast<std::ptrdiff_t>(width) * 3, width, height, yuv);
 }
 
 void bgra_to_yuv420(const std::uint8_t* bgra, std::ptrdiff_t stride, int width, int height, std::uint8_t* yuv) {
-    to_yuv420<4>(bgra, stride, width, height, yuv);
+    if (width <= 0 || height <= 0) return;
+    const std::size_t row = static_cast<std::size_t>(width);
+    const std::size_t chroma_width = static_cast<std::size_t>((width + 1) / 2);
+    std::uint8_t* u_plane = yuv + row * static_cast<std::size_t>(height);
+    std::uint8_t* v_plane = u_plane + chroma_width * static_cast<std::size_t>((height + 1) / 2);
+    for (int y = 0; y < height; y += 2) {
+        const std::uint8_t* top = bgra + static_cast<std::ptrdiff_t>(y) * stride;
+        // A lone last row counts twice.
+        const std::uint8_t* bottom = y + 1 < height ? top + stride : top;
+        luma_of_words(top, yuv + static_cast<std::size_t>(y) * row, width);
+        if (y + 1 < height) luma_of_words(bottom, yuv + static_cast<std::size_t>(y + 1) * row, width);
+        std::uint8_t* u = u_plane + static_cast<std::size_t>(y / 2) * chroma_width;
+        std::uint8_t* v = v_plane + static_cast<std::size_t>(y / 2) * chroma_width;
+        chroma_of_words(top, bottom, u, v, width / 2);
+        if (width % 2 != 0) {
+            // An odd last column counts twice.
+            const std::uint32_t a = word_at(top, width - 1), c = word_at(bottom, width - 1);
+            const auto sum = [&](int shift) {
+                return 2 * static_cast<int>(((a >> shift) & 0xff) + ((c >> shift) & 0xff));
+            };
+            u[width / 2] = chroma_u(sum(16), sum(8), sum(0));
+            v[width / 2] = chroma_v(sum(16), sum(8), sum(0));
+        }
+    }
+}
+
+namespace {
+
+// Each chroma sample twice, for the two pixels of its block in a row.
+BRIVANO_VECTOR_CLONES
+void widen_chroma(const std::uint8_t* __restrict chroma, std::uint8_t* __restrict wide, int width) {
+    for (int i = 0; i < width / 2; ++i) {
+        wide[2 * i] = chroma[i];
+        wide[2 * i + 1] = chroma[i];
+    }
+    if (width % 2 != 0) wide[width - 1] = chroma[width / 2];
+}
+
+// BT.601 limited range back to R, G, B with 16-bit weights, clamped, then blended with white as
+// blend_row does; B | G << 8 | R << 16 | 255 << 24 words.
+BRIVANO_VECTOR_CLONES
+void bgra_of_yuv_row(const std::uint8_t* __restrict luma, const std::uint8_t* __restrict u,
+                     const std::uint8_t* __restrict v, std::uint8_t* __restrict out, int width, unsigned weight) {
+    const int white = static_cast<int>(255u * (256u - weight) + 128u);
+    const int w = static_cast<int>(weight);
+    for (int x = 0; x < width; ++x) {
+        const int c = (luma[x] - 16) * 76309 + (1 << 15);
+        const int d = u[x] - 128, e = v[x] - 128;
+        const int r = std::clamp((c + 104597 * e) >> 16, 0, 255);
+        const int g = std::clamp((c - 25675 * d - 53279 * e) >> 16, 0, 255);
+        const int b = std::clamp((c + 132201 * d) >> 16, 0, 255);
+        const std::uint32_t word = 0xff000000u | static_cast<std::uint32_t>((white + r * w) >> 8) << 16 |
+                                   static_cast<std::uint32_t>((white + g * w) >> 8) << 8 |
+                                   static_cast<std::uint32_t>((white + b * w) >> 8);
+        std::memcpy(out + 4 * static_cast<std::ptrdiff_t>(x), &word, 4);
+    }
+}
+
+}  // namespace
+
+void yuv420_to_bgra_with_white(const std::uint8_t* yuv, int width, int height, double strength,
+                               std::uint8_t* destination, std::ptrdiff_t destination_stride) {
+    if (width <= 0 || height <= 0) return;
+    const unsigned weight = static_cast<unsigned>(std::lround(std::clamp(strength, 0.0, 1.0) * 256.0));
+    const std::size_t chroma_width = static_cast<std::size_t>((width + 1) / 2);
+    const std::uint8_t* u_plane = yuv + static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const std::uint8_t* v_plane = u_plane + chroma_width * static_cast<std::size_t>((height + 1) / 2);
+    thread_local std::vector<std::uint8_t> wide;
+    wide.resize(2 * static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        // A block's two rows share its chroma: widened once for both.
+        if (y % 2 == 0) {
+            widen_chroma(u_plane + static_cast<std::size_t>(y / 2) * chroma_width, wide.data(), width);
+            widen_chroma(v_plane + static_cast<std::size_t>(y / 2) * chroma_width, wide.data() + width, width);
+        }
+        bgra_of_yuv_row(yuv + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), wide.data(),
+                        wide.data() + width, destination + y * destination_stride, width, weight);
+    }
 }
 
 void blend_bgra_with_white(const std::uint8_t* source, std::ptrdiff_t source_stride, int width, int height,

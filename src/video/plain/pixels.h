@@ -22,6 +22,12 @@ void pack_bgra_to_rgb(const std::uint8_t* source, std::ptrdiff_t source_stride, 
 void blend_bgra_with_white(const std::uint8_t* source, std::ptrdiff_t source_stride, int width, int height,
                            double strength, std::uint8_t* destination, std::ptrdiff_t destination_stride);
 
+// A decoder's YUV 4:2:0 picture (BT.601 limited range, as rgb_to_yuv420 writes it; each chroma
+// sample serves its 2×2 block) to rows of B, G, R, A bytes, blended with white as
+// blend_bgra_with_white does: one pass for a background video's frame.
+void yuv420_to_bgra_with_white(const std::uint8_t* yuv, int width, int height, double strength,
+                               std::uint8_t* destination, std::ptrdiff_t destination_stride);
+
 // R, G, B rows without padding to planar YUV 4:2:0 for the encoder: BT.601 with limited range (Y
 // 16…235), chroma averaged over each 2×2 block (a block cut by an odd border repeats its last row
 // or column), as ffmpeg's scaler makes it with area averaging. `yuv` receives width·height Y

@@ -1,7 +1,8 @@
+#include "video/plain/pixels.h"
+
 #include <numeric>
 #include <stdexcept>
 
-#include "video/plain/pixels.h"
 #include "video/plain/scaler_loops.h"
 
 namespace brivano::video {
@@ -117,7 +118,7 @@ BRIVANO_INLINE void LanczosYuvScaler::filter_row(const std::uint8_t* row, float*
     for (int r = 0; r < luma_.step; ++r) {
         luma_of_words(word_planes[r] + luma_.low, planes[r] + luma_.low, luma_.sub_length);
     }
-    luma_.run(planes, out);
+    run_polyphase(luma_, planes, out);
     // Chroma along the row, U and V from the same split.
     for (int r = 0; r < chroma_.step; ++r) {
         word_planes[r] = sub_words_.data() + static_cast<std::size_t>(r) * chroma_.sub_length - chroma_.low;
@@ -130,8 +131,8 @@ BRIVANO_INLINE void LanczosYuvScaler::filter_row(const std::uint8_t* row, float*
         chroma_of_words(word_planes[r] + chroma_.low, planes[r] + chroma_.low, planes[MAX_STEP + r] + chroma_.low,
                         chroma_.sub_length);
     }
-    chroma_.run(planes, out + width_);
-    chroma_.run(planes + MAX_STEP, out + width_ + width_ / 2);
+    run_polyphase(chroma_, planes, out + width_);
+    run_polyphase(chroma_, planes + MAX_STEP, out + width_ + width_ / 2);
 }
 
 // Output row `o` of `axis` over the filtered source rows, `offset` floats into each, to `column_`.

@@ -405,7 +405,7 @@ BRIVANO_INLINE void LanczosRgbScaler::filter_row(const std::uint8_t* row, float*
     for (int i = low; i < 0; ++i) border(i);
     for (int i = count; i < low + sub_length; ++i) border(i);
     for (int c = 0; c < 3; ++c) {
-        horizontal_.run(planes + c * Q, out + static_cast<std::size_t>(c) * width_);
+        run_polyphase(horizontal_, planes + c * Q, out + static_cast<std::size_t>(c) * width_);
     }
 }
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "video/plain/scaler_loops.h"
+#include "video/plain/scaler_filters.h"
 
 namespace brivano::video {
 

@@ -1,9 +1,8 @@
 #pragma once
 
-// Loops shared by the Lanczos scalers (packed RGB and YUV 4:2:0): polyphase row filters, the
-// vertical filter over a ring of filtered rows, rounding and interleaving. Everything here is
-// inlined into one function per instruction set in each scaler, so that it is compiled, and
-// vectorised, for AVX2 as well as for the baseline.
+// Loops shared by the Lanczos scalers (packed RGB and YUV 4:2:0): filters in periods, rounding
+// and interleaving. Everything here is inlined into one function per instruction set in each
+// scaler, so that it is compiled, and vectorised, for AVX2 as well as for the baseline.
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "video/plain/scaler_filters.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -20,26 +21,6 @@
 #define BRIVANO_INLINE [[gnu::always_inline]] inline
 
 namespace brivano::video::scaler_loops {
-
-// Filter weights of one axis: for output position o, taps start at first[o] (may lie outside the
-// source; such taps read the border) with weights[o·taps + k].
-struct Axis {
-    int taps = 0;
-    std::vector<int> first;
-    std::vector<float> weights;
-};
-
-// Lanczos (a = 3) from `source_size` to `size` positions, centres aligned ((o + 0.5)·in/out − 0.5),
-// the kernel widened when shrinking.
-Axis lanczos_axis(int source_size, int size);
-// Each output position the mean of two neighbours of `full` (position o of 2o and 2o + 1): the
-// filter of a full-size result averaged in pairs, as 4:2:0 chroma averages its 2×2 block.
-Axis paired_axis(const Axis& full);
-
-// The most taps an axis may have (a shrink to a tenth, paired).
-constexpr int MAX_TAPS = 128;
-// The most source pixels per period of a polyphase row filter.
-constexpr int MAX_STEP = 8;
 
 bool has_avx2_fma();
 
@@ -116,61 +97,22 @@ BRIVANO_INLINE void to_bytes(std::uint8_t* __restrict out, const float* __restri
     }
 }
 
-// A row filter whose taps repeat every `phases` outputs `step` source pixels further on: a source
-// row split by position modulo `step` into sub-planes lets every phase run over contiguous memory.
-struct Polyphase {
-    Axis axis;  // only the first `phases` positions are used
-    int phases = 1;
-    int step = 1;
-    int low = 0;  // lowest sub-plane index a tap reads (may be negative)
-    int sub_length = 0;
-    int periods = 0;
-
-    Polyphase() = default;
-    // Periods of `phases` outputs over `step` source pixels; `phases` must divide `size` and
-    // `step` the source width.
-    Polyphase(Axis filter, int source_width, int size, int phases, int step);
-
-    // Filters one plane's sub-planes (`sub[r]` at index i holds the source pixel step·i + r, for i
-    // from low to low + sub_length − 1) into `out`, phase after phase: the outputs phases·m + p at
-    // out[p·periods + m].
-    BRIVANO_INLINE void run(const float* const* sub, float* out) const {
-        const float* taps[MAX_TAPS];
-        for (int p = 0; p < phases; ++p) {
-            for (int k = 0; k < axis.taps; ++k) {
-                const int tap = axis.first[p] + k;
-                const int shift = floor_div(tap, step);
-                taps[k] = sub[tap - shift * step] + shift;
-            }
-            filter(out + static_cast<std::size_t>(p) * periods, taps,
-                   axis.weights.data() + static_cast<std::size_t>(p) * axis.taps, axis.taps, periods);
+// Runs a row filter over one plane's sub-planes (`sub[r]` at index i holds the source pixel
+// step·i + r, for i from low to low + sub_length − 1) into `out`, phase after phase: the outputs
+// phases·m + p at out[p·periods + m].
+BRIVANO_INLINE void run_polyphase(const Polyphase& polyphase, const float* const* sub, float* out) {
+    const Axis& axis = polyphase.axis;
+    const float* taps[MAX_TAPS];
+    for (int p = 0; p < polyphase.phases; ++p) {
+        for (int k = 0; k < axis.taps; ++k) {
+            const int tap = axis.first[p] + k;
+            const int shift = floor_div(tap, polyphase.step);
+            taps[k] = sub[tap - shift * polyphase.step] + shift;
         }
+        filter(out + static_cast<std::size_t>(p) * polyphase.periods, taps,
+               axis.weights.data() + static_cast<std::size_t>(p) * axis.taps, axis.taps, polyphase.periods);
     }
-};
-
-// Horizontally filtered source rows, kept while the vertical filter still needs them: a ring
-// with more slots than any output row has taps.
-class RowRing {
-public:
-    RowRing() = default;
-    RowRing(int size, std::size_t samples)
-        : samples_(samples),
-          rows_(static_cast<std::size_t>(size) * samples),
-          held_(static_cast<std::size_t>(size), -1) {}
-    void clear() { std::fill(held_.begin(), held_.end(), -1); }
-    // The slot of source row `index`; `fresh` says that it does not hold that row yet and must be filled.
-    BRIVANO_INLINE float* slot(int index, bool& fresh) {
-        const std::size_t slot = static_cast<std::size_t>(index) % held_.size();
-        fresh = held_[slot] != index;
-        held_[slot] = index;
-        return rows_.data() + slot * samples_;
-    }
-
-private:
-    std::size_t samples_ = 0;
-    std::vector<float> rows_;
-    std::vector<int> held_;
-};
+}
 
 // Byte streams s[0..N−1] interleaved: out[N·i + j] = s[j][i].
 template <int N>

@@ -1,6 +1,8 @@
-#include "video/plain/scaler_loops.h"
+#include "video/plain/scaler_filters.h"
 
 #include <stdexcept>
+
+#include "video/plain/scaler_loops.h"
 
 namespace brivano::video::scaler_loops {
 

@@ -72,8 +72,8 @@ std::shared_ptr<const JobLayers> prepare_job_layers(ChartKind kind, std::shared_
                                                     const std::function<void()>& checkpoint = {});
 
 // The picture of one frame, after the layers and before the output size: a 1280×720 image.
-// Then scaled (Lanczos) to the output size and packed as RGB24 while scaling. One renderer per
-// worker thread: it owns its canvas, painter fonts and scaler.
+// Then scaled (Lanczos) to the output size: as YUV 4:2:0 for the encoder, as RGB24 for GIFs and
+// single pictures. One renderer per worker thread: it owns its canvas, painter fonts and scalers.
 class FrameRenderer {
 public:
     explicit FrameRenderer(std::shared_ptr<const JobLayers> layers);

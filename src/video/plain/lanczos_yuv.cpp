@@ -18,15 +18,15 @@ BRIVANO_INLINE float red(std::uint32_t word) { return static_cast<float>((word >
 BRIVANO_INLINE float green(std::uint32_t word) { return static_cast<float>((word >> 8) & 0xff); }
 BRIVANO_INLINE float blue(std::uint32_t word) { return static_cast<float>(word & 0xff); }
 
-BRIVANO_INLINE void luma_of_words(const std::uint32_t* __restrict words, float* __restrict y, int count) {
+BRIVANO_INLINE void luma_as_floats(const std::uint32_t* __restrict words, float* __restrict y, int count) {
     for (int i = 0; i < count; ++i) {
         const std::uint32_t w = words[i];
         y[i] = 16.0f + (16829.0f * WEIGHT) * red(w) + (33039.0f * WEIGHT) * green(w) + (6416.0f * WEIGHT) * blue(w);
     }
 }
 
-BRIVANO_INLINE void chroma_of_words(const std::uint32_t* __restrict words, float* __restrict u, float* __restrict v,
-                                    int count) {
+BRIVANO_INLINE void chroma_as_floats(const std::uint32_t* __restrict words, float* __restrict u, float* __restrict v,
+                                     int count) {
     for (int i = 0; i < count; ++i) {
         const std::uint32_t w = words[i];
         u[i] = 128.0f + (-9714.0f * WEIGHT) * red(w) + (-19070.0f * WEIGHT) * green(w) + (28784.0f * WEIGHT) * blue(w);
@@ -116,7 +116,7 @@ BRIVANO_INLINE void LanczosYuvScaler::filter_row(const std::uint8_t* row, float*
     }
     split_words(luma_, words, source_width_, word_planes);
     for (int r = 0; r < luma_.step; ++r) {
-        luma_of_words(word_planes[r] + luma_.low, planes[r] + luma_.low, luma_.sub_length);
+        luma_as_floats(word_planes[r] + luma_.low, planes[r] + luma_.low, luma_.sub_length);
     }
     run_polyphase(luma_, planes, out);
     // Chroma along the row, U and V from the same split.
@@ -128,8 +128,8 @@ BRIVANO_INLINE void LanczosYuvScaler::filter_row(const std::uint8_t* row, float*
     }
     split_words(chroma_, words, source_width_, word_planes);
     for (int r = 0; r < chroma_.step; ++r) {
-        chroma_of_words(word_planes[r] + chroma_.low, planes[r] + chroma_.low, planes[MAX_STEP + r] + chroma_.low,
-                        chroma_.sub_length);
+        chroma_as_floats(word_planes[r] + chroma_.low, planes[r] + chroma_.low, planes[MAX_STEP + r] + chroma_.low,
+                         chroma_.sub_length);
     }
     run_polyphase(chroma_, planes, out + width_);
     run_polyphase(chroma_, planes + MAX_STEP, out + width_ + width_ / 2);

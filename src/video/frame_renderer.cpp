@@ -64,7 +64,6 @@ QImage cover(const QImage& picture, int w, int h) {
     return lanczos_scaled(part, w, h);
 }
 
-// The band of rows holding any pixel that is not fully transparent, across the whole width.
 // The smallest rectangle holding every pixel that is not fully transparent (empty when none is).
 QRect opaque_bounds(const QImage& image) {
     int top = image.height(), bottom = -1, left = image.width(), right = -1;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "video/plain/scaler_loops.h"
+#include "video/plain/yuv_weights.h"
 
 namespace brivano::video {
 
@@ -11,7 +12,7 @@ using namespace scaler_loops;
 
 namespace {
 
-// BT.601 limited range per pixel, the weights of rgb_to_yuv420 over 65536, offsets included.
+// BT.601 limited range per pixel, rgb_to_yuv420's weights, offsets included.
 constexpr float WEIGHT = 1.0f / 65536.0f;
 
 BRIVANO_INLINE float red(std::uint32_t word) { return static_cast<float>((word >> 16) & 0xff); }
@@ -19,18 +20,20 @@ BRIVANO_INLINE float green(std::uint32_t word) { return static_cast<float>((word
 BRIVANO_INLINE float blue(std::uint32_t word) { return static_cast<float>(word & 0xff); }
 
 BRIVANO_INLINE void luma_as_floats(const std::uint32_t* __restrict words, float* __restrict y, int count) {
+    using namespace yuv_weights;
     for (int i = 0; i < count; ++i) {
         const std::uint32_t w = words[i];
-        y[i] = 16.0f + (16829.0f * WEIGHT) * red(w) + (33039.0f * WEIGHT) * green(w) + (6416.0f * WEIGHT) * blue(w);
+        y[i] = 16.0f + (Y_R * WEIGHT) * red(w) + (Y_G * WEIGHT) * green(w) + (Y_B * WEIGHT) * blue(w);
     }
 }
 
 BRIVANO_INLINE void chroma_as_floats(const std::uint32_t* __restrict words, float* __restrict u, float* __restrict v,
                                      int count) {
+    using namespace yuv_weights;
     for (int i = 0; i < count; ++i) {
         const std::uint32_t w = words[i];
-        u[i] = 128.0f + (-9714.0f * WEIGHT) * red(w) + (-19070.0f * WEIGHT) * green(w) + (28784.0f * WEIGHT) * blue(w);
-        v[i] = 128.0f + (28784.0f * WEIGHT) * red(w) + (-24103.0f * WEIGHT) * green(w) + (-4681.0f * WEIGHT) * blue(w);
+        u[i] = 128.0f + (U_R * WEIGHT) * red(w) + (U_G * WEIGHT) * green(w) + (U_B * WEIGHT) * blue(w);
+        v[i] = 128.0f + (V_R * WEIGHT) * red(w) + (V_G * WEIGHT) * green(w) + (V_B * WEIGHT) * blue(w);
     }
 }
 
@@ -169,16 +172,10 @@ BRIVANO_INLINE void LanczosYuvScaler::scale_rows(const std::uint8_t* source, std
     }
 }
 
-#ifdef BRIVANO_X86
-__attribute__((target("avx2,fma"))) void LanczosYuvScaler::scale_avx2(const std::uint8_t* source,
-                                                                      std::ptrdiff_t source_stride, std::uint8_t* yuv) {
+BRIVANO_AVX2_FMA void LanczosYuvScaler::scale_avx2(const std::uint8_t* source, std::ptrdiff_t source_stride,
+                                                   std::uint8_t* yuv) {
     scale_rows(source, source_stride, yuv);
 }
-#else
-void LanczosYuvScaler::scale_avx2(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* yuv) {
-    scale_rows(source, source_stride, yuv);
-}
-#endif
 
 void LanczosYuvScaler::scale_portable(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* yuv) {
     scale_rows(source, source_stride, yuv);

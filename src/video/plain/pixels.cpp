@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "video/plain/scaler_loops.h"
+#include "video/plain/yuv_weights.h"
 
 #ifdef BRIVANO_X86
 // The loops below are plain C++; a second copy built for AVX2 is picked at load time where the
@@ -50,11 +51,18 @@ void pack_row_scalar(const std::uint8_t* source, std::uint8_t* destination, int 
     }
 }
 
+// Blending with white: white·(256 − w) + value·w over 256, rounded, with the weight w of a
+// strength (clamped to 0..1) in 256ths. `white_share` is the constant part, rounding included.
+inline unsigned blend_weight(double strength) {
+    return static_cast<unsigned>(std::lround(std::clamp(strength, 0.0, 1.0) * 256.0));
+}
+inline unsigned white_share(unsigned weight) { return 255u * (256u - weight) + 128u; }
+
+// Alpha bytes come out as 255 as well.
 BRIVANO_VECTOR_CLONES
 void blend_row(const std::uint8_t* __restrict source, std::uint8_t* __restrict destination, int bytes,
                unsigned weight) {
-    // white·(256 − w) + pixel·w over 256, rounded; alpha bytes come out as 255 as well.
-    const unsigned white = 255u * (256u - weight) + 128u;
+    const unsigned white = white_share(weight);
     for (int i = 0; i < bytes; ++i) {
         destination[i] = static_cast<std::uint8_t>((white + source[i] * weight) >> 8);
     }
@@ -74,44 +82,45 @@ void split_rgb_row(const std::uint8_t* __restrict rgb, std::uint16_t* __restrict
 }
 
 // BT.601 with limited range in 16-bit weights; 8-bit weights would fit twice the lanes but miss
-// libswscale's result by one level on a third of the pixels of a photo. Written once for 8- and
-// 16-bit planes and inlined into each caller, which is compiled for AVX2 and for the baseline.
-template <typename T>
-[[gnu::always_inline]] inline void luma_of(const T* __restrict r, const T* __restrict g, const T* __restrict b,
-                                           std::uint8_t* __restrict luma, int width) {
-    for (int x = 0; x < width; ++x) {
-        luma[x] = static_cast<std::uint8_t>(((16829 * r[x] + 33039 * g[x] + 6416 * b[x] + (1 << 15)) >> 16) + 16);
-    }
+// libswscale's result by one level on a third of the pixels of a photo.
+inline std::uint8_t luma_byte(int r, int g, int b) {
+    using namespace yuv_weights;
+    return static_cast<std::uint8_t>(((Y_R * r + Y_G * g + Y_B * b + (1 << 15)) >> 16) + 16);
 }
 
-// Chroma from the sums of four pixels' channels, with 16-bit weights (their sums are 0, so grey
-// stays exactly 128): weighted, over 4·65536, rounded. Coarser weights miss libswscale's result
-// by one level on many a smooth ramp.
+// Chroma from the sums of four pixels' channels: weighted, over 4·65536, rounded. Coarser
+// weights miss libswscale's result by one level on many a smooth ramp.
 inline std::uint8_t chroma_u(int r, int g, int b) {
-    return static_cast<std::uint8_t>(((-9714 * r - 19070 * g + 28784 * b + (1 << 17)) >> 18) + 128);
+    using namespace yuv_weights;
+    return static_cast<std::uint8_t>(((U_R * r + U_G * g + U_B * b + (1 << 17)) >> 18) + 128);
 }
 inline std::uint8_t chroma_v(int r, int g, int b) {
-    return static_cast<std::uint8_t>(((28784 * r - 24103 * g - 4681 * b + (1 << 17)) >> 18) + 128);
+    using namespace yuv_weights;
+    return static_cast<std::uint8_t>(((V_R * r + V_G * g + V_B * b + (1 << 17)) >> 18) + 128);
 }
 
 // One row's R, G and B planes.
-template <typename T>
 struct RowPlanes {
-    const T* r;
-    const T* g;
-    const T* b;
+    const std::uint16_t* r;
+    const std::uint16_t* g;
+    const std::uint16_t* b;
 };
 
+BRIVANO_VECTOR_CLONES
+void luma_row(const std::uint16_t* __restrict r, const std::uint16_t* __restrict g, const std::uint16_t* __restrict b,
+              std::uint8_t* __restrict luma, int width) {
+    for (int x = 0; x < width; ++x) luma[x] = luma_byte(r[x], g[x], b[x]);
+}
+
 // Chroma of the 2×2 blocks of two rows of `width` pixels; an odd last column counts twice.
-template <typename T>
-[[gnu::always_inline]] inline void chroma_of(RowPlanes<T> top, RowPlanes<T> bottom, std::uint8_t* __restrict u,
-                                             std::uint8_t* __restrict v, int width) {
-    const T* __restrict tr = top.r;
-    const T* __restrict tg = top.g;
-    const T* __restrict tb = top.b;
-    const T* __restrict br = bottom.r;
-    const T* __restrict bg = bottom.g;
-    const T* __restrict bb = bottom.b;
+BRIVANO_VECTOR_CLONES
+void chroma_row(RowPlanes top, RowPlanes bottom, std::uint8_t* __restrict u, std::uint8_t* __restrict v, int width) {
+    const std::uint16_t* __restrict tr = top.r;
+    const std::uint16_t* __restrict tg = top.g;
+    const std::uint16_t* __restrict tb = top.b;
+    const std::uint16_t* __restrict br = bottom.r;
+    const std::uint16_t* __restrict bg = bottom.g;
+    const std::uint16_t* __restrict bb = bottom.b;
     const int pairs = width / 2;
     for (int i = 0; i < pairs; ++i) {
         const int r = tr[2 * i] + tr[2 * i + 1] + br[2 * i] + br[2 * i + 1];
@@ -128,18 +137,6 @@ template <typename T>
     }
 }
 
-BRIVANO_VECTOR_CLONES
-void luma_row(const std::uint16_t* __restrict r, const std::uint16_t* __restrict g, const std::uint16_t* __restrict b,
-              std::uint8_t* __restrict luma, int width) {
-    luma_of(r, g, b, luma, width);
-}
-
-BRIVANO_VECTOR_CLONES
-void chroma_row(RowPlanes<std::uint16_t> top, RowPlanes<std::uint16_t> bottom, std::uint8_t* __restrict u,
-                std::uint8_t* __restrict v, int width) {
-    chroma_of(top, bottom, u, v, width);
-}
-
 // The same from B, G, R, A pixels taken as 32-bit words (B | G << 8 | R << 16 on a little-endian
 // machine): shifts and masks on whole words vectorise better than gathering bytes into planes.
 inline std::uint32_t word_at(const std::uint8_t* pixels, int i) {
@@ -154,7 +151,7 @@ void luma_of_words(const std::uint8_t* __restrict bgra, std::uint8_t* __restrict
         const std::uint32_t word = word_at(bgra, x);
         const int r = static_cast<int>((word >> 16) & 0xff), g = static_cast<int>((word >> 8) & 0xff),
                   b = static_cast<int>(word & 0xff);
-        luma[x] = static_cast<std::uint8_t>(((16829 * r + 33039 * g + 6416 * b + (1 << 15)) >> 16) + 16);
+        luma[x] = luma_byte(r, g, b);
     }
 }
 
@@ -318,7 +315,7 @@ void widen_chroma(const std::uint8_t* __restrict chroma, std::uint8_t* __restric
 BRIVANO_VECTOR_CLONES
 void bgra_of_yuv_row(const std::uint8_t* __restrict luma, const std::uint8_t* __restrict u,
                      const std::uint8_t* __restrict v, std::uint8_t* __restrict out, int width, unsigned weight) {
-    const int white = static_cast<int>(255u * (256u - weight) + 128u);
+    const int white = static_cast<int>(white_share(weight));
     const int w = static_cast<int>(weight);
     for (int x = 0; x < width; ++x) {
         const int c = (luma[x] - 16) * 76309 + (1 << 15);
@@ -338,7 +335,7 @@ void bgra_of_yuv_row(const std::uint8_t* __restrict luma, const std::uint8_t* __
 void yuv420_to_bgra_with_white(const std::uint8_t* yuv, int width, int height, double strength,
                                std::uint8_t* destination, std::ptrdiff_t destination_stride) {
     if (width <= 0 || height <= 0) return;
-    const unsigned weight = static_cast<unsigned>(std::lround(std::clamp(strength, 0.0, 1.0) * 256.0));
+    const unsigned weight = blend_weight(strength);
     const std::size_t chroma_width = static_cast<std::size_t>((width + 1) / 2);
     const std::uint8_t* u_plane = yuv + static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     const std::uint8_t* v_plane = u_plane + chroma_width * static_cast<std::size_t>((height + 1) / 2);
@@ -357,7 +354,7 @@ void yuv420_to_bgra_with_white(const std::uint8_t* yuv, int width, int height, d
 
 void blend_bgra_with_white(const std::uint8_t* source, std::ptrdiff_t source_stride, int width, int height,
                            double strength, std::uint8_t* destination, std::ptrdiff_t destination_stride) {
-    const unsigned weight = static_cast<unsigned>(std::lround(std::clamp(strength, 0.0, 1.0) * 256.0));
+    const unsigned weight = blend_weight(strength);
     for (int y = 0; y < height; ++y) {
         blend_row(source + y * source_stride, destination + y * destination_stride, width * 4, weight);
     }
@@ -448,17 +445,10 @@ BRIVANO_INLINE void LanczosRgbScaler::scale_rows(const std::uint8_t* source, std
     }
 }
 
-#ifdef BRIVANO_X86
-__attribute__((target("avx2,fma"))) void LanczosRgbScaler::scale_avx2(const std::uint8_t* source,
-                                                                      std::ptrdiff_t source_stride,
-                                                                      std::uint8_t* destination) {
+BRIVANO_AVX2_FMA void LanczosRgbScaler::scale_avx2(const std::uint8_t* source, std::ptrdiff_t source_stride,
+                                                   std::uint8_t* destination) {
     scale_rows(source, source_stride, destination);
 }
-#else
-void LanczosRgbScaler::scale_avx2(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination) {
-    scale_rows(source, source_stride, destination);
-}
-#endif
 
 void LanczosRgbScaler::scale_portable(const std::uint8_t* source, std::ptrdiff_t source_stride,
                                       std::uint8_t* destination) {

@@ -20,6 +20,13 @@
 
 #define BRIVANO_INLINE [[gnu::always_inline]] inline
 
+// The copy of a scaler's rows built for AVX2 and FMA (picked at run time by has_avx2_fma()).
+#ifdef BRIVANO_X86
+#define BRIVANO_AVX2_FMA __attribute__((target("avx2,fma")))
+#else
+#define BRIVANO_AVX2_FMA
+#endif
+
 namespace brivano::video::scaler_loops {
 
 bool has_avx2_fma();

@@ -49,11 +49,44 @@ CommandLine ffmpeg_background_frames_command(const fs::path& video, int width, i
 CommandLine ffmpeg_background_stream_command(const fs::path& video, int width, int height, int fps,
                                              std::int64_t frames) {
     const std::string w = std::to_string(width), h = std::to_string(height);
+    // Scaled only when the cover scale is below 1; the crop then takes exactly w×h, as a crop to
+    // w:h would, and otherwise the source's part of that shape (rounded down to even by the crop).
+    const std::string up = "gte(max(" + w + "/iw," + h + "/ih),1)";
+    const std::string filter = "scale=w='if(" + up + ",iw," + w + ")':h='if(" + up + ",ih," + h +
+                               ")':force_original_aspect_ratio=increase,crop=w='min(iw,ih*" + w + "/" + h +
+                               ")':h='min(ih,iw*" + h + "/" + w + ")'";
     return {"ffmpeg",
-            {"-nostdin", "-loglevel", "error", "-stream_loop", "-1", "-i", input_path_argument(video), "-vf",
-             "scale=" + w + ":" + h + ":force_original_aspect_ratio=increase,crop=" + w + ":" + h, "-r",
-             std::to_string(fps), "-frames:v", std::to_string(frames), "-an", "-f", "rawvideo", "-pix_fmt", "yuv420p",
-             "pipe:1"}};
+            {"-nostdin", "-loglevel", "error", "-stream_loop", "-1", "-i", input_path_argument(video), "-vf", filter,
+             "-r", std::to_string(fps), "-frames:v", std::to_string(frames), "-an", "-f", "yuv4mpegpipe", "-pix_fmt",
+             "yuv420p", "pipe:1"}};
+}
+
+std::optional<StreamPictureSize> yuv4mpeg_picture_size(std::string_view header) {
+    constexpr std::string_view MAGIC = "YUV4MPEG2";
+    constexpr int LARGEST_SIDE = 1 << 14;
+    if (header.substr(0, MAGIC.size()) != MAGIC) return std::nullopt;
+    header.remove_prefix(MAGIC.size());
+    StreamPictureSize size;
+    while (!header.empty()) {
+        if (header.front() != ' ') return std::nullopt;
+        header.remove_prefix(1);
+        const std::string_view field = header.substr(0, header.find(' '));
+        header.remove_prefix(field.size());
+        if (field.empty()) continue;
+        const std::string_view value = field.substr(1);
+        if (field.front() == 'W' || field.front() == 'H') {
+            int number = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+            if (error != std::errc() || end != value.data() + value.size() || number < 1 || number > LARGEST_SIDE)
+                return std::nullopt;
+            (field.front() == 'W' ? size.width : size.height) = number;
+        } else if (field.front() == 'C') {
+            // 4:2:0 with any chroma siting; without the field a stream is 4:2:0 as well.
+            if (value != "420" && value != "420jpeg" && value != "420mpeg2" && value != "420paldv") return std::nullopt;
+        }
+    }
+    if (size.width == 0 || size.height == 0) return std::nullopt;
+    return size;
 }
 
 CommandLine ffmpeg_mix_music_command(const fs::path& silent_video, const fs::path& audio, double seconds, double volume,

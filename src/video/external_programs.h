@@ -31,11 +31,22 @@ CommandLine ffmpeg_encode_command(int width, int height, int fps, const std::str
                                   const std::filesystem::path& output);
 CommandLine ffmpeg_background_frames_command(const std::filesystem::path& video, int width, int height, int fps,
                                              int frames, const std::filesystem::path& folder);
-// A background video decoded to raw YUV 4:2:0 frames on standard output: looped, cover-scaled and
+// A background video decoded to YUV 4:2:0 frames on standard output: looped, cover-scaled and
 // cropped to w×h, resampled to the job's fps, exactly `frames` frames. The decoder's own format: a
-// third of the bytes of RGB through the pipe, and the conversion runs in the render workers.
+// third of the bytes of RGB through the pipe, and the conversion runs in the render workers. A
+// source smaller than w×h is only cropped to its shape and comes at its own size, for the render
+// workers to scale up with the same bicubic filter: a source of half the size sends a quarter of
+// the bytes and spares the decoder the scaling. The stream is YUV4MPEG, whose header says the size.
 CommandLine ffmpeg_background_stream_command(const std::filesystem::path& video, int width, int height, int fps,
                                              std::int64_t frames);
+// The picture size in the header line of a YUV4MPEG stream (without its line break), when its
+// pictures are 8-bit YUV 4:2:0; nothing for any other stream.
+struct StreamPictureSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const StreamPictureSize&) const = default;
+};
+std::optional<StreamPictureSize> yuv4mpeg_picture_size(std::string_view header);
 // The licence text goes in through an ffmetadata file (ffmetadata_text): a text of any length, where
 // a command-line argument is limited to 128 KiB.
 CommandLine ffmpeg_mix_music_command(const std::filesystem::path& silent_video, const std::filesystem::path& audio,

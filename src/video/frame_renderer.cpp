@@ -266,6 +266,7 @@ FrameRenderer::~FrameRenderer() {
     sws_freeContext(scaler_);
     sws_freeContext(packer_);
     sws_freeContext(background_converter_);
+    sws_freeContext(background_scaler_);
 }
 
 std::size_t yuv420_frame_bytes(int width, int height) {
@@ -278,23 +279,65 @@ QSize decoded_background_size(QSize size) {
     return QSize(size.width() + size.width() % 2, size.height() + size.height() % 2);
 }
 
-const QImage& FrameRenderer::background_from_yuv420(const std::uint8_t* frame) {
-    const QSize size =
-        decoded_background_size(layers_->background_frame_size.value_or(QSize(VIDEO_WIDTH, VIDEO_HEIGHT)));
-    if (!background_converter_) {
-        background_ = QImage(size, QImage::Format_RGB32);
-        background_converter_ = sws_getContext(size.width(), size.height(), AV_PIX_FMT_YUV420P, size.width(),
-                                               size.height(), QT_RGB32_FORMAT, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        if (!background_converter_) throw std::runtime_error(std::string(messages::SCALER_FAILED));
-    }
+namespace {
+
+// The three planes of a YUV 4:2:0 frame of `size` in one buffer (yuv420_frame_bytes), and no
+// fourth: libswscale reads four entries.
+template <typename Byte>
+void yuv420_planes(Byte* frame, QSize size, Byte* planes[4], int strides[4]) {
     const int chroma_width = (size.width() + 1) / 2;
     const std::size_t luma = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height());
     const std::size_t chroma =
         static_cast<std::size_t>(chroma_width) * static_cast<std::size_t>((size.height() + 1) / 2);
-    const std::uint8_t* planes[3] = {frame, frame + luma, frame + luma + chroma};
-    const int strides[3] = {size.width(), chroma_width, chroma_width};
-    std::uint8_t* out[1] = {background_.bits()};
-    const int out_strides[1] = {static_cast<int>(background_.bytesPerLine())};
+    planes[0] = frame;
+    planes[1] = frame + luma;
+    planes[2] = frame + luma + chroma;
+    planes[3] = nullptr;
+    strides[0] = size.width();
+    strides[1] = strides[2] = chroma_width;
+    strides[3] = 0;
+}
+
+}  // namespace
+
+const std::uint8_t* FrameRenderer::background_at_full_size(const std::uint8_t* frame, QSize picture) {
+    const QSize size =
+        decoded_background_size(layers_->background_frame_size.value_or(QSize(VIDEO_WIDTH, VIDEO_HEIGHT)));
+    if (picture == size) return frame;
+    // The filter ffmpeg's scale filter uses by default, so that a small source looks as it did
+    // when the decoder scaled it.
+    background_scaler_ =
+        sws_getCachedContext(background_scaler_, picture.width(), picture.height(), AV_PIX_FMT_YUV420P, size.width(),
+                             size.height(), AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!background_scaler_) throw std::runtime_error(std::string(messages::SCALER_FAILED));
+    background_yuv_.resize(yuv420_frame_bytes(size.width(), size.height()) + SWSCALE_PADDING);
+    const std::uint8_t* planes[4];
+    int strides[4];
+    yuv420_planes(frame, picture, planes, strides);
+    std::uint8_t* out[4];
+    int out_strides[4];
+    yuv420_planes(background_yuv_.data(), size, out, out_strides);
+    sws_scale(background_scaler_, planes, strides, 0, picture.height(), out, out_strides);
+    return background_yuv_.data();
+}
+
+const QImage& FrameRenderer::background_from_yuv420(const std::uint8_t* frame) {
+    const QSize size =
+        decoded_background_size(layers_->background_frame_size.value_or(QSize(VIDEO_WIDTH, VIDEO_HEIGHT)));
+    if (!background_converter_) {
+        background_pixels_.resize(static_cast<std::size_t>(size.width()) * 4 * static_cast<std::size_t>(size.height()) +
+                                  SWSCALE_PADDING);
+        background_ =
+            QImage(background_pixels_.data(), size.width(), size.height(), size.width() * 4, QImage::Format_RGB32);
+        background_converter_ = sws_getContext(size.width(), size.height(), AV_PIX_FMT_YUV420P, size.width(),
+                                               size.height(), QT_RGB32_FORMAT, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (!background_converter_) throw std::runtime_error(std::string(messages::SCALER_FAILED));
+    }
+    const std::uint8_t* planes[4];
+    int strides[4];
+    yuv420_planes(frame, size, planes, strides);
+    std::uint8_t* out[4] = {background_.bits(), nullptr, nullptr, nullptr};
+    const int out_strides[4] = {static_cast<int>(background_.bytesPerLine()), 0, 0, 0};
     sws_scale(background_converter_, planes, strides, 0, size.height(), out, out_strides);
     return background_;
 }
@@ -326,10 +369,11 @@ const QImage& FrameRenderer::draw(const FrameScene& scene, const WatermarkState&
 }
 
 const QImage& FrameRenderer::draw_over_yuv420(const FrameScene& scene, const WatermarkState& watermark,
-                                              const std::uint8_t* frame) {
+                                              const std::uint8_t* frame, QSize picture) {
     const VideoFormat& format = *layers_->format;
     const QSize size =
         decoded_background_size(layers_->background_frame_size.value_or(QSize(VIDEO_WIDTH, VIDEO_HEIGHT)));
+    frame = background_at_full_size(frame, picture);
     if (format.background_mode == "Inset" || size != canvas_.size()) {
         return draw(scene, watermark, &background_from_yuv420(frame));
     }

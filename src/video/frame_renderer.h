@@ -84,9 +84,11 @@ public:
     // Draws the frame on the canvas. `background_frame` is a background video's frame (RGB32, of
     // background_frame_size or larger: its top-left part is shown) or null.
     const QImage& draw(const FrameScene& scene, const WatermarkState& watermark, const QImage* background_frame);
-    // The same over a background video's frame as the decoder wrote it (YUV 4:2:0 of
-    // decoded_background_size).
-    const QImage& draw_over_yuv420(const FrameScene& scene, const WatermarkState& watermark, const std::uint8_t* frame);
+    // The same over a background video's frame as the decoder wrote it: YUV 4:2:0 of
+    // decoded_background_size, or of `picture` when that is smaller (a smaller source at its own
+    // size, scaled up here), in a buffer with SWSCALE_PADDING bytes after it.
+    const QImage& draw_over_yuv420(const FrameScene& scene, const WatermarkState& watermark, const std::uint8_t* frame,
+                                   QSize picture);
     // A background video's frame from the decoder's YUV 4:2:0 bytes (of decoded_background_size),
     // as the RGB32 picture `draw` takes; valid until the next call.
     const QImage& background_from_yuv420(const std::uint8_t* frame);
@@ -101,6 +103,8 @@ public:
     const QImage& canvas() const { return canvas_; }
 
 private:
+    // A background video's frame of `picture` at decoded_background_size (itself when it is).
+    const std::uint8_t* background_at_full_size(const std::uint8_t* frame, QSize picture);
     // Everything over the background: chart, footer, music credit, watermark.
     const QImage& paint_layers(const FrameScene& scene, const WatermarkState& watermark);
 
@@ -118,11 +122,17 @@ private:
     std::vector<std::uint8_t> planes_;  // the scaled frame as G, B and R planes
     std::vector<std::uint8_t> rgb_;     // the scaled frame before its conversion to YUV
     SwsContext* background_converter_ = nullptr;
-    QImage background_;
+    std::vector<std::uint8_t> background_pixels_;  // with libswscale's padding after the picture
+    QImage background_;                            // on background_pixels_
+    SwsContext* background_scaler_ = nullptr;      // a smaller background frame to decoded_background_size
+    std::vector<std::uint8_t> background_yuv_;     // its result
 };
 
 // Bytes of one raw YUV 4:2:0 frame: full-size luma, two chroma planes of half the size rounded up.
 std::size_t yuv420_frame_bytes(int width, int height);
+// libswscale's vector loops read and write whole registers: up to this many bytes past the end of
+// a picture whose rows are not a multiple of their width. Buffers it reads or writes have them.
+inline constexpr std::size_t SWSCALE_PADDING = 64;
 // The size a background video is decoded at for frames of `size`: rounded up to even numbers,
 // because ffmpeg crops 4:2:0 pictures only to even sizes; the extra row and column are not shown.
 QSize decoded_background_size(QSize size);

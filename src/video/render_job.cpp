@@ -158,6 +158,7 @@ public:
         WatermarkState watermark;
         std::vector<std::uint8_t> background;  // a background video's frame as the decoder wrote it
         bool has_background = false;
+        QSize background_picture;          // that frame's size: the surface's, or a smaller source's own
         std::vector<std::uint8_t> pixels;  // the frame as the sink takes it (RGB24 or YUV 4:2:0)
     };
 
@@ -165,7 +166,9 @@ public:
         slots_.resize(count);
         for (Slot& slot : slots_) {
             slot.pixels.resize(frame_bytes);
-            if (background) slot.background.resize(yuv420_frame_bytes(background->width(), background->height()));
+            if (background) {
+                slot.background.resize(yuv420_frame_bytes(background->width(), background->height()) + SWSCALE_PADDING);
+            }
         }
     }
 
@@ -279,18 +282,25 @@ public:
     }
     ~BackgroundDecoder() { close(); }
 
-    // Reads the next frame into `frame` (yuv420_frame_bytes of the size); false when there is none
-    // (white for this frame).
-    bool read(std::vector<std::uint8_t>& frame) {
+    // Reads the next frame into `frame` (room for yuv420_frame_bytes of the surface) and its size
+    // into `picture`; false when there is none (white for this frame).
+    bool read(std::vector<std::uint8_t>& frame, QSize& picture) {
         if (!process_) return false;
-        auto result = process_->read_stdout(reinterpret_cast<char*>(frame.data()), frame.size(), idle_limit_);
-        if (result == Subprocess::ReadResult::complete) {
+        using Result = Subprocess::ReadResult;
+        Result result = picture_.isEmpty() ? read_header() : Result::complete;
+        if (result == Result::complete) result = read_frame_line();
+        if (result == Result::complete) {
+            result = process_->read_stdout(reinterpret_cast<char*>(frame.data()),
+                                           yuv420_frame_bytes(picture_.width(), picture_.height()), idle_limit_);
+        }
+        if (result == Result::complete) {
             ++delivered_;
+            picture = picture_;
             return true;
         }
-        if (result == Subprocess::ReadResult::timeout) {
+        if (result == Result::timeout) {
             note_ = messages::background_video_idle(idle_limit_.count() / 1000);
-        } else if (result == Subprocess::ReadResult::end && !control_.cancelled()) {
+        } else if (result == Result::end && !control_.cancelled()) {
             note_ = delivered_ == 0 ? messages::BACKGROUND_VIDEO_UNREADABLE : messages::BACKGROUND_VIDEO_ENDED;
         }
         close();
@@ -300,6 +310,42 @@ public:
     const std::string& note() const { return note_; }
 
 private:
+    // The stream's header: the size of all its pictures, at most the surface's. Anything else
+    // counts as a stream that ended before its first frame.
+    Subprocess::ReadResult read_header() {
+        std::string line;
+        const Subprocess::ReadResult result = read_line(line);
+        if (result != Subprocess::ReadResult::complete) return result;
+        const auto size = yuv4mpeg_picture_size(line);
+        if (!size || size->width > size_.width() || size->height > size_.height()) return Subprocess::ReadResult::end;
+        picture_ = QSize(size->width, size->height);
+        return result;
+    }
+
+    // "FRAME" and its parameters (ffmpeg writes none) before each picture.
+    Subprocess::ReadResult read_frame_line() {
+        constexpr std::string_view PLAIN = "FRAME\n";
+        char start[PLAIN.size()];
+        Subprocess::ReadResult result = process_->read_stdout(start, sizeof start, idle_limit_);
+        if (result != Subprocess::ReadResult::complete) return result;
+        const std::string_view read(start, sizeof start);
+        if (read == PLAIN) return result;
+        if (read.substr(0, 5) != PLAIN.substr(0, 5) || read.back() != ' ') return Subprocess::ReadResult::end;
+        std::string rest;
+        return read_line(rest);
+    }
+
+    // Up to and without the next line break; a line longer than any header ends the stream.
+    Subprocess::ReadResult read_line(std::string& line) {
+        constexpr std::size_t LONGEST = 1024;
+        for (char c = 0; line.size() <= LONGEST;) {
+            const Subprocess::ReadResult result = process_->read_stdout(&c, 1, idle_limit_);
+            if (result != Subprocess::ReadResult::complete || c == '\n') return result;
+            line.push_back(c);
+        }
+        return Subprocess::ReadResult::end;
+    }
+
     void close() {
         if (!process_) return;
         control_.set_decoder(nullptr);
@@ -309,6 +355,7 @@ private:
 
     VideoJobControl& control_;
     QSize size_;
+    QSize picture_;  // from the stream's header
     std::chrono::milliseconds idle_limit_;
     std::unique_ptr<Subprocess> process_;
     std::int64_t delivered_ = 0;
@@ -489,7 +536,7 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
                 if (!slot) return;
                 slot->scene = std::move(scene);
                 slot->watermark = watermark;
-                slot->has_background = decoder && decoder->read(slot->background);
+                slot->has_background = decoder && decoder->read(slot->background, slot->background_picture);
                 ring.submit(*slot);
                 ++sequence;
             }
@@ -505,7 +552,8 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
                 FrameRenderer renderer(prepared.layers);
                 while (FrameRing::Slot* slot = ring.take_pending()) {
                     if (slot->has_background)
-                        renderer.draw_over_yuv420(slot->scene, slot->watermark, slot->background.data());
+                        renderer.draw_over_yuv420(slot->scene, slot->watermark, slot->background.data(),
+                                                  slot->background_picture);
                     else
                         renderer.draw(slot->scene, slot->watermark, nullptr);
                     if (yuv)

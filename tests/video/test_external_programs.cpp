@@ -106,6 +106,89 @@ TEST(CommandLines, NumbersIgnoreTheGermanLocale) {
     std::setlocale(LC_ALL, old.c_str());
 }
 
+TEST(Yuv4mpegHeader, GivesTheSizeOfEightBitFourTwoZeroStreamsOnly) {
+    using Size = std::optional<StreamPictureSize>;
+    const struct {
+        const char* header;
+        Size size;
+    } cases[] = {
+        {"YUV4MPEG2 W640 H360 F24:1 Ip A1:1 C420mpeg2 XYSCSS=420MPEG2", StreamPictureSize{640, 360}},
+        {"YUV4MPEG2 W302 H172 F24:1 Ip A1376:1377 C420jpeg XYSCSS=420JPEG XCOLORRANGE=LIMITED",
+         StreamPictureSize{302, 172}},
+        {"YUV4MPEG2 H7 W5 C420paldv", StreamPictureSize{5, 7}},
+        {"YUV4MPEG2 W5 H7", StreamPictureSize{5, 7}},  // without a C field the stream is 4:2:0
+        {"YUV4MPEG2 W640 H360 C444", std::nullopt},
+        {"YUV4MPEG2 W640 H360 C420p10 XYSCSS=420P10", std::nullopt},
+        {"YUV4MPEG2 W640 H360 Cmono", std::nullopt},
+        {"YUV4MPEG2 W640 F24:1", std::nullopt},
+        {"YUV4MPEG2 W0 H360", std::nullopt},
+        {"YUV4MPEG2 W-640 H360", std::nullopt},
+        {"YUV4MPEG2 W640x H360", std::nullopt},
+        {"YUV4MPEG2 W99999 H360", std::nullopt},
+        {"YUV4MPEG2W640 H360", std::nullopt},
+        {"YUV4MPEG W640 H360", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(yuv4mpeg_picture_size(c.header), c.size) << c.header;
+}
+
+// Standard output of an ffmpeg run, which must succeed.
+std::string ffmpeg_output(const fs::path& ffmpeg, const Args& args) {
+    SubprocessOptions options;
+    options.capture_stdout = true;
+    Subprocess process(ffmpeg, args, options);
+    SubprocessResult result = process.wait();
+    EXPECT_TRUE(result.finished()) << result.stderr_tail;
+    return result.output;
+}
+
+TEST(BackgroundStream, ASmallerSourceComesAtItsOwnSizeALargerOneAsTheCoverScaledSurface) {
+    auto ffmpeg = find_program("ffmpeg");
+    ASSERT_TRUE(ffmpeg) << "ffmpeg is installed by scripts/install-deps.sh";
+    TempDir dir;
+    const int width = 640, height = 360, frames = 2;
+    const struct {
+        const char* source;
+        StreamPictureSize picture;
+    } cases[] = {
+        {"320x180", {320, 180}},   // half the surface: not scaled
+        {"640x360", {640, 360}},   // the surface itself
+        {"300x300", {300, 168}},   // its middle in the surface's shape (168.75 rounded down to even)
+        {"500x360", {500, 280}},   // as high, narrower: cropped in height
+        {"700x400", {640, 360}},   // larger: scaled down as before
+        {"2000x500", {640, 360}},  // wider and larger: scaled to the height, cropped in width
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const fs::path video = dir / (std::string(c.source) + ".mp4");
+        ffmpeg_output(*ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i", std::string("testsrc2=size=") + c.source,
+                                "-t", "0.5", "-pix_fmt", "yuv420p", video.string()});
+        const std::string stream =
+            ffmpeg_output(*ffmpeg, ffmpeg_background_stream_command(video, width, height, 24, frames).args);
+        const std::size_t line_end = stream.find('\n');
+        ASSERT_NE(line_end, std::string::npos);
+        const auto picture = yuv4mpeg_picture_size(std::string_view(stream).substr(0, line_end));
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(*picture, c.picture);
+        const std::size_t picture_bytes =
+            static_cast<std::size_t>(picture->width) * picture->height * 3 / 2;  // even sizes
+        ASSERT_EQ(stream.size(), line_end + 1 + frames * (6 + picture_bytes));
+        if (c.picture.width != width) continue;
+        // At the surface's size the frames are those of cover-scaling and cropping, byte for byte.
+        const std::string cover = ffmpeg_output(
+            *ffmpeg, {"-nostdin", "-loglevel", "error", "-stream_loop", "-1", "-i", video.string(), "-vf",
+                      "scale=640:360:force_original_aspect_ratio=increase,crop=640:360", "-r", "24", "-frames:v",
+                      std::to_string(frames), "-an", "-f", "rawvideo", "-pix_fmt", "yuv420p", "pipe:1"});
+        ASSERT_EQ(cover.size(), frames * picture_bytes);
+        for (int f = 0; f < frames; ++f) {
+            const std::size_t at = line_end + 1 + f * (6 + picture_bytes);
+            EXPECT_EQ(stream.substr(at, 6), "FRAME\n");
+            EXPECT_TRUE(stream.compare(at + 6, picture_bytes, cover, f * picture_bytes, picture_bytes) == 0)
+                << "frame " << f;
+        }
+    }
+}
+
 TEST(Encoder, RealEncoderWritesAnMp4FromPipedFrames) {
     auto ffmpeg = find_program("ffmpeg");
     ASSERT_TRUE(ffmpeg) << "ffmpeg is installed by scripts/install-deps.sh";

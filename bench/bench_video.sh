@@ -11,6 +11,16 @@ source "$(dirname "$0")/video_setup.sh"
 ffmpeg -v error -y -f lavfi -i "mandelbrot=size=1600x900:rate=1" -frames:v 1 "$work/bg.png"
 ffmpeg -v error -y -f lavfi -i "testsrc2=size=640x360:rate=25" -t 4 -pix_fmt yuv420p "$work/bg.mp4"
 
+# The reference's raw frames (2.3 GB at 720p, 5.2 GB at 1080p, 9 GB at 2160p) in memory where there
+# is room: on disk the kernel is still writing them back while the measured jobs run (2.3 GB were
+# still to be written some seconds after the 1080p frames).
+raw_folder="$work"
+if [ -d /dev/shm ] && [ "$(df --output=avail -k /dev/shm | tail -1)" -gt 10000000 ]; then
+  raw_folder="$(mktemp -d -p /dev/shm)"
+  trap 'rm -rf "$work" "$raw_folder"' EXIT
+fi
+raw="$raw_folder/frames.rgb"
+
 seconds=30  # the default video length
 rounds=2
 [ "$quick" = "--quick" ] && seconds=8 && rounds=1
@@ -33,19 +43,19 @@ compare() {  # size mode background goal [seconds]
     measure "$exe" video "$work/race.csv" --time Jahr --category Kategorie --value Wert --no-accumulate --duration "$seconds" --fps 24 --size "$size" --mode "$mode" \
       --background "$background" --out "$work/ours.mp4"
     ours_wall=$(python3 -c "print(min($ours_wall, $wall))")
-    [ -f "$work/frames.rgb" ] || ffmpeg -v error -y -i "$work/ours.mp4" -f rawvideo -pix_fmt rgb24 "$work/frames.rgb"
-    cat "$work/frames.rgb" > /dev/null  # the reference reads from the page cache
-    measure ffmpeg -y -f rawvideo -pix_fmt rgb24 -s "$size" -r 24 -i "$work/frames.rgb" -vf format=yuv420p \
+    [ -f "$raw" ] || ffmpeg -v error -y -i "$work/ours.mp4" -f rawvideo -pix_fmt rgb24 "$raw"
+    cat "$raw" > /dev/null  # the reference reads from the page cache
+    measure ffmpeg -y -f rawvideo -pix_fmt rgb24 -s "$size" -r 24 -i "$raw" -vf format=yuv420p \
       -c:v libx264 -preset veryfast -crf 23 "$work/ref.mp4"
     if python3 -c "import sys; sys.exit(0 if $wall < $ref_wall else 1)"; then ref_wall="$wall"; ref_cpu="$cpu"; fi
     # The same encoder fed through a pipe by a program that does nothing else: what any producer
     # writing to the encoder's standard input starts from.
     measure bash -c 'cat "$1" | ffmpeg -y -f rawvideo -pix_fmt rgb24 -s "$2" -r 24 -i pipe:0 -vf format=yuv420p -c:v libx264 -preset veryfast -crf 23 "$3"' \
-      _ "$work/frames.rgb" "$size" "$work/ref.mp4"
+      _ "$raw" "$size" "$work/ref.mp4"
     pipe_wall=$(python3 -c "print(min($pipe_wall, $wall))")
   done
-  local frames=$(( $(stat -c %s "$work/frames.rgb") / (w * h * 3) ))
-  rm -f "$work/frames.rgb"
+  local frames=$(( $(stat -c %s "$raw") / (w * h * 3) ))
+  rm -f "$raw"
   python3 - "$size" "$mode" "$(basename "$background")" "$frames" "$ours_wall" "$ref_wall" "$pipe_wall" "$goal" <<'PYTHON'
 import sys
 size, mode, background, frames, ours, ref, pipe, goal = sys.argv[1:]

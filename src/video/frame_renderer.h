@@ -130,8 +130,9 @@ private:
 
 // Bytes of one raw YUV 4:2:0 frame: full-size luma, two chroma planes of half the size rounded up.
 std::size_t yuv420_frame_bytes(int width, int height);
-// libswscale's vector loops read and write whole registers: up to this many bytes past the end of
-// a picture whose rows are not a multiple of their width. Buffers it reads or writes have them.
+// Room after a picture in buffers libswscale reads or writes: its vector loops work on whole
+// registers, so its YUV to RGB conversion reads past the end of the planes and writes two pixels
+// past the last row when the width is not a multiple of four.
 inline constexpr std::size_t SWSCALE_PADDING = 64;
 // The size a background video is decoded at for frames of `size`: rounded up to even numbers,
 // because ffmpeg crops 4:2:0 pictures only to even sizes; the extra row and column are not shown.

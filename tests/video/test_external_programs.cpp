@@ -1,3 +1,4 @@
+#include "support/ffmpeg_output.h"
 #include "support/temp_dir.h"
 #include "video/external_programs.h"
 #include "video/subprocess.h"
@@ -9,6 +10,7 @@
 
 namespace fs = std::filesystem;
 using namespace brivano::video;
+using brivano::test::ffmpeg_output;
 using brivano::test::ScopedEnv;
 using brivano::test::TempDir;
 using brivano::test::write_file;
@@ -132,19 +134,7 @@ TEST(Yuv4mpegHeader, GivesTheSizeOfEightBitFourTwoZeroStreamsOnly) {
     for (const auto& c : cases) EXPECT_EQ(yuv4mpeg_picture_size(c.header), c.size) << c.header;
 }
 
-// Standard output of an ffmpeg run, which must succeed.
-std::string ffmpeg_output(const fs::path& ffmpeg, const Args& args) {
-    SubprocessOptions options;
-    options.capture_stdout = true;
-    Subprocess process(ffmpeg, args, options);
-    SubprocessResult result = process.wait();
-    EXPECT_TRUE(result.finished()) << result.stderr_tail;
-    return result.output;
-}
-
 TEST(BackgroundStream, ASmallerSourceComesAtItsOwnSizeALargerOneAsTheCoverScaledSurface) {
-    auto ffmpeg = find_program("ffmpeg");
-    ASSERT_TRUE(ffmpeg) << "ffmpeg is installed by scripts/install-deps.sh";
     TempDir dir;
     const int width = 640, height = 360, frames = 2;
     const struct {
@@ -161,10 +151,10 @@ TEST(BackgroundStream, ASmallerSourceComesAtItsOwnSizeALargerOneAsTheCoverScaled
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
         const fs::path video = dir / (std::string(c.source) + ".mp4");
-        ffmpeg_output(*ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i", std::string("testsrc2=size=") + c.source,
-                                "-t", "0.5", "-pix_fmt", "yuv420p", video.string()});
+        ffmpeg_output({"-v", "error", "-y", "-f", "lavfi", "-i", std::string("testsrc2=size=") + c.source, "-t", "0.5",
+                       "-pix_fmt", "yuv420p", video.string()});
         const std::string stream =
-            ffmpeg_output(*ffmpeg, ffmpeg_background_stream_command(video, width, height, 24, frames).args);
+            ffmpeg_output(ffmpeg_background_stream_command(video, width, height, 24, frames).args);
         const std::size_t line_end = stream.find('\n');
         ASSERT_NE(line_end, std::string::npos);
         const auto picture = yuv4mpeg_picture_size(std::string_view(stream).substr(0, line_end));
@@ -175,10 +165,10 @@ TEST(BackgroundStream, ASmallerSourceComesAtItsOwnSizeALargerOneAsTheCoverScaled
         ASSERT_EQ(stream.size(), line_end + 1 + frames * (6 + picture_bytes));
         if (c.picture.width != width) continue;
         // At the surface's size the frames are those of cover-scaling and cropping, byte for byte.
-        const std::string cover = ffmpeg_output(
-            *ffmpeg, {"-nostdin", "-loglevel", "error", "-stream_loop", "-1", "-i", video.string(), "-vf",
-                      "scale=640:360:force_original_aspect_ratio=increase,crop=640:360", "-r", "24", "-frames:v",
-                      std::to_string(frames), "-an", "-f", "rawvideo", "-pix_fmt", "yuv420p", "pipe:1"});
+        const std::string cover =
+            ffmpeg_output({"-nostdin", "-loglevel", "error", "-stream_loop", "-1", "-i", video.string(), "-vf",
+                           "scale=640:360:force_original_aspect_ratio=increase,crop=640:360", "-r", "24", "-frames:v",
+                           std::to_string(frames), "-an", "-f", "rawvideo", "-pix_fmt", "yuv420p", "pipe:1"});
         ASSERT_EQ(cover.size(), frames * picture_bytes);
         for (int f = 0; f < frames; ++f) {
             const std::size_t at = line_end + 1 + f * (6 + picture_bytes);

@@ -1,10 +1,10 @@
 // What a job prepares once for all its frames, and that frames drawn from it stay the same.
 #include "charts/colors.h"
+#include "support/ffmpeg_output.h"
 #include "support/temp_dir.h"
 #include "video/external_programs.h"
 #include "video/frame_renderer.h"
 #include "video/render_job.h"
-#include "video/subprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -85,20 +85,8 @@ TEST(FrameLayers, TheWatermarkCutToItsTextDrawsAsTheWholeBlock) {
     }
 }
 
-// Standard output of an ffmpeg run, which must succeed.
-std::string ffmpeg_output(const std::vector<std::string>& args) {
-    const auto ffmpeg = find_program("ffmpeg");
-    EXPECT_TRUE(ffmpeg) << "ffmpeg is installed by scripts/install-deps.sh";
-    if (!ffmpeg) return {};
-    SubprocessOptions options;
-    options.capture_stdout = true;
-    Subprocess process(*ffmpeg, args, options);
-    SubprocessResult result = process.wait();
-    EXPECT_TRUE(result.finished()) << result.stderr_tail;
-    return result.output;
-}
-
 TEST(BackgroundVideoFrames, ASmallSourceScaledByTheRendererLooksAsWhenTheDecoderScaledIt) {
+    using brivano::test::ffmpeg_output;
     brivano::test::TempDir dir;
     const struct {
         const char* name;

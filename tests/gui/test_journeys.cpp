@@ -387,6 +387,72 @@ TEST(Journey, VideoAfterTheFormulaShowsConvertedValues) {
     EXPECT_LT(error / (drawn.width() * drawn.height()), 6.0);
 }
 
+// A background clip chosen in the settings window and shown in an inset: the video made through
+// the button has the clip over the whole inset (the clip is smaller, so the render workers scale it
+// up) and white around it.
+TEST(Journey, ABackgroundClipChosenInTheSettingsFillsItsInsetInTheVideo) {
+    const auto ffmpeg = video::find_program("ffmpeg");
+    if (!ffmpeg) GTEST_SKIP() << "ffmpeg missing";
+    WorkbenchBench bench;
+    const fs::path clip = bench.dir / "rot.mp4";
+    video::Subprocess make(*ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:size=160x90:rate=10", "-t",
+                                     "1", clip.string()});
+    ASSERT_TRUE(make.wait().finished());
+    ASSERT_TRUE(bench.load(EXAMPLES / "windparks.csv"));
+    test::use_tiny_videos(bench.model(), bench.app->video(), bench.dir / "videos");
+    bench.model().set(keys::music_auto_suggest, false);
+
+    // "Wählen..." in the row of "Hintergrunddatei:" (of the buttons so named on the open page).
+    bench.trigger(Command::SettingsVideo);
+    QLineEdit* file_entry = bench.field<QLineEdit>(QStringLiteral("Hintergrunddatei:"));
+    ASSERT_NE(file_entry, nullptr);
+    QWidget* settings = bench.settings_window();
+    const int row = file_entry->mapTo(settings, file_entry->rect().center()).y();
+    QPushButton* choose_file = nullptr;
+    for (QPushButton* candidate : settings->findChildren<QPushButton*>()) {
+        if (candidate->text() != QStringLiteral("Wählen...") || !candidate->isVisible()) continue;
+        const int at = candidate->mapTo(settings, candidate->rect().center()).y();
+        if (!choose_file ||
+            std::abs(at - row) < std::abs(choose_file->mapTo(settings, choose_file->rect().center()).y() - row))
+            choose_file = candidate;
+    }
+    ASSERT_NE(choose_file, nullptr);
+    bench.chosen_file = QString::fromStdString(clip.string());
+    QTest::mouseClick(choose_file, Qt::LeftButton);
+    EXPECT_EQ(file_entry->text(), bench.chosen_file);
+    choose(bench.field<QComboBox>(QStringLiteral("Hintergrundmodus:")), QStringLiteral("Inset"));
+    type_and_return(bench.field<QLineEdit>(QStringLiteral("Inset x,y,b,h:")), QStringLiteral("40,200,200,112"));
+
+    QSignalSpy done(&bench.app->video(), &VideoController::video_done);
+    QTest::mouseClick(bench.window->findChild<QPushButton*>(QStringLiteral("hist_video_button")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !done.isEmpty(); }, 60000));
+    const auto job = bench.app->video().last_job();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->format.background_path, clip.string());
+    EXPECT_EQ(job->format.background_mode, "Inset");
+
+    const fs::path output = done.front().front().toString().toStdString();
+    const fs::path still = bench.dir / "still.png";
+    video::Subprocess grab(*ffmpeg, {"-v", "error", "-y", "-i", output.string(), "-vf", "select=eq(n\\,4)", "-vframes",
+                                     "1", still.string()});
+    ASSERT_TRUE(grab.wait().finished());
+    const QImage frame(QString::fromStdString(still.string()));
+    ASSERT_EQ(frame.size(), QSize(640, 480));
+    // Points of the 1280×720 surface 8 pixels inside and outside the inset's corners, on the
+    // 640×480 frame.
+    auto at = [&](int x, int y) { return QColor(frame.pixel(x * 640 / 1280, y * 480 / 720)); };
+    for (const QPoint inside : {QPoint(48, 208), QPoint(232, 208), QPoint(48, 304), QPoint(232, 304)}) {
+        const QColor c = at(inside.x(), inside.y());
+        EXPECT_GT(c.red(), 200) << inside.x() << "," << inside.y();
+        EXPECT_LT(c.green(), 60) << inside.x() << "," << inside.y();
+    }
+    for (const QPoint outside : {QPoint(32, 192), QPoint(248, 192), QPoint(32, 320), QPoint(248, 320)}) {
+        const QColor c = at(outside.x(), outside.y());
+        EXPECT_GT(c.green(), 235) << outside.x() << "," << outside.y();
+        EXPECT_GT(c.blue(), 235) << outside.x() << "," << outside.y();
+    }
+}
+
 // --- mends found on the way ---
 
 // A change scheduled for saving just before the settings window opens is written, and the window

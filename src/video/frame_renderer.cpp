@@ -269,11 +269,7 @@ FrameRenderer::~FrameRenderer() {
     sws_freeContext(background_scaler_);
 }
 
-std::size_t yuv420_frame_bytes(int width, int height) {
-    const auto w = static_cast<std::size_t>(std::max(0, width));
-    const auto h = static_cast<std::size_t>(std::max(0, height));
-    return w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2);
-}
+std::size_t yuv420_frame_bytes(int width, int height) { return yuv420_layout(width, height).bytes(); }
 
 QSize decoded_background_size(QSize size) {
     return QSize(size.width() + size.width() % 2, size.height() + size.height() % 2);
@@ -281,28 +277,28 @@ QSize decoded_background_size(QSize size) {
 
 namespace {
 
-// The three planes of a YUV 4:2:0 frame of `size` in one buffer (yuv420_frame_bytes), and no
-// fourth: libswscale reads four entries.
+// The three planes of a YUV 4:2:0 frame of `size` in one buffer (yuv420_layout), and no fourth:
+// libswscale reads four entries.
 template <typename Byte>
 void yuv420_planes(Byte* frame, QSize size, Byte* planes[4], int strides[4]) {
-    const int chroma_width = (size.width() + 1) / 2;
-    const std::size_t luma = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height());
-    const std::size_t chroma =
-        static_cast<std::size_t>(chroma_width) * static_cast<std::size_t>((size.height() + 1) / 2);
+    const Yuv420Layout layout = yuv420_layout(size.width(), size.height());
     planes[0] = frame;
-    planes[1] = frame + luma;
-    planes[2] = frame + luma + chroma;
+    planes[1] = frame + layout.luma;
+    planes[2] = frame + layout.luma + layout.chroma;
     planes[3] = nullptr;
     strides[0] = size.width();
-    strides[1] = strides[2] = chroma_width;
+    strides[1] = strides[2] = static_cast<int>(layout.chroma_width);
     strides[3] = 0;
 }
 
 }  // namespace
 
+QSize FrameRenderer::background_video_size() const {
+    return decoded_background_size(layers_->background_frame_size.value_or(QSize(VIDEO_WIDTH, VIDEO_HEIGHT)));
+}
+
 const std::uint8_t* FrameRenderer::background_at_full_size(const std::uint8_t* frame, QSize picture) {
-    const QSize size =
-        decoded_background_size(layers_->background_frame_size.value_or(QSize(VIDEO_WIDTH, VIDEO_HEIGHT)));
+    const QSize size = background_video_size();
     if (picture == size) return frame;
     // The filter ffmpeg's scale filter uses by default, so that a small source looks as it did
     // when the decoder scaled it.
@@ -322,8 +318,7 @@ const std::uint8_t* FrameRenderer::background_at_full_size(const std::uint8_t* f
 }
 
 const QImage& FrameRenderer::background_from_yuv420(const std::uint8_t* frame) {
-    const QSize size =
-        decoded_background_size(layers_->background_frame_size.value_or(QSize(VIDEO_WIDTH, VIDEO_HEIGHT)));
+    const QSize size = background_video_size();
     if (!background_converter_) {
         background_pixels_.resize(static_cast<std::size_t>(size.width()) * 4 * static_cast<std::size_t>(size.height()) +
                                   SWSCALE_PADDING);
@@ -371,8 +366,7 @@ const QImage& FrameRenderer::draw(const FrameScene& scene, const WatermarkState&
 const QImage& FrameRenderer::draw_over_yuv420(const FrameScene& scene, const WatermarkState& watermark,
                                               const std::uint8_t* frame, QSize picture) {
     const VideoFormat& format = *layers_->format;
-    const QSize size =
-        decoded_background_size(layers_->background_frame_size.value_or(QSize(VIDEO_WIDTH, VIDEO_HEIGHT)));
+    const QSize size = background_video_size();
     frame = background_at_full_size(frame, picture);
     if (format.background_mode == "Inset" || size != canvas_.size()) {
         return draw(scene, watermark, &background_from_yuv420(frame));

@@ -103,7 +103,9 @@ public:
     const QImage& canvas() const { return canvas_; }
 
 private:
-    // A background video's frame of `picture` at decoded_background_size (itself when it is).
+    // The size a background video's frames are drawn from (decoded_background_size of its area).
+    QSize background_video_size() const;
+    // A background video's frame of `picture` at background_video_size (itself when it is).
     const std::uint8_t* background_at_full_size(const std::uint8_t* frame, QSize picture);
     // Everything over the background: chart, footer, music credit, watermark.
     const QImage& paint_layers(const FrameScene& scene, const WatermarkState& watermark);

@@ -157,8 +157,8 @@ public:
         FrameScene scene;
         WatermarkState watermark;
         std::vector<std::uint8_t> background;  // a background video's frame as the decoder wrote it
-        bool has_background = false;
-        QSize background_picture;          // that frame's size: the surface's, or a smaller source's own
+        // That frame's size: the area's, or a smaller source's own; empty without a frame.
+        QSize background_picture;
         std::vector<std::uint8_t> pixels;  // the frame as the sink takes it (RGB24 or YUV 4:2:0)
     };
 
@@ -282,10 +282,10 @@ public:
     }
     ~BackgroundDecoder() { close(); }
 
-    // Reads the next frame into `frame` (room for yuv420_frame_bytes of the surface) and its size
-    // into `picture`; false when there is none (white for this frame).
-    bool read(std::vector<std::uint8_t>& frame, QSize& picture) {
-        if (!process_) return false;
+    // Reads the next frame into `frame` (room for yuv420_frame_bytes of the surface) and gives its
+    // size; an empty size when there is none (white for this frame).
+    QSize read(std::vector<std::uint8_t>& frame) {
+        if (!process_) return {};
         using Result = Subprocess::ReadResult;
         Result result = picture_.isEmpty() ? read_header() : Result::complete;
         if (result == Result::complete) result = read_frame_line();
@@ -295,8 +295,7 @@ public:
         }
         if (result == Result::complete) {
             ++delivered_;
-            picture = picture_;
-            return true;
+            return picture_;
         }
         if (result == Result::timeout) {
             note_ = messages::background_video_idle(idle_limit_.count() / 1000);
@@ -304,7 +303,7 @@ public:
             note_ = delivered_ == 0 ? messages::BACKGROUND_VIDEO_UNREADABLE : messages::BACKGROUND_VIDEO_ENDED;
         }
         close();
-        return false;
+        return {};
     }
 
     const std::string& note() const { return note_; }
@@ -536,7 +535,7 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
                 if (!slot) return;
                 slot->scene = std::move(scene);
                 slot->watermark = watermark;
-                slot->has_background = decoder && decoder->read(slot->background, slot->background_picture);
+                slot->background_picture = decoder ? decoder->read(slot->background) : QSize();
                 ring.submit(*slot);
                 ++sequence;
             }
@@ -551,7 +550,7 @@ VideoJobResult run_video_job(const VideoJob& job, VideoJobControl& control, cons
             try {
                 FrameRenderer renderer(prepared.layers);
                 while (FrameRing::Slot* slot = ring.take_pending()) {
-                    if (slot->has_background)
+                    if (!slot->background_picture.isEmpty())
                         renderer.draw_over_yuv420(slot->scene, slot->watermark, slot->background.data(),
                                                   slot->background_picture);
                     else

@@ -61,6 +61,15 @@ void choose(QComboBox* combo, const QString& text) {
     }
 }
 
+// Frame `n` of a video, decoded by ffmpeg through a picture file beside it (null when that fails).
+QImage decoded_frame(const fs::path& ffmpeg, const fs::path& video, std::int64_t n) {
+    const fs::path still = video.parent_path() / ("frame_" + std::to_string(n) + ".png");
+    video::Subprocess grab(ffmpeg, {"-v", "error", "-y", "-i", video.string(), "-vf",
+                                    "select=eq(n\\," + std::to_string(n) + ")", "-vframes", "1", still.string()});
+    if (!grab.wait().finished()) return {};
+    return QImage(QString::fromStdString(still.string())).convertToFormat(QImage::Format_RGB32);
+}
+
 QPushButton* button_in(QWidget* window, const QString& text) {
     if (!window) return nullptr;
     for (QPushButton* b : window->findChildren<QPushButton*>())
@@ -355,9 +364,8 @@ TEST(Journey, VideoAfterTheFormulaShowsConvertedValues) {
     type_and_return(bench.field<QLineEdit>(QStringLiteral("Formel:")), QStringLiteral("= Zahl/1000 GWh"));
     ASSERT_TRUE(WorkbenchBench::wait_for_complete_preview(shown, 5000));
     // The settings window stays open; the video is made from what the window shows.
-    QSignalSpy done(&bench.app->video(), &VideoController::video_done);
-    QTest::mouseClick(bench.window->findChild<QPushButton*>(QStringLiteral("hist_video_button")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !done.isEmpty(); }, 60000));
+    const auto output = bench.make_bar_video();
+    ASSERT_TRUE(output);
     const auto job = bench.app->video().last_job();
     ASSERT_TRUE(job);
     EXPECT_EQ(job->format.size, (workbench::VideoSize{640, 480}));
@@ -369,13 +377,8 @@ TEST(Journey, VideoAfterTheFormulaShowsConvertedValues) {
     EXPECT_NEAR(largest, 204.6249, 1e-6);
 
     // The last encoded frame is the frame drawn from that record.
-    const fs::path output = done.front().front().toString().toStdString();
     const std::int64_t last = 11;  // one second at 12 frames per second
-    const fs::path still = bench.dir / "last.png";
-    video::Subprocess grab(*ffmpeg, {"-v", "error", "-y", "-i", output.string(), "-vf",
-                                     "select=eq(n\\," + std::to_string(last) + ")", "-vframes", "1", still.string()});
-    ASSERT_TRUE(grab.wait().finished());
-    const QImage decoded = QImage(QString::fromStdString(still.string())).convertToFormat(QImage::Format_RGB32);
+    const QImage decoded = decoded_frame(*ffmpeg, *output, last);
     const QImage drawn = video::render_video_frame_image(*job, last).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(decoded.size(), drawn.size());
     double error = 0;
@@ -423,20 +426,14 @@ TEST(Journey, ABackgroundClipChosenInTheSettingsFillsItsInsetInTheVideo) {
     choose(bench.field<QComboBox>(QStringLiteral("Hintergrundmodus:")), QStringLiteral("Inset"));
     type_and_return(bench.field<QLineEdit>(QStringLiteral("Inset x,y,b,h:")), QStringLiteral("40,200,200,112"));
 
-    QSignalSpy done(&bench.app->video(), &VideoController::video_done);
-    QTest::mouseClick(bench.window->findChild<QPushButton*>(QStringLiteral("hist_video_button")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !done.isEmpty(); }, 60000));
+    const auto output = bench.make_bar_video();
+    ASSERT_TRUE(output);
     const auto job = bench.app->video().last_job();
     ASSERT_TRUE(job);
     EXPECT_EQ(job->format.background_path, clip.string());
     EXPECT_EQ(job->format.background_mode, "Inset");
 
-    const fs::path output = done.front().front().toString().toStdString();
-    const fs::path still = bench.dir / "still.png";
-    video::Subprocess grab(*ffmpeg, {"-v", "error", "-y", "-i", output.string(), "-vf", "select=eq(n\\,4)", "-vframes",
-                                     "1", still.string()});
-    ASSERT_TRUE(grab.wait().finished());
-    const QImage frame(QString::fromStdString(still.string()));
+    const QImage frame = decoded_frame(*ffmpeg, *output, 4);
     ASSERT_EQ(frame.size(), QSize(640, 480));
     // Points of the 1280×720 surface 8 pixels inside and outside the inset's corners, on the
     // 640×480 frame.

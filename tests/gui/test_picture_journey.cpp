@@ -99,9 +99,7 @@ TEST(PictureJourney, AFolderChosenInTheSettingsPutsPicturesOnTheBars) {
     // A video made now carries them.
     test::use_tiny_videos(bench.model(), bench.app->video(), bench.dir / "videos");
     bench.model().set(keys::music_auto_suggest, false);
-    QSignalSpy done(&bench.app->video(), &VideoController::video_done);
-    QTest::mouseClick(bench.window->findChild<QPushButton*>(QStringLiteral("hist_video_button")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !done.isEmpty(); }, 60000));
+    ASSERT_TRUE(bench.make_bar_video());
     const auto job = bench.app->video().last_job();
     ASSERT_TRUE(job);
     EXPECT_EQ(job->format.bar_images_folder, folder.string());

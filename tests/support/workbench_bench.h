@@ -126,6 +126,15 @@ struct WorkbenchBench {
         return test::wait_for_complete_preview(spy, ms);
     }
 
+    // Clicks the bar chart's video button and waits up to a minute for the video: its path, or
+    // nothing when none came.
+    std::optional<std::filesystem::path> make_bar_video() {
+        QSignalSpy done(&app->video(), &gui::VideoController::video_done);
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("hist_video_button")), Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return !done.isEmpty(); }, 60000)) return std::nullopt;
+        return std::filesystem::path(done.front().front().toString().toStdString());
+    }
+
     QWidget* settings_window() { return app->settings_window().window(); }
     // The field a label of the open settings window names (its buddy).
     template <class T>

@@ -237,12 +237,9 @@ namespace {
 void packed_rgb_to_yuv420(const std::uint8_t* pixels, std::ptrdiff_t stride, int width, int height, std::uint8_t* yuv) {
     if (width <= 0 || height <= 0) return;
     const std::size_t row = static_cast<std::size_t>(width);
-    const int chroma_width = (width + 1) / 2;
-    const std::size_t luma_bytes = row * static_cast<std::size_t>(height);
-    const std::size_t chroma_bytes =
-        static_cast<std::size_t>(chroma_width) * static_cast<std::size_t>((height + 1) / 2);
-    std::uint8_t* u_plane = yuv + luma_bytes;
-    std::uint8_t* v_plane = u_plane + chroma_bytes;
+    const Yuv420Layout layout = yuv420_layout(width, height);
+    std::uint8_t* u_plane = yuv + layout.luma;
+    std::uint8_t* v_plane = u_plane + layout.chroma;
     // Two rows of planes.
     thread_local std::vector<std::uint16_t> scratch;
     const std::size_t plane = row;
@@ -260,8 +257,8 @@ void packed_rgb_to_yuv420(const std::uint8_t* pixels, std::ptrdiff_t stride, int
         // A lone last row counts twice.
         std::uint16_t** bottom = planes[rows - 1];
         chroma_row({planes[0][0], planes[0][1], planes[0][2]}, {bottom[0], bottom[1], bottom[2]},
-                   u_plane + static_cast<std::size_t>(y / 2) * static_cast<std::size_t>(chroma_width),
-                   v_plane + static_cast<std::size_t>(y / 2) * static_cast<std::size_t>(chroma_width), width);
+                   u_plane + static_cast<std::size_t>(y / 2) * layout.chroma_width,
+                   v_plane + static_cast<std::size_t>(y / 2) * layout.chroma_width, width);
     }
 }
 
@@ -274,9 +271,10 @@ void rgb_to_yuv420(const std::uint8_t* rgb, int width, int height, std::uint8_t*
 void bgra_to_yuv420(const std::uint8_t* bgra, std::ptrdiff_t stride, int width, int height, std::uint8_t* yuv) {
     if (width <= 0 || height <= 0) return;
     const std::size_t row = static_cast<std::size_t>(width);
-    const std::size_t chroma_width = static_cast<std::size_t>((width + 1) / 2);
-    std::uint8_t* u_plane = yuv + row * static_cast<std::size_t>(height);
-    std::uint8_t* v_plane = u_plane + chroma_width * static_cast<std::size_t>((height + 1) / 2);
+    const Yuv420Layout layout = yuv420_layout(width, height);
+    const std::size_t chroma_width = layout.chroma_width;
+    std::uint8_t* u_plane = yuv + layout.luma;
+    std::uint8_t* v_plane = u_plane + layout.chroma;
     for (int y = 0; y < height; y += 2) {
         const std::uint8_t* top = bgra + static_cast<std::ptrdiff_t>(y) * stride;
         // A lone last row counts twice.
@@ -336,9 +334,10 @@ void yuv420_to_bgra_with_white(const std::uint8_t* yuv, int width, int height, d
                                std::uint8_t* destination, std::ptrdiff_t destination_stride) {
     if (width <= 0 || height <= 0) return;
     const unsigned weight = blend_weight(strength);
-    const std::size_t chroma_width = static_cast<std::size_t>((width + 1) / 2);
-    const std::uint8_t* u_plane = yuv + static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    const std::uint8_t* v_plane = u_plane + chroma_width * static_cast<std::size_t>((height + 1) / 2);
+    const Yuv420Layout layout = yuv420_layout(width, height);
+    const std::size_t chroma_width = layout.chroma_width;
+    const std::uint8_t* u_plane = yuv + layout.luma;
+    const std::uint8_t* v_plane = u_plane + layout.chroma;
     thread_local std::vector<std::uint8_t> wide;
     wide.resize(2 * static_cast<std::size_t>(width));
     for (int y = 0; y < height; ++y) {

@@ -28,6 +28,20 @@ void blend_bgra_with_white(const std::uint8_t* source, std::ptrdiff_t source_str
 void yuv420_to_bgra_with_white(const std::uint8_t* yuv, int width, int height, double strength,
                                std::uint8_t* destination, std::ptrdiff_t destination_stride);
 
+// Where the planes of a YUV 4:2:0 frame lie in one buffer: width·height Y bytes, then U and then V
+// of half the width and height, rounded up.
+struct Yuv420Layout {
+    std::size_t luma = 0;  // bytes of Y, where U starts
+    std::size_t chroma_width = 0;
+    std::size_t chroma = 0;  // bytes of U, and of V
+    std::size_t bytes() const { return luma + 2 * chroma; }
+};
+inline Yuv420Layout yuv420_layout(int width, int height) {
+    const auto w = static_cast<std::size_t>(width > 0 ? width : 0);
+    const auto h = static_cast<std::size_t>(height > 0 ? height : 0);
+    return {w * h, (w + 1) / 2, ((w + 1) / 2) * ((h + 1) / 2)};
+}
+
 // R, G, B rows without padding to planar YUV 4:2:0 for the encoder: BT.601 with limited range (Y
 // 16…235), chroma averaged over each 2×2 block (a block cut by an odd border repeats its last row
 // or column), as ffmpeg's scaler makes it with area averaging. `yuv` receives width·height Y

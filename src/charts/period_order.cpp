@@ -11,6 +11,7 @@ bool operator<(const PeriodSortKey& a, const PeriodSortKey& b) {
     if (a.group != b.group) return a.group < b.group;
     if (a.group == 0) {
         if (a.number != b.number) return a.number < b.number;
+        if (a.form != b.form) return a.form < b.form;
     } else if (a.text != b.text) {
         return a.text < b.text;
     }
@@ -30,6 +31,7 @@ PeriodSortKey period_sort_key(std::string_view label) {
     PeriodSortKey key;
     key.group = base.rank;
     key.number = base.number;
+    key.form = base.form;
     key.text = std::move(base.folded);
     return key;
 }

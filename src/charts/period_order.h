@@ -9,13 +9,14 @@
 
 namespace brivano::charts {
 
-// Sort key of a period label as the charts order periods. In value mode group 0 holds dates (day
-// number, 1 January of the year 1 is day 1) and numbers, group 1 the case-folded texts, exactly as
-// the data core orders its periods; a spread label extends the key of its base by slot / count, so
-// the groups of one day follow the day itself in slot order. Compare with <.
+// Sort key of a period label as the charts order periods. In value mode group 0 holds numbers,
+// quarters, months and dates (by the day they begin, see core::PeriodSortKey), group 1 the
+// case-folded texts, exactly as the data core orders its periods; a spread label extends the key of its base by slot /
+// count, so the groups of one day follow the day itself in slot order. Compare with <.
 struct PeriodSortKey {
     int group = 1;
     double number = 0;
+    int form = 0;
     std::string text;
     std::vector<double> fractions;
 

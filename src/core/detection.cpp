@@ -61,9 +61,10 @@ size_t year_count(const std::vector<std::string>& texts) {
     return years;
 }
 
-// The labels that read as numbers, and among them those without a letter: only these count as
-// numbers for the category score, so that "Linie 1", "Wahlkreis 12" or "A7" stay names. One
-// reading of each label for both.
+// The labels that read as numbers, and among them those that count as numbers for the category
+// score: numbers without a letter, so that "Linie 1", "Wahlkreis 12" or "A7" stay names, and
+// dates, months and quarters ("Q1 2015", "März 2021"), which are periods, not names. One reading
+// of each label for both.
 struct NumberCounts {
     size_t readable = 0;
     size_t numeric = 0;
@@ -73,7 +74,7 @@ NumberCounts number_counts(const std::vector<std::string>& labels) {
     for (const std::string& label : labels) {
         if (!to_number(label)) continue;
         ++counts.readable;
-        counts.numeric += unicode::has_letter(label) ? 0 : 1;
+        counts.numeric += !unicode::has_letter(label) || is_period_form(label) ? 1 : 0;
     }
     return counts;
 }
@@ -130,6 +131,8 @@ double _value_score(std::string_view field, std::span<const Cell> values) {
         // No value and empty text are no items; a text of blanks is one.
         if (value.is_null() || (value.is_text() && value.size == 0)) continue;
         ++items;
+        // "Q1 2015" is a quarter, not the number 12015.
+        if (value.is_text() && is_period_form(value.text())) continue;
         if (auto number = to_number(value)) numbers.push_back(*number == 0.0 ? 0.0 : *number);
     }
     if (items == 0) return 0.0;

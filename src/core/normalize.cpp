@@ -1,5 +1,6 @@
 #include "core/normalize.h"
 
+#include "core/period_forms.h"
 #include "core/text_form.h"
 #include "core/unicode.h"
 
@@ -103,7 +104,11 @@ std::string plain_period(std::basic_string_view<C> label) {
 // Whether the byte-wise rules apply to the text as they stand (see unicode::is_plain_utf8).
 bool bytewise(std::string_view text) { return is_ascii(text) || unicode::is_plain_utf8(text); }
 
-std::string plain_period_of(std::string_view label) {
+std::string plain_period_of(std::string_view label, SlashOrder order) {
+    // A date inside a text wins; otherwise a whole value written as a date, month or quarter
+    // keeps that period instead of collapsing onto its year.
+    if (bytewise(label) && find_year(label, true) == label.npos)
+        if (auto form = read_period_form(label, order)) return form->key();
     if (is_ascii(label)) return plain_period(label);
     if (unicode::is_plain_utf8(label)) {
         // Dates and years are found byte-wise; only the cut to 32 characters counts characters.
@@ -123,7 +128,7 @@ bool is_spread_suffix(std::string_view suffix) {
     return true;
 }
 
-std::string period_of_label(const std::string& label) {
+std::string period_of_label(const std::string& label, SlashOrder order) {
     if (label.empty()) return {};
     // A spread period is its base period (itself normalised) with the suffix kept. Bases may be
     // spread periods again; they are peeled in a loop rather than by recursion so that no text,
@@ -143,7 +148,7 @@ std::string period_of_label(const std::string& label) {
         suffixes.push_back(suffix);
         current = base;
     }
-    std::string out = plain_period_of(current);
+    std::string out = plain_period_of(current, order);
     for (auto it = suffixes.rbegin(); it != suffixes.rend(); ++it) {
         out.append(SPREAD_PERIOD_MARKER);
         out.append(*it);
@@ -346,9 +351,19 @@ std::string normalize_label(const Cell& value) {
     }
 }
 
-std::string normalize_period(std::string_view text) { return period_of_label(normalize_label(text)); }
+std::string normalize_period(std::string_view text, SlashOrder order) {
+    return period_of_label(normalize_label(text), order);
+}
 
-std::string normalize_period(const Cell& value) { return period_of_label(normalize_label(value)); }
+std::string normalize_period(const Cell& value, SlashOrder order) {
+    return period_of_label(normalize_label(value), order);
+}
+
+PeriodReader period_reader(SlashOrder order) {
+    if (order == SlashOrder::DayFirst)
+        return [](std::string_view text) { return normalize_period(text, SlashOrder::DayFirst); };
+    return [](std::string_view text) { return normalize_period(text, SlashOrder::MonthFirst); };
+}
 
 std::optional<double> _simple_number(std::string_view text) {
     static constexpr double POWERS[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -415,9 +430,28 @@ std::optional<int64_t> day_number(int year, int month, int day) {
 
 namespace {
 
+// A calendar period's place among numbers: its year plus the part of the year before its first
+// day, so that years stay where their numbers are and shorter periods fall inside their year.
+double year_position(const CalendarPeriod& period) {
+    const int64_t first = period.first_day();
+    const int64_t year_start = *day_number(period.year, 1, 1);
+    const int64_t next_year = period.year < 9999 ? *day_number(period.year + 1, 1, 1) : year_start + 365;
+    return period.year + static_cast<double>(first - year_start) / static_cast<double>(next_year - year_start);
+}
+
 template <typename C>
 PeriodSortKey sort_key_of(std::basic_string_view<C> t, std::string_view trimmed_utf8) {
     PeriodSortKey key;
+    if constexpr (sizeof(C) == 1) {
+        if (t.size() >= 7 && t.size() <= 10 && t[4] == '-') {
+            if (auto period = calendar_period_of_key(t)) {
+                key.rank = 0;
+                key.number = year_position(*period);
+                key.form = static_cast<int>(period->form);
+                return key;
+            }
+        }
+    }
     if (t.size() == 10 && t[4] == C('-') && t[7] == C('-')) {
         bool digits = true;
         for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) digits = digits && is_digit(t[i]);
@@ -427,9 +461,11 @@ PeriodSortKey sort_key_of(std::basic_string_view<C> t, std::string_view trimmed_
                 for (size_t i = from; i < from + count; ++i) v = v * 10 + digit_of(t[i]);
                 return v;
             };
-            if (auto day = day_number(number(0, 4), number(5, 2), number(8, 2))) {
+            const CalendarPeriod date{PeriodForm::Date, number(0, 4), number(5, 2), number(8, 2)};
+            if (day_number(date.year, date.part, date.day)) {
                 key.rank = 0;
-                key.number = static_cast<double>(*day);
+                key.number = year_position(date);
+                key.form = static_cast<int>(PeriodForm::Date);
                 return key;
             }
             key.folded = unicode::case_fold(trimmed_utf8);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/period_forms.h"
 #include "core/spread_period.h"
 
 #include "core/table.h"
@@ -18,10 +19,17 @@ namespace brivano::core {
 std::string normalize_label(std::string_view text);
 std::string normalize_label(const Cell& value);
 
-// The first ISO date (19xx/20xx-..-..) in the label, else the first year (19xx/20xx), else the
-// first 32 characters of the label; a spread period keeps its slot suffix behind its base period.
-std::string normalize_period(std::string_view text);
-std::string normalize_period(const Cell& value);
+// The first ISO date (19xx/20xx-..-..) in the label; else the date, month or quarter the whole
+// label is written as ("01.03.2021", "März 2021", "Q1 2021": see read_period_form) as its key
+// "2021-03-01", "2021-03", "2021-Q1"; else the first year (19xx/20xx); else the first 32
+// characters of the label. A spread period keeps its slot suffix behind its base period. `order`
+// reads slashed dates whose day and month could be either way round (see slash_order_of).
+std::string normalize_period(std::string_view text, SlashOrder order = SlashOrder::MonthFirst);
+std::string normalize_period(const Cell& value, SlashOrder order = SlashOrder::MonthFirst);
+
+// normalize_period of a text in one slash order, as a plain function for the column readers.
+using PeriodReader = std::string (*)(std::string_view);
+PeriodReader period_reader(SlashOrder order);
 
 // A finite number read from the value, German or English grouping and decimal signs alike, or
 // nothing. Integers and floating-point cells give their own value.
@@ -33,17 +41,20 @@ std::optional<double> to_number(const Cell& value);
 // to_number then reads the long way).
 std::optional<double> _simple_number(std::string_view text);
 
-// Sort key of a period: valid ISO dates and numbers in class 0 (dates by their day number), all
-// other texts in class 1 by their case-folded text. Compare with <; equal keys keep their order
-// in a stable sort.
+// Sort key of a period: numbers, quarters, months and valid dates in class 0, all other texts in
+// class 1 by their case-folded text. Class 0 orders by number, a calendar period counting as its
+// year plus the part of the year before its first day (a year is its number); on the same day a
+// year comes before its first quarter, a quarter before its first month, a month before its first
+// date (`form`). Compare with <; equal keys keep their order in a stable sort.
 struct PeriodSortKey {
     int rank = 1;
     double number = 0.0;
+    int form = 0;  // PeriodForm of a calendar period; 0 for years and other numbers
     std::string folded;
 
     friend bool operator<(const PeriodSortKey& a, const PeriodSortKey& b) {
         if (a.rank != b.rank) return a.rank < b.rank;
-        if (a.rank == 0) return a.number < b.number;
+        if (a.rank == 0) return a.number < b.number || (a.number == b.number && a.form < b.form);
         return a.folded < b.folded;
     }
     friend bool operator==(const PeriodSortKey& a, const PeriodSortKey& b) { return !(a < b) && !(b < a); }

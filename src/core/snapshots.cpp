@@ -130,7 +130,6 @@ private:
     double last_value_ = NOTHING;
 };
 
-std::string period_from_text(std::string_view text) { return normalize_period(text); }
 std::string label_from_text(std::string_view text) { return normalize_label(text); }
 
 // Buckets in the order of first occurrence, plus the value counts that averages need.
@@ -144,7 +143,7 @@ template <Method M, bool Adjusted>
 void read_rows(const RowSet& rows, const Cell* columns[3], size_t offsets[3], ReadResult& out,
                const std::string& action, const ProgressCallback& progress, const SnapshotReading& reading) {
     const Table& table = rows.table();
-    KeyColumn periods(&period_from_text);
+    KeyColumn periods(period_reader(columns[0] ? SlashOrder::MonthFirst : slash_order_of(table, offsets[0])));
     KeyColumn labels(&label_from_text);
     NumberColumn numbers;
     std::vector<uint32_t> bucket_of_key;

@@ -95,8 +95,9 @@ ColumnIndex build_period_index(const ColumnIndex& labels) {
     std::vector<std::uint32_t> period_of(label_values.size(), ColumnIndex::EMPTY);
     std::vector<std::string> periods{std::string()};
     core::TextCache<std::uint32_t> known(core::TextCache<std::uint32_t>::UNLIMITED);
+    const core::SlashOrder order = core::slash_order_of(label_values);
     for (std::size_t i = 1; i < label_values.size(); ++i) {
-        std::string period = core::normalize_period(label_values[i]);
+        std::string period = core::normalize_period(label_values[i], order);
         if (period.empty()) continue;
         std::uint64_t hash = 0;
         if (const std::uint32_t* found = known.find(period, hash)) {

@@ -71,7 +71,10 @@ private:
     bool last_valid_ = false;
 };
 
-inline std::string period_of_text(std::string_view text) { return core::normalize_period(text); }
+// The period reading of a table's column, slashed dates read in the column's own order.
+inline core::PeriodReader period_reader_of(const core::Table& table, std::size_t column) {
+    return core::period_reader(core::slash_order_of(table, column));
+}
 inline std::string label_of_text(std::string_view text) { return core::normalize_label(text); }
 
 }  // namespace brivano::workbench

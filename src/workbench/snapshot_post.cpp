@@ -40,7 +40,7 @@ LatestPeriod latest_period_rows(const core::RowSet& rows, std::string_view time_
     const core::Table& table = rows.table();
     auto column = table.field_index(time_field);
     if (!column) return latest;
-    InternedColumn periods(&period_of_text);
+    InternedColumn periods(period_reader_of(table, *column));
     // Each period's key is made once; its relation to the best key so far is remembered until a
     // newer best appears, so most rows cost one interned lookup and one byte comparison.
     std::vector<charts::PeriodSortKey> keys;
@@ -109,11 +109,13 @@ SharedSnapshots sort_snapshot_data_for_mode(const SharedSnapshots& data, std::st
                                                       std::move(snapshots), data->categories(), data->aggregation());
 }
 
-double period_numeric_position(std::string_view period, std::size_t index) {
+double period_numeric_position(std::string_view period, std::size_t index, bool by_day) {
     const std::string text = core::unicode::trim(period);
     if (auto spread = core::split_spread_period(text))
-        return period_numeric_position(spread->period, index) +
+        return period_numeric_position(spread->period, index, by_day) +
                static_cast<double>(spread->slot) / static_cast<double>(std::max(1, spread->count));
+    if (by_day)
+        if (auto calendar = core::calendar_period_of_key(text)) return static_cast<double>(calendar->first_day());
     bool date_form = false;
     if (auto day = iso_day(text, date_form)) return *day;
     if (date_form) return static_cast<double>(index);
@@ -123,12 +125,20 @@ double period_numeric_position(std::string_view period, std::size_t index) {
     return static_cast<double>(index);
 }
 
+bool is_sub_year_period(std::string_view period) {
+    const std::string text = core::unicode::trim(period);
+    if (auto spread = core::split_spread_period(text)) return is_sub_year_period(spread->period);
+    auto calendar = core::calendar_period_of_key(text);
+    return calendar && calendar->form != core::PeriodForm::Year;
+}
+
 SharedSnapshots interpolate_snapshot_data(const SharedSnapshots& data) {
     if (!data || data->periods().size() < 3 || data->categories().empty()) return data;
     const auto& periods = data->periods();
     const std::size_t count = periods.size();
+    const bool by_day = std::any_of(periods.begin(), periods.end(), is_sub_year_period);
     std::vector<double> positions(count);
-    for (std::size_t i = 0; i < count; ++i) positions[i] = period_numeric_position(periods[i], i);
+    for (std::size_t i = 0; i < count; ++i) positions[i] = period_numeric_position(periods[i], i, by_day);
 
     // One pass over the periods in order, remembering each category's last known point: walking
     // category by category instead would visit every period's table once per category, which on

@@ -39,8 +39,13 @@ SharedSnapshots interpolate_snapshot_data(const SharedSnapshots& data);
 
 // Where a period lies on a numeric axis: a spread label at its base plus slot / count; an ISO date
 // (YYYY-MM-DD) at its day number; a finite number (commas read as points) at itself; anything
-// else, an impossible date, "nan" and "inf" among them, at its index.
-double period_numeric_position(std::string_view period, std::size_t index);
+// else, an impossible date, "nan" and "inf" among them, at its index. `by_day` places years
+// (four digits), quarters and months at the day number of their first day as well: a column that
+// holds dates, months or quarters is measured in days throughout.
+double period_numeric_position(std::string_view period, std::size_t index, bool by_day = false);
+
+// Whether a period (or the base of a spread period) is a date, month or quarter key.
+bool is_sub_year_period(std::string_view period);
 
 // The largest finite value of any period, at least 1.0.
 double snapshot_max_value(const core::SnapshotData& data);

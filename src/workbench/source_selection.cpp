@@ -246,12 +246,11 @@ std::vector<std::string> field_preview_lines(std::span<const std::string> fields
 }
 
 SelectionChoice choose_selection(const Json& document, const std::optional<PendingSelection>& pending,
-                                 std::string_view key, std::string_view path) {
+                                 std::string_view key) {
     SelectionChoice choice;
-    const bool pending_here =
-        pending && !key.empty() &&
-        (pending->source_key == key || (!path.empty() && pending->source_key == source_key(path, "")));
-    if (pending_here && pending->selection.is_object()) {
+    // Whatever file installs next takes the remembered selection: a moved file opened from its new
+    // place keeps its fields and settings (whose names the restore checks against the file).
+    if (pending && pending->selection.is_object()) {
         choice.selection = pending->selection;
         return choice;
     }

@@ -45,16 +45,15 @@ std::string loaded_summary(std::string_view path, std::string_view dataset);
 inline constexpr std::size_t FIELD_PREVIEW_LINES = 40;
 std::vector<std::string> field_preview_lines(std::span<const std::string> fields);
 
-// Which remembered selection a newly installed source takes. The pending selection only when it
-// was remembered for this very source (a remembered source without a dataset name stands for any
-// dataset of its file, `path`); otherwise the source's own record. With neither, the user is asked
-// about default settings when other sources have records of their own.
+// Which remembered selection a newly installed source takes: the pending selection whatever source
+// it was remembered for; otherwise the source's own record. With neither, the user is asked about
+// default settings when other sources have records of their own.
 struct SelectionChoice {
     std::optional<core::Json> selection;  // an object when present
     bool ask_reset_to_defaults = false;
 };
 SelectionChoice choose_selection(const core::Json& document, const std::optional<PendingSelection>& pending,
-                                 std::string_view key, std::string_view path = {});
+                                 std::string_view key);
 
 // Applies a remembered selection to `settings`, a plain copy the caller pushes to the model in
 // one step. Nothing is touched unless the three saved field names are all among `fields`; the

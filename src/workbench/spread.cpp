@@ -50,7 +50,7 @@ SpreadRows spread_duplicate_time_rows(const core::RowSet& rows, std::string_view
     // Without other fields every row has the one common record key: nothing to spread.
     if (others.empty()) return spread;
 
-    InternedColumn periods(&period_of_text);
+    InternedColumn periods(period_reader_of(table, *time_column));
     std::vector<InternedColumn> labels(others.size(), InternedColumn(&label_of_text));
     std::unordered_map<std::vector<std::uint32_t>, std::uint32_t, RecordKeyHash> record_ids;
     std::vector<std::uint32_t> record_key(others.size());

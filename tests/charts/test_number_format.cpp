@@ -179,7 +179,7 @@ TEST(PeriodLabels, LongNumbersGroupedOthersUnchanged) {
 }
 
 TEST(PeriodOrder, ValueAndTextModesOrderAsDescribed) {
-    const std::vector<std::string> mixed = {"q2", "2019-12-31", "Q1", "2020", "2020-01-01", "2019"};
+    const std::vector<std::string> mixed = {"q2", "2019-12-31", "Q1", "2020", "2020-01-01", "2019", "2019-Q4"};
     auto sorted = [&](std::string_view mode) {
         std::vector<std::string> labels = mixed;
         std::stable_sort(labels.begin(), labels.end(), [&](const std::string& a, const std::string& b) {
@@ -187,8 +187,11 @@ TEST(PeriodOrder, ValueAndTextModesOrderAsDescribed) {
         });
         return labels;
     };
-    EXPECT_EQ(sorted("Wert"), (std::vector<std::string>{"2019", "2020", "2019-12-31", "2020-01-01", "Q1", "q2"}));
-    EXPECT_EQ(sorted("Text"), (std::vector<std::string>{"2019", "2019-12-31", "2020", "2020-01-01", "Q1", "q2"}));
+    // By value a quarter comes at its first day, before the last day of its year.
+    EXPECT_EQ(sorted("Wert"),
+              (std::vector<std::string>{"2019", "2019-Q4", "2019-12-31", "2020", "2020-01-01", "Q1", "q2"}));
+    EXPECT_EQ(sorted("Text"),
+              (std::vector<std::string>{"2019", "2019-12-31", "2019-Q4", "2020", "2020-01-01", "Q1", "q2"}));
 }
 
 TEST(PeriodOrder, KeysOfValueMode) {

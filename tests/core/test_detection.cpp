@@ -62,7 +62,7 @@ TEST(Detection, WorkedPollExampleScores) {
     };
     const Expected expected[] = {
         {0.8, 0.0, 7.0},    // id
-        {8.17, 0.0, 5.05},  // Datum: a date reads as its year number
+        {8.17, 0.0, 0.0},   // Datum: a date is no number
         {0.02, 0.25, 0.0},  // Institut
         {0.02, 9.3, 0.0},   // Partei
         {0.59, 0.0, 13.0},  // Prozent
@@ -92,11 +92,11 @@ TEST(Detection, WorkedPollExampleRanking) {
     EXPECT_EQ(triple(suggestions[3]), std::make_tuple("Institut", "Partei", "Prozent"));
     for (size_t i = 1; i < suggestions.size(); ++i) EXPECT_GE(suggestions[i - 1].score, suggestions[i].score);
 
-    // Five time, two category and three value candidates: 30 combinations announced, 24 counted
+    // Five time, two category and two value candidates: 20 combinations announced, 16 counted
     // (a category never pairs with itself as time).
     const std::vector<Report> expected = {
         {"Feldtypen prüfen", 0, 4},  {"Zeitfelder prüfen", 1, 4},       {"Kategoriefelder prüfen", 2, 4},
-        {"Wertfelder prüfen", 3, 4}, {"Kombinationen bewerten", 1, 30}, {"Auswertung abgeschlossen", 30, 30},
+        {"Wertfelder prüfen", 3, 4}, {"Kombinationen bewerten", 1, 20}, {"Auswertung abgeschlossen", 20, 20},
     };
     EXPECT_EQ(reports, expected);
 }
@@ -187,7 +187,7 @@ TEST(Detection, TimeScoreFromHintsYearsAndVariety) {
     EXPECT_EQ(_time_score("Datum", column(*blank, 0)), 0.0);
 }
 
-TEST(Detection, EqualScoresKeepFieldOrderAndDatesAreValues) {
+TEST(Detection, EqualScoresKeepFieldOrderAndDatesAreNoValues) {
     // Two identical category columns: their triples tie and keep the table's field order.
     auto table = make_table({"Datum", "Gruppe B", "Gruppe A", "Wert"}, {{"2020-01-01", "x", "x", "1"},
                                                                         {"2020-01-02", "y", "y", "2"},
@@ -198,9 +198,7 @@ TEST(Detection, EqualScoresKeepFieldOrderAndDatesAreValues) {
     EXPECT_EQ(suggestions[0].category_field, "Gruppe B");
     EXPECT_EQ(suggestions[1].category_field, "Gruppe A");
     EXPECT_EQ(suggestions[0].score, suggestions[1].score);
-    bool date_as_value = false;
-    for (const auto& s : suggestions) date_as_value = date_as_value || s.value_field == "Datum";
-    EXPECT_TRUE(date_as_value);
+    for (const auto& s : suggestions) EXPECT_NE(s.value_field, "Datum");
 }
 
 TEST(Detection, SampleIsSpreadOverTheWholeTable) {
@@ -265,6 +263,56 @@ TEST(Detection, CategoryLabelsWithDigitsAreNames) {
     auto suggestions = inspect_source(make_source(make_table({"Jahr", "Linie", "Fahrgäste"}, rows)));
     ASSERT_FALSE(suggestions.empty());
     EXPECT_EQ(suggestions[0].category_field, "Linie");
+}
+
+// Dates, months and quarters are periods: neither names for the category score nor numbers for
+// the value score.
+TEST(Detection, PeriodFormsAreNoNamesAndNoNumbers) {
+    struct Case {
+        std::vector<V> labels;
+        bool category;
+        bool value;
+    } cases[] = {
+        {{"Q1 2015", "Q2 2015", "Q3 2015", "Q4 2015"}, false, false},
+        {{"2015Q1", "2015Q2", "2015Q3", "2015Q4"}, false, false},
+        {{"2024-01-01T12:00", "2024-01-02T12:00", "2024-01-03T12:00", "2024-01-04T12:00"}, false, false},
+        {{"März 2021", "April 2021", "Mai 2021", "Juni 2021"}, false, false},
+        {{"01.03.2021", "01.04.2021", "01.05.2021", "01.06.2021"}, false, false},
+        {{"Jan 1 2000", "Feb 1 2000", "Mar 1 2000", "Apr 1 2000"}, false, false},
+        {{"Stadt 000", "Stadt 001", "Stadt 002", "Stadt 003"}, true, true},
+        {{"Linie 1", "Linie 2", "Linie 3", "Linie 4"}, true, true},
+        {{"A7", "A8", "A9", "A1"}, true, true},
+        {{"Район 1", "Район 2", "Район 3", "Район 4"}, true, true},
+        {{"1,5", "2.000", "-3", "4"}, false, true},
+        {{"1.2024", "1.0856", "3.2021", "12.5"}, false, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::vector<V>> rows;
+        for (int repeat = 0; repeat < 5; ++repeat)
+            for (const V& label : c.labels) rows.push_back({label});
+        const auto table = make_table({"x"}, rows);
+        const auto values = column(*table, 0);
+        EXPECT_EQ(_category_score("Gruppe", values) > 0.0, c.category) << c.labels.front().text;
+        EXPECT_EQ(_value_score("Gruppe", values) > 0.0, c.value) << c.labels.front().text;
+    }
+}
+
+// 10 years × 4 quarters × 6 regions: the regions are the categories, the turnover the values.
+TEST(Detection, QuarterTableSuggestsRegionsAndTurnover) {
+    const char* regions[] = {"Nord", "Süd", "Ost", "West", "Mitte", "Küste"};
+    std::vector<std::vector<V>> rows;
+    for (int year = 2015; year < 2025; ++year)
+        for (int quarter = 1; quarter <= 4; ++quarter)
+            for (int r = 0; r < 6; ++r)
+                rows.push_back({std::to_string(year), "Q" + std::to_string(quarter) + " " + std::to_string(year),
+                                regions[r], std::to_string(1000 + year * 7 + quarter * 13 + r * 101) + ",5"});
+    auto suggestions = inspect_source(make_source(make_table({"Jahr", "Quartal", "Region", "Umsatz"}, rows)));
+    ASSERT_FALSE(suggestions.empty());
+    EXPECT_TRUE(suggestions[0].time_field == "Quartal" || suggestions[0].time_field == "Jahr") << suggestions[0].reason;
+    EXPECT_EQ(suggestions[0].category_field, "Region") << suggestions[0].reason;
+    EXPECT_EQ(suggestions[0].value_field, "Umsatz") << suggestions[0].reason;
+    for (const auto& s : suggestions) EXPECT_NE(s.category_field, "Quartal") << s.reason;
+    for (const auto& s : suggestions) EXPECT_NE(s.value_field, "Quartal") << s.reason;
 }
 
 // ---------------------------------------------------------------- the ranking against every triple

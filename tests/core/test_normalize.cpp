@@ -48,9 +48,9 @@ TEST(NormalizePeriod, Table) {
         {"2021-03-05", "2021-03-05"},
         {"2021-03-05T10:00:00", "2021-03-05"},
         {"Stand: 31.12.2020", "2020"},
-        {"2021-03", "2021"},
-        {"März 2021", "2021"},
-        {"Q1 2021", "2021"},
+        {"2021-03", "2021-03"},
+        {"März 2021", "2021-03"},
+        {"Q1 2021", "2021-Q1"},
         {"2020/21", "2020"},
         {V::r(2020.0), "2020"},
         {V::i(2020), "2020"},
@@ -69,11 +69,120 @@ TEST(NormalizePeriod, Table) {
         {M + "0001of0002", M + "0001of0002"},  // empty base: the whole label as text
         {"2020-06-30 " + M + "0001of0002", "2020-06-30" + M + "0001of0002"},
         // Spreading a spread period keeps both suffixes behind the innermost base.
-        {"Q2 2021" + M + "0001of0002" + M + "0003of0004", "2021" + M + "0001of0002" + M + "0003of0004"},
+        {"Q2 2021" + M + "0001of0002" + M + "0003of0004", "2021-Q2" + M + "0001of0002" + M + "0003of0004"},
+        {"Jahr Q2 2021" + M + "0001of0002", "2021" + M + "0001of0002"},
         {"20\u0662\u0661-03-05", "20\u0662\u0661-03-05"},  // digits of any script
         {"Jahr 20\u0662\u0661", "20\u0662\u0661"},
     };
     for (const Case& c : cases) EXPECT_EQ(normalize_period(cell_of(c.value).cell()), c.period) << c.period;
+}
+
+// Dates, months and quarters as people write them. A form must be the whole value (a date may
+// carry a time); everything else keeps the year rule.
+TEST(NormalizePeriod, WrittenForms) {
+    struct Case {
+        std::string value;
+        std::string period;
+    };
+    const std::vector<Case> cases = {
+        // ISO dates, as before
+        {"2021-03-01", "2021-03-01"},
+        {"2021-03-01 10:00", "2021-03-01"},
+        {"2021-03-01T10:00:00Z", "2021-03-01"},
+        // German dates
+        {"01.03.2021", "2021-03-01"},
+        {"1.3.2021", "2021-03-01"},
+        {"01.03.2021 10:00", "2021-03-01"},
+        {"01.03.2021 10:00:05", "2021-03-01"},
+        {"31.12.1999", "1999-12-31"},
+        {"29.02.2024", "2024-02-29"},
+        // year first with slashes
+        {"2021/03/01", "2021-03-01"},
+        // month names, German and English, written out or abbreviated, any case
+        {"Jan 1 2000", "2000-01-01"},
+        {"1 Jan 2000", "2000-01-01"},
+        {"January 1, 2000", "2000-01-01"},
+        {"1. Januar 2021", "2021-01-01"},
+        {"1. Jan. 2021", "2021-01-01"},
+        {"1. März 2021", "2021-03-01"},
+        {"15. MÄRZ 2021", "2021-03-15"},
+        {"01-Dec-2020", "2020-12-01"},
+        {"3. Okt 2022", "2022-10-03"},
+        {"Sept 30 2019", "2019-09-30"},
+        // months
+        {"2021-03", "2021-03"},
+        {"03/2021", "2021-03"},
+        {"03.2021", "2021-03"},
+        {"3/2021", "2021-03"},
+        {"März 2021", "2021-03"},
+        {"Mrz 2021", "2021-03"},
+        {"Mar 2021", "2021-03"},
+        {"March 2021", "2021-03"},
+        {"maerz 2021", "2021-03"},
+        {"Mai 2021", "2021-05"},
+        {"Dezember 1999", "1999-12"},
+        {"2021M03", "2021-03"},
+        {"2021M12", "2021-12"},
+        // quarters
+        {"Q1 2021", "2021-Q1"},
+        {"2021 Q1", "2021-Q1"},
+        {"2021-Q1", "2021-Q1"},
+        {"2021Q1", "2021-Q1"},
+        {"q4 2021", "2021-Q4"},
+        {"1. Quartal 2021", "2021-Q1"},
+        {"Quartal 1/2021", "2021-Q1"},
+        {"I/2021", "2021-Q1"},
+        {"II/2021", "2021-Q2"},
+        {"III/2021", "2021-Q3"},
+        {"IV/2021", "2021-Q4"},
+        // no whole form: the year rule as before
+        {"Stand: 31.12.2020", "2020"},
+        {"31.02.2021", "2021"},  // no such day
+        {"2021-13", "2021"},
+        {"13/2021", "2021"},
+        {"Q5 2021", "2021"},
+        {"2021M13", "2021"},
+        {"2010/11", "2010"},  // a season
+        {"1.3.1850", "1.3.1850"},
+        {"01.03.21", "01.03.21"},
+        {"Jan 1 2000 bis Feb 2000", "2000"},
+        {"Linie 1 2020", "2020"},
+        {"Mitte 2021", "2021"},
+        {"3.2021", "2021"},  // a dotted month has two digits
+        {"1.2024", "2024"},
+        {"1.0856", "1.0856"},
+        {"V/2021", "2021"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(normalize_period(c.value), c.period) << c.value;
+}
+
+// Slashed dates whose day and month could be either way round are read in the order the column
+// decides: day first when one of its slashed full dates starts with a number over 12.
+TEST(NormalizePeriod, SlashedDatesFollowTheColumn) {
+    EXPECT_EQ(normalize_period("03/01/2021"), "2021-03-01");
+    EXPECT_EQ(normalize_period("1/3/2021 10:00"), "2021-01-03");
+    EXPECT_EQ(normalize_period("03/01/2021", SlashOrder::DayFirst), "2021-01-03");
+    EXPECT_EQ(normalize_period("13/01/2021", SlashOrder::DayFirst), "2021-01-13");
+    EXPECT_EQ(normalize_period("13/01/2021", SlashOrder::MonthFirst), "2021");  // no 13th month
+
+    const std::vector<std::string> us = {"03/01/2021", "12/31/2021", "1/2/2022"};
+    const std::vector<std::string> european = {"03/01/2021", "31/12/2021", "1/2/2022"};
+    EXPECT_EQ(slash_order_of(us), SlashOrder::MonthFirst);
+    EXPECT_EQ(slash_order_of(european), SlashOrder::DayFirst);
+    // Other texts with numbers over 12 decide nothing.
+    EXPECT_EQ(slash_order_of(std::vector<std::string>{"13/2021", "2021/13/01", "Linie 13/2021"}),
+              SlashOrder::MonthFirst);
+
+    Table table({"Datum", "Wert"});
+    for (const char* text : {"03/01/2021", "04/01/2021", " 13/01/2021 "}) {
+        auto row = table.append_row();
+        row[0] = Cell::from_text(table.store(text));
+    }
+    EXPECT_EQ(slash_order_of(table, 0), SlashOrder::DayFirst);
+    EXPECT_EQ(slash_order_of(table, 1), SlashOrder::MonthFirst);
+    EXPECT_EQ(slash_order_of(table, 7), SlashOrder::MonthFirst);
+    EXPECT_EQ(period_reader(SlashOrder::DayFirst)("03/01/2021"), "2021-01-03");
+    EXPECT_EQ(period_reader(SlashOrder::MonthFirst)("03/01/2021"), "2021-03-01");
 }
 
 TEST(NormalizePeriod, ThirtyTwoCharactersNotBytes) {
@@ -165,8 +274,13 @@ TEST(ToNumber, VeryLongNumbersStayFinite) {
 TEST(PeriodSortKey, ClassesAndValues) {
     auto key = _period_sort_key(" 2020-01-01 ");
     EXPECT_EQ(key.rank, 0);
-    EXPECT_EQ(key.number, 737425.0);  // date(2020, 1, 1).toordinal()
+    EXPECT_EQ(key.number, 2020.0);  // a date counts as its year plus the part of the year before it
+    EXPECT_DOUBLE_EQ(_period_sort_key("2020-07-01").number, 2020.0 + 182.0 / 366.0);
+    EXPECT_DOUBLE_EQ(_period_sort_key("2021-Q2").number, 2021.0 + 90.0 / 365.0);
+    EXPECT_DOUBLE_EQ(_period_sort_key("2021-03").number, 2021.0 + 59.0 / 365.0);
     EXPECT_EQ(_period_sort_key("0001-01-01").number, 1.0);
+    EXPECT_EQ(_period_sort_key("2021-13").rank, 1);
+    EXPECT_EQ(_period_sort_key("2021-Q5").rank, 1);
     EXPECT_EQ(_period_sort_key("1,5").number, 1.5);
     EXPECT_EQ(_period_sort_key("2020-02-30").rank, 1);
     EXPECT_EQ(_period_sort_key("2020-02-30").folded, "2020-02-30");
@@ -185,8 +299,20 @@ TEST(PeriodSortKey, ExampleOrderIsStable) {
     std::stable_sort(periods.begin(), periods.end(), [](const std::string& a, const std::string& b) {
         return _period_sort_key(a) < _period_sort_key(b);
     });
-    const std::vector<std::string> expected = {"1,5",        "9",          "10",         "2019", "2020", "2020.0",
-                                               "1999-12-31", "2020-01-01", "2020-02-30", "abc",  "Zeta", "äpfel"};
+    const std::vector<std::string> expected = {"1,5",    "9",          "10",         "1999-12-31", "2019", "2020",
+                                               "2020.0", "2020-01-01", "2020-02-30", "abc",        "Zeta", "äpfel"};
+    EXPECT_EQ(periods, expected);
+}
+
+// Years, quarters, months and dates by the day they begin; on the same day the longer period first.
+TEST(PeriodSortKey, CalendarPeriodsByTheirFirstDay) {
+    std::vector<std::string> periods = {"2021-04-01", "2021-04", "2021-Q2", "2022",    "2021-03-31",
+                                        "2021-Q1",    "2021",    "2021-01", "2020-12", "1850"};
+    std::stable_sort(periods.begin(), periods.end(), [](const std::string& a, const std::string& b) {
+        return _period_sort_key(a) < _period_sort_key(b);
+    });
+    const std::vector<std::string> expected = {"1850",       "2020-12", "2021",    "2021-Q1",    "2021-01",
+                                               "2021-03-31", "2021-Q2", "2021-04", "2021-04-01", "2022"};
     EXPECT_EQ(periods, expected);
 }
 

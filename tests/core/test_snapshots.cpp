@@ -191,11 +191,13 @@ TEST(Snapshots, UnusableRowsLeaveNoTrace) {
     EXPECT_TRUE(build_snapshot_data(*table, "Jahr", "Fehlt", "Wert").empty());
 }
 
-TEST(Snapshots, MonthsCollapseOntoTheirYear) {
-    auto table = table_of({{"2021-01", "SPD", "20"}, {"2021-07", "SPD", "24"}});
+TEST(Snapshots, MonthsAreTheirOwnPeriods) {
+    auto table = table_of({{"Juli 2021", "SPD", "24"}, {"2021-01", "SPD", "20"}, {"Stand 2021", "SPD", "22"}});
     SnapshotData data = build_snapshot_data(*table, "Jahr", "Partei", "Wert", false);
-    EXPECT_EQ(data.periods(), (std::vector<std::string>{"2021"}));
-    EXPECT_EQ(data.value("2021", "SPD"), 24.0);
+    EXPECT_EQ(data.periods(), (std::vector<std::string>{"2021", "2021-01", "2021-07"}));
+    EXPECT_EQ(data.value("2021-01", "SPD"), 20.0);
+    EXPECT_EQ(data.value("2021-07", "SPD"), 24.0);
+    EXPECT_EQ(data.value("2021", "SPD"), 22.0);
 }
 
 TEST(Snapshots, PeriodAndCategoryOrders) {

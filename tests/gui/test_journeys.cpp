@@ -171,9 +171,9 @@ TEST(Journey, WindparksFormulaConvertsWhatTheBarsShow) {
     for (const std::string& text : bar_values(bench)) EXPECT_TRUE(text.ends_with(" GWh")) << text;
 }
 
-// bibliothek.sqlite: one row per month, genre and district; the months are periods of their year,
-// and "Summieren" adds up months and districts: the sums of the view `ausleihen_jahr`.
-TEST(Journey, BibliothekSumsAreThoseOfTheYearView) {
+// bibliothek.sqlite: one row per month, genre and district; each of the 48 months is a period of
+// its own, and "Summieren" adds up the districts of a month: the sums SQLite gives per month.
+TEST(Journey, BibliothekSumsAreThoseOfEachMonth) {
     WorkbenchBench bench;
     const fs::path file = EXAMPLES / "bibliothek.sqlite";
     ASSERT_TRUE(bench.load(file, QStringLiteral("ausleihen")));
@@ -188,7 +188,7 @@ TEST(Journey, BibliothekSumsAreThoseOfTheYearView) {
     ASSERT_EQ(bench.model().get(keys::value_field), "anzahl");
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    const std::string sql = "SELECT jahr, genre, anzahl FROM ausleihen_jahr";
+    const std::string sql = "SELECT monat, genre, SUM(anzahl) FROM ausleihen GROUP BY monat, genre";
     sqlite3_stmt* statement = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK);
     std::map<std::pair<std::string, std::string>, double> expected;
@@ -201,7 +201,10 @@ TEST(Journey, BibliothekSumsAreThoseOfTheYearView) {
 
     const auto& data = bench.preview().preview_data();
     ASSERT_TRUE(data);
-    ASSERT_FALSE(data->periods().empty());
+    ASSERT_EQ(data->periods().size(), 48u);
+    EXPECT_EQ(data->periods().front(), "2021-01");
+    EXPECT_EQ(data->periods()[12], "2022-01");
+    EXPECT_EQ(data->periods().back(), "2024-12");
     std::size_t compared = 0;
     for (std::size_t p = 0; p < data->periods().size(); ++p)
         for (std::size_t c = 0; c < data->categories().size(); ++c) {
@@ -538,6 +541,30 @@ TEST(Journey, StartUpRestoresASelectionRememberedWithoutDatasetName) {
     WorkbenchBench bench(settings);
     QSignalSpy shown(&bench.preview(), &PreviewController::preview_shown);
     ASSERT_TRUE(WorkbenchBench::wait_for_complete_preview(shown));
+    EXPECT_EQ(bench.model().get(keys::top_count), "4");
+    EXPECT_EQ(bar_labels(bench).size(), 4u);
+}
+
+// The remembered file moved: opened from its new place, it gets the remembered fields and
+// settings, without the question about default settings.
+TEST(Journey, RememberedSelectionFollowsAMovedFile) {
+    test::TempDir dir;
+    const fs::path settings = dir / "settings.json";
+    const fs::path moved = dir / "neu" / "windparks.csv";
+    fs::create_directories(moved.parent_path());
+    fs::copy_file(EXAMPLES / "windparks.csv", moved);
+    core::Json selection = {
+        {"time_field", "Jahr"}, {"category_field", "Windpark"}, {"value_field", "Erzeugung MWh"}, {"top_count", 4}};
+    core::Json document = {
+        {"last_source",
+         {{"path", (dir / "alt" / "windparks.csv").string()}, {"dataset", "windparks.csv"}, {"selection", selection}}},
+        {"settings_by_source", {{"/anderswo/tabelle.csv|tabelle.csv", {{"top_count", 7}}}}}};
+    std::ofstream(settings) << document.dump();
+    WorkbenchBench bench(settings);
+    QSignalSpy shown(&bench.preview(), &PreviewController::preview_shown);
+    ASSERT_TRUE(bench.load(moved));
+    ASSERT_TRUE(WorkbenchBench::wait_for_complete_preview(shown));
+    EXPECT_TRUE(bench.questions.empty()) << bench.questions.front().toStdString();
     EXPECT_EQ(bench.model().get(keys::top_count), "4");
     EXPECT_EQ(bar_labels(bench).size(), 4u);
 }

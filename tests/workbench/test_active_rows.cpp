@@ -31,14 +31,14 @@ DataSourcePtr shared_source(std::shared_ptr<brivano::core::Table> table) {
 DataSourcePtr regions() {
     return shared_source(
         make_table({"Jahr", "Land", "Region"}, {
-                                                   {"2019", "Berlin", "Nord"},        // 0
-                                                   {"2020", "Berlin", "Nord"},        // 1
-                                                   {"März 2020", "berlin", "Süd"},    // 2: period 2020
-                                                   {V::i(2021), "World", "Nord"},     // 3: aggregate
-                                                   {"2021", "Summer", "Süd"},         // 4: aggregate
-                                                   {"2021", " Hamburg  ", " Nord "},  // 5: labels normalised
-                                                   {nullptr, "Bremen", nullptr},      // 6: no period, no region
-                                                   {"2022", "  ", "Süd"},             // 7: no category
+                                                   {"2019", "Berlin", "Nord"},            // 0
+                                                   {"2020", "Berlin", "Nord"},            // 1
+                                                   {"Stand März 2020", "berlin", "Süd"},  // 2: period 2020
+                                                   {V::i(2021), "World", "Nord"},         // 3: aggregate
+                                                   {"2021", "Summer", "Süd"},             // 4: aggregate
+                                                   {"2021", " Hamburg  ", " Nord "},      // 5: labels normalised
+                                                   {nullptr, "Bremen", nullptr},          // 6: no period, no region
+                                                   {"2022", "  ", "Süd"},                 // 7: no category
                                                }));
 }
 
@@ -281,9 +281,13 @@ TEST(ColumnIndex, AgreesWithTheCoreNormalisation) {
     EXPECT_EQ(labels.ids()[0], labels.ids()[1]);
     EXPECT_EQ(labels.ids()[0], labels.ids()[13]);
     EXPECT_NE(labels.ids()[14], labels.ids()[15]);
-    // periods are derived per label: a month text and the year number fall into one period
-    EXPECT_EQ(periods.value_of_row(2), "2021");
-    EXPECT_EQ(periods.ids()[2], periods.ids()[3]);
+    // periods are derived per label: a month is a period of its own, apart from its year; a text
+    // that names a year among other words falls into that year
+    EXPECT_EQ(periods.value_of_row(2), "2021-03");
+    EXPECT_EQ(periods.value_of_row(3), "2021");
+    EXPECT_NE(periods.ids()[2], periods.ids()[3]);
+    EXPECT_EQ(periods.value_of_row(7), "1999");
+    EXPECT_EQ(periods.ids()[7], periods.ids()[6]);
 }
 
 TEST(ColumnIndex, ManyDistinctTextsBeyondTheRawCache) {

@@ -4,12 +4,14 @@
 
 using namespace brivano::workbench;
 
-TEST(PeriodOrder, YearsAndNumbersBeforeDatesBeforeTexts) {
-    std::vector<std::string> periods = {"äpfel", "2020-02-30", "Zeta", "2020", "1999-12-31", "abc",
-                                        "10",    "2020-01-01", "9",    "2019", "1,5"};
+TEST(PeriodOrder, NumbersAndCalendarPeriodsBeforeTexts) {
+    std::vector<std::string> periods = {"äpfel", "2020-02-30", "Zeta",       "2020",    "1999-12-31",
+                                        "abc",   "10",         "2020-01-01", "9",       "2019",
+                                        "1,5",   "2020-Q1",    "2019-Q4",    "2020-01", "2020-02"};
     sort_periods(periods);
-    EXPECT_EQ(periods, (std::vector<std::string>{"1,5", "9", "10", "2019", "2020", "1999-12-31", "2020-01-01",
-                                                 "2020-02-30", "abc", "Zeta", "äpfel"}));
+    EXPECT_EQ(periods,
+              (std::vector<std::string>{"1,5", "9", "10", "1999-12-31", "2019", "2019-Q4", "2020", "2020-Q1", "2020-01",
+                                        "2020-01-01", "2020-02", "2020-02-30", "abc", "Zeta", "äpfel"}));
 }
 
 TEST(PeriodOrder, SpreadLabelsFollowTheirDayInSlotOrder) {

@@ -235,8 +235,8 @@ TEST(SelectionRecord, KnownStateIsWrittenByteExact) {
     "Welt"
   ],
   "excluded_periods": [
-    "2019",
     "1999-12-31",
+    "2019",
     "2020-01-01",
     "abc"
   ],

@@ -122,6 +122,27 @@ TEST(Interpolation, DatesUseDayNumbersAndZeroIsKnown) {
     EXPECT_EQ(filled->value("2020-01-02", "B"), 0.0);  // a stored 0 is never replaced
 }
 
+// Months and quarters lie at their first days: January to April is 31 + 28 + 31 days, so the
+// gap value of March (59 days in) is 59/90 of the way, not two thirds.
+TEST(Interpolation, MonthsAndQuartersAreMeasuredInDays) {
+    auto months =
+        data_of({"2021-01", "2021-02", "2021-03", "2021-04"}, {"A"}, {{"2021-01", "A", 0}, {"2021-04", "A", 90}});
+    SharedSnapshots filled = interpolate_snapshot_data(months);
+    EXPECT_DOUBLE_EQ(filled->value("2021-02", "A"), 31.0);
+    EXPECT_DOUBLE_EQ(filled->value("2021-03", "A"), 59.0);
+
+    // A year among quarters stands at its first day, together with its first quarter.
+    auto quarters =
+        data_of({"2020-Q4", "2021", "2021-Q2", "2021-Q3"}, {"A"}, {{"2020-Q4", "A", 0}, {"2021-Q3", "A", 273}});
+    filled = interpolate_snapshot_data(quarters);
+    EXPECT_DOUBLE_EQ(filled->value("2021", "A"), 92.0);      // 1 Oct 2020 to 1 Jan 2021
+    EXPECT_DOUBLE_EQ(filled->value("2021-Q2", "A"), 182.0);  // to 1 Apr 2021
+
+    // A column of years alone keeps its years as positions.
+    auto years = data_of({"2000", "2001", "2010"}, {"A"}, {{"2000", "A", 0}, {"2010", "A", 10}});
+    EXPECT_DOUBLE_EQ(interpolate_snapshot_data(years)->value("2001", "A"), 1.0);
+}
+
 TEST(Interpolation, NothingToDo) {
     auto two = data_of({"2000", "2005"}, {"A"}, {{"2000", "A", 1}});
     EXPECT_EQ(interpolate_snapshot_data(two).get(), two.get());
@@ -160,8 +181,25 @@ TEST(NumericPosition, Table) {
         {"inf", 4, 4.0},
         {"1e999", 6, 6.0},
         {"Q1 2020", 2, 2.0},
+        {"2020-Q1", 2, 2.0},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(period_numeric_position(c.period, c.index), c.position) << c.period;
+    // Measured in days: years, quarters and months at their first day.
+    const Case by_day[] = {
+        {"2020", 1, 737425.0},
+        {"2020-Q2", 1, 737425.0 + 91},
+        {"2020-03", 1, 737425.0 + 60},
+        {"2020-01-02", 1, 737426.0},
+        {"2020-03__brivanospread__0001of0002", 1, 737485.5},
+        {"abc", 4, 4.0},
+        {"2,5", 5, 2.5},
+    };
+    for (const Case& c : by_day)
+        EXPECT_DOUBLE_EQ(period_numeric_position(c.period, c.index, true), c.position) << c.period;
+    EXPECT_TRUE(is_sub_year_period("2020-Q2"));
+    EXPECT_TRUE(is_sub_year_period("2020-03__brivanospread__0001of0002"));
+    EXPECT_FALSE(is_sub_year_period("2020"));
+    EXPECT_FALSE(is_sub_year_period("2020-13"));
 }
 
 TEST(MaxValue, AtLeastOneAndOnlyFiniteValues) {

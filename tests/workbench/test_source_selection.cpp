@@ -300,7 +300,7 @@ TEST_P(ChooseSelection, FollowsTheRule) {
     const ChoiceCase& c = GetParam();
     std::optional<PendingSelection> pending;
     if (c.with_pending) pending = PendingSelection{c.pending_key, Json{{"m", 1}}};
-    auto choice = choose_selection(Json::parse(c.document), pending, "/d/a.csv|a.csv", "/d/a.csv");
+    auto choice = choose_selection(Json::parse(c.document), pending, "/d/a.csv|a.csv");
     ASSERT_EQ(choice.selection.has_value(), c.expected_marker.has_value());
     if (c.expected_marker) {
         EXPECT_EQ(choice.selection->at("m"), *c.expected_marker);
@@ -316,12 +316,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A remembered source without a dataset name: any dataset of the same file.
         ChoiceCase{"pending_without_dataset_of_this_file", R"({"settings_by_source": {"/d/a.csv|a.csv": {"m": 2}}})",
                    true, "/d/a.csv|", 1, false},
+        // The pending selection goes to whatever source installs next (a remembered file that moved
+        // is opened from its new place); the restore checks its fields against that source.
         ChoiceCase{"pending_without_dataset_of_another_file", R"({"settings_by_source": {"/d/a.csv|a.csv": {"m": 2}}})",
-                   true, "/d/b.csv|", 2, false},
-        ChoiceCase{"pending_of_another_source_uses_own", R"({"settings_by_source": {"/d/a.csv|a.csv": {"m": 2}}})",
-                   true, "/d/b.csv|b.csv", 2, false},
-        ChoiceCase{"pending_of_another_source_asks", R"({"settings_by_source": {"/d/b.csv|b.csv": {"m": 2}}})", true,
-                   "/d/b.csv|b.csv", std::nullopt, true},
+                   true, "/d/b.csv|", 1, false},
+        ChoiceCase{"pending_of_another_source_wins_over_own", R"({"settings_by_source": {"/d/a.csv|a.csv": {"m": 2}}})",
+                   true, "/d/b.csv|b.csv", 1, false},
+        ChoiceCase{"pending_of_another_source_does_not_ask", R"({"settings_by_source": {"/d/b.csv|b.csv": {"m": 2}}})",
+                   true, "/d/b.csv|b.csv", 1, false},
         ChoiceCase{"own_record", R"({"settings_by_source": {"/d/a.csv|a.csv": {"m": 2}, "x": {}}})", false, "", 2,
                    false},
         ChoiceCase{"others_only", R"({"settings_by_source": {"/d/b.csv|b.csv": {"m": 2}}})", false, "", std::nullopt,

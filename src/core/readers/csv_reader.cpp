@@ -173,16 +173,9 @@ std::optional<std::string> utf16_to_utf8(std::string_view bytes) {
 }
 
 std::string windows_1252_to_utf8(std::string_view bytes) {
-    static constexpr uint16_t HIGH[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                          0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);
-    for (char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        unicode::append_utf8(out, byte >= 0x80 && byte < 0xA0 ? HIGH[byte - 0x80] : byte);
-    }
+    for (char c : bytes) append_windows_1252(out, static_cast<unsigned char>(c));
     return out;
 }
 
@@ -197,10 +190,18 @@ size_t leading_marks(std::string_view text) {
     return skip;
 }
 
-// Text that is no valid UTF-8: marked as UTF-8, its ill-formed bytes become U+FFFD; unmarked, it
-// is Windows-1252. Line ends keep their places either way.
+// Text that is no valid UTF-8: marked as UTF-8, its ill-formed bytes become U+FFFD; unmarked, its
+// valid UTF-8 stays and only the bytes that belong to no valid sequence are read as Windows-1252
+// (a pure Windows-1252 file has hardly a byte pair that is valid UTF-8). Line ends keep their
+// places either way.
 std::string decoded_non_utf8(std::string_view bytes) {
-    return bytes.starts_with(BOM) ? *repair_utf8(bytes) : windows_1252_to_utf8(bytes);
+    return bytes.starts_with(BOM) ? *repair_utf8(bytes) : windows_1252_where_not_utf8(bytes);
+}
+
+// The text without the NUL bytes an interrupted copy leaves at the end of a file.
+std::string_view without_nul_padding(std::string_view text) {
+    while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+    return text;
 }
 
 // NUL bytes left after decoding are no text: they would end up in names and labels.
@@ -262,9 +263,9 @@ Table rows_from_bytes(std::string bytes, const ReadRequest& request, MemoryBudge
         budget.release(bytes.size());
         bytes = std::move(decoded);
     }
-    refuse_nul_bytes(bytes);
     Table table;
-    std::string_view all = table.adopt(std::move(bytes));
+    std::string_view all = without_nul_padding(table.adopt(std::move(bytes)));
+    refuse_nul_bytes(all);
     return rows_from_checked(std::move(table), all, check, request, budget);
 }
 
@@ -324,6 +325,7 @@ Table _load_delimited_rows(const ReadRequest& request, MemoryBudget& budget) {
             budget.release(bytes);
             all = table.adopt(std::move(decoded));
         }
+        all = without_nul_padding(all);
         refuse_nul_bytes(all);
         return rows_from_checked(std::move(table), all, check, request, budget);
     });

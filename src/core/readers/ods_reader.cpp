@@ -16,21 +16,23 @@
 #include "core/readers/workbook_dates.h"
 #include "core/readers/xml_stream.h"
 #include "core/readers/zip_archive.h"
+#include "core/text_form.h"
 
 namespace brivano::core {
 
 namespace {
 
-// The shortest text that reads back as the stored number; nothing when the attribute holds none.
+// The stored number in the text form of a number (positional from 1e-4 to below 1e16, exponent
+// form beyond), without a trailing ".0": the text the CSV and XLSX readers give for the same cell,
+// "1232000000" rather than "1.232e+09". Nothing when the attribute holds no number.
 std::optional<std::string> ods_number_value_text(std::string_view stored) {
     double value = 0;
     const auto [end, error] = std::from_chars(stored.data(), stored.data() + stored.size(), value);
     if (error != std::errc() || end != stored.data() + stored.size() || !std::isfinite(value)) return std::nullopt;
     if (value == 0) value = 0;  // no "-0"
-    char buffer[32];
-    const auto [text_end, text_error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (text_error != std::errc()) return std::nullopt;
-    return std::string(buffer, text_end);
+    std::string text = float_text(value);
+    if (text.ends_with(".0")) text.resize(text.size() - 2);
+    return text;
 }
 
 }  // namespace

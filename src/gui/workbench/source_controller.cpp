@@ -159,8 +159,7 @@ void SourceController::_set_source(core::DataSourcePtr source, std::vector<std::
     emit source_changed();
 
     // 5. which remembered selection applies; the question continues in its answer.
-    wb::SelectionChoice choice =
-        wb::choose_selection(settings_.document(), pending_, current_ref_.key, current_ref_.path);
+    wb::SelectionChoice choice = wb::choose_selection(settings_.document(), pending_, current_ref_.key);
     if (choice.ask_reset_to_defaults) {
         awaiting_answer_ = true;
         const uint64_t generation = install_generation_;

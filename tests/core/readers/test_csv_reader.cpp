@@ -193,6 +193,23 @@ TEST(DelimitedReader, TextThatIsNoUtf8IsWindows1252UnlessMarkedAsUtf8) {
     // Valid UTF-8 stays as it is.
     Table utf8 = delimited_rows_from_bytes("Tier;Wert\nBär;1\n");
     EXPECT_EQ(table_rows(utf8), (std::vector<Cells>{{"Bär", "1"}}));
+    // UTF-8 with one stray Windows-1252 byte: only that byte is read as Windows-1252, also where
+    // it stands right before a valid sequence or at the very end.
+    Table mixed = delimited_rows_from_bytes("Tier;Wert\nBär;1\nCaf\xE9;2\n\xE4\xC3\xA4;3\nSchlu\xDF");
+    EXPECT_EQ(table_rows(mixed),
+              (std::vector<Cells>{{"Bär", "1"}, {"Café", "2"}, {"ää", "3"}, {"Schluß", std::nullopt}}));
+}
+
+TEST(DelimitedReader, NulPaddingAtTheEndIsIgnored) {
+    // An interrupted copy leaves NUL bytes at the end: the table reads as without them.
+    Table padded = delimited_rows_from_bytes(std::string("Tier;Wert\nBär;1\nBör;2\n") + std::string(700, '\0'));
+    EXPECT_EQ(table_rows(padded), (std::vector<Cells>{{"Bär", "1"}, {"Bör", "2"}}));
+    Table open_line = delimited_rows_from_bytes(std::string("Tier;Wert\nBär;1\nBör;2") + std::string(3, '\0'));
+    EXPECT_EQ(table_rows(open_line), (std::vector<Cells>{{"Bär", "1"}, {"Bör", "2"}}));
+    Table windows = delimited_rows_from_bytes(std::string("Tier;Wert\nB\xE4r;1\n") + std::string(5, '\0'));
+    EXPECT_EQ(table_rows(windows), (std::vector<Cells>{{"Bär", "1"}}));
+    // A NUL inside the text still refuses the file.
+    EXPECT_THROW(delimited_rows_from_bytes(std::string("Tier;Wert\nB\0r;1\n", 16) + std::string(4, '\0')), Error);
 }
 
 TEST(DelimitedReader, Utf16WithoutAMarkIsRecognisedAndNulBytesAreRefused) {

@@ -147,14 +147,31 @@ INSTANTIATE_TEST_SUITE_P(
                           "</text:p></table:table-cell>" +
                           cell("unreadable")) +
                       row("<table:table-cell office:value-type=\"string\"><text:p>0,5</text:p></table:table-cell>" +
-                          cell("string"))),
+                          cell("string")) +
+                      // Positional from 1e-4 to below 1e16, as the CSV and XLSX readers give them.
+                      row("<table:table-cell office:value-type=\"float\" office:value=\"1232000000\"><text:p>1,23E+09"
+                          "</text:p></table:table-cell>" +
+                          cell("population")) +
+                      row("<table:table-cell office:value-type=\"float\" office:value=\"0.0001\"><text:p>0"
+                          "</text:p></table:table-cell>" +
+                          cell("small")) +
+                      row("<table:table-cell office:value-type=\"float\" office:value=\"2.5E+16\"><text:p>2,5E+16"
+                          "</text:p></table:table-cell>" +
+                          cell("large")) +
+                      row("<table:table-cell office:value-type=\"float\" office:value=\"2020\"><text:p>2020"
+                          "</text:p></table:table-cell>" +
+                          cell("year"))),
                 {"Wert", "Art"},
                 {{"1234.5678", "float"},
                  {"0.125", "percentage"},
                  {"-0.5", "currency"},
                  {"1e-05", "exponent"},
                  {"7", "unreadable"},
-                 {"0,5", "string"}}},
+                 {"0,5", "string"},
+                 {"1232000000", "population"},
+                 {"0.0001", "small"},
+                 {"2.5e+16", "large"},
+                 {"2020", "year"}}},
         OdsCase{"nothing", "", {}, {}}),
     [](const testing::TestParamInfo<OdsCase>& info) { return info.param.name; });
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/detection.h"
+#include "core/readers/csv_reader.h"
 #include "core/readers/load_source.h"
 #include "core/readers/reader_test_util.h"
 #include "core/readers/workbook_dates.h"
@@ -294,6 +295,47 @@ TEST_P(WorkbookLikeCsv, SameColumnsSuggestionsAndSnapshots) {
     SnapshotData by_date = build_snapshot_data(*book.rows, "Datum", "Partei", "Prozent", false);
     ASSERT_EQ(by_date.periods().size(), 4u);
     EXPECT_LT(by_date.periods().front(), by_date.periods().back());
+}
+
+// The same monthly prices as a CSV ("Jan 1 2000") and as a workbook with date cells: both give the
+// 123 months from January 2000 to March 2010, with the same values.
+TEST(WrittenDates, StocksFromCsvAndWorkbookGiveTheSameMonths) {
+    DataSource csv = load_source(brivano::test::request_of((READER_DATA / "stocks.csv").string()));
+    DataSource book = load_source(brivano::test::request_of((READER_DATA / "stocks.xlsx").string()));
+    SnapshotData from_csv = build_snapshot_data(*csv.rows, "date", "symbol", "price", false);
+    SnapshotData from_book = build_snapshot_data(*book.rows, "date", "symbol", "price", false);
+    ASSERT_EQ(from_csv.periods().size(), 123u);
+    EXPECT_EQ(from_csv.periods().front(), "2000-01-01");
+    EXPECT_EQ(from_csv.periods()[1], "2000-02-01");
+    EXPECT_EQ(from_csv.periods().back(), "2010-03-01");
+    EXPECT_EQ(from_book.periods(), from_csv.periods());
+    EXPECT_EQ(snapshot_lines(from_book), snapshot_lines(from_csv));
+    EXPECT_DOUBLE_EQ(from_csv.value(1, 0), 41.81);  // ALFA, February 2000, as the file has it
+}
+
+// The most common German date form: one period per day, each with its own row's values.
+TEST(WrittenDates, GermanDatesAreDaysNotYears) {
+    Table table = delimited_rows_from_bytes(
+        "Datum;Stadt;Wert\n01.03.2021;Köln;1\n01.04.2021;Köln;2\n01.05.2021;Köln;3\n"
+        "01.03.2021;Bonn;4\n01.04.2021;Bonn;5\n01.05.2021;Bonn;6\n");
+    SnapshotData data = build_snapshot_data(table, "Datum", "Stadt", "Wert", false);
+    EXPECT_EQ(data.periods(), (std::vector<std::string>{"2021-03-01", "2021-04-01", "2021-05-01"}));
+    const double expected[3][2] = {{1, 4}, {2, 5}, {3, 6}};  // Köln, Bonn per month
+    for (size_t p = 0; p < 3; ++p) {
+        EXPECT_EQ(data.value(data.periods()[p], "Köln"), expected[p][0]) << data.periods()[p];
+        EXPECT_EQ(data.value(data.periods()[p], "Bonn"), expected[p][1]) << data.periods()[p];
+        EXPECT_EQ(data.snapshot(p).size(), 2u);
+    }
+}
+
+// Slashed dates in a column with a day over 12 are read day first throughout.
+TEST(WrittenDates, SlashedDatesOfOneColumnShareTheirOrder) {
+    Table european = delimited_rows_from_bytes("Datum;Stadt;Wert\n03/01/2021;Köln;1\n13/01/2021;Köln;2\n");
+    EXPECT_EQ(build_snapshot_data(european, "Datum", "Stadt", "Wert", false).periods(),
+              (std::vector<std::string>{"2021-01-03", "2021-01-13"}));
+    Table american = delimited_rows_from_bytes("Datum;Stadt;Wert\n03/01/2021;Köln;1\n12/13/2021;Köln;2\n");
+    EXPECT_EQ(build_snapshot_data(american, "Datum", "Stadt", "Wert", false).periods(),
+              (std::vector<std::string>{"2021-03-01", "2021-12-13"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, WorkbookLikeCsv,

@@ -1,5 +1,6 @@
 #include "cli/cli_args.h"
 
+#include "charts/conversion_formula.h"
 #include "runtime/build_info.h"
 #include "workbench/settings.h"
 
@@ -52,6 +53,7 @@ const std::string CSV_USAGE =
     "                          [--aggregation {" +
     aggregation_tokens(",", ",") +
     "}] [--accumulate | --no-accumulate]\n"
+    "                          [--no-interpolate] [--keep-aggregates] [--exclude NAME ...] [--formula FORMEL]\n"
     "                          [--out ORDNER] [--json] (DATEI | --from-settings)\n";
 
 const std::string VIDEO_USAGE =
@@ -59,7 +61,8 @@ const std::string VIDEO_USAGE =
     "                            [--aggregation {" +
     aggregation_tokens(",", ",") +
     "}] [--accumulate | --no-accumulate]\n"
-    "                            [--chart {hist,pie}] [--out DATEI] [--size BxH] [--fps N] [--duration S]\n"
+    "                            [--no-interpolate] [--keep-aggregates] [--exclude NAME ...] [--formula FORMEL]\n"
+    "                            [--top N] [--chart {hist,pie}] [--out DATEI] [--size BxH] [--fps N] [--duration S]\n"
     "                            [--end-pause S] [--scale {gesamt,frame}]\n"
     "                            [--mode {" +
     render_modes(",") +
@@ -151,6 +154,10 @@ std::string csv_help() {
            ")\n"
            "  --accumulate          laufende Summen über die Zeit bilden\n"
            "  --no-accumulate       Werte je Zeitpunkt unverändert lassen (Standard, wie in der Oberfläche)\n"
+           "  --no-interpolate      fehlende Werte zwischen zwei Zeitpunkten nicht interpolieren\n"
+           "  --keep-aggregates     erkannte Summen und Aggregate (Welt, EU27_2020, Summenzeilen) behalten\n"
+           "  --exclude NAME        diese Kategorie ausschließen (mehrfach angebbar)\n"
+           "  --formula FORMEL      Umrechnung der Werte, z. B. \"= Zahl/1000 GWh\"\n"
            "  --out ORDNER          Zielordner (Standard: brivano_exports im Arbeitsordner)\n"
            "  --from-settings       statt DATEI die zuletzt in der Oberfläche geladene Datei mit ihrer gespeicherten\n"
            "                        Auswahl (Felder, Zusammenführung, Summierung); Optionen hier gehen vor\n"
@@ -169,8 +176,12 @@ std::string video_help() {
            "\n"
            "Optionen:\n"
            "  -h, --help            diese Hilfe anzeigen und beenden\n"
-           "  --dataset, --time, --category, --value, --aggregation, --accumulate, --no-accumulate\n"
+           "  --dataset, --time, --category, --value, --aggregation, --accumulate, --no-accumulate,\n"
+           "  --no-interpolate, --keep-aggregates, --exclude, --formula\n"
            "                        wie bei csv\n"
+           "  --top N               so viele Balken oder Tortenstücke (" +
+           range_text(workbench::keys::top_count.range) +
+           ")\n"
            "  --chart hist|pie      Balkendiagramm (Standard) oder Tortendiagramm\n"
            "  --out DATEI           Videodatei (Standard: videos im Exportordner, Name aus den Einstellungen);\n"
            "                        eine vorhandene Datei wird nie überschrieben\n"
@@ -372,6 +383,18 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
             }
             if (!ok) return usage_error(usage, "ungültige Größe: " + *text + " (BREITExHÖHE, " + size_range() + ")");
             options.size = std::make_pair(width, height);
+        } else if (is_csv && (arg == "--no-interpolate" || arg == "--keep-aggregates") && !inline_value) {
+            (arg == "--no-interpolate" ? options.interpolate : options.exclude_aggregates) = false;
+        } else if (is_csv && arg == "--exclude") {
+            std::optional<std::string> label;
+            if (auto e = value_option(arg, label)) return *e;
+            options.excluded.push_back(*label);
+        } else if (is_csv && arg == "--formula") {
+            if (auto e = value_option(arg, options.formula)) return *e;
+            if (auto parsed = charts::parse_conversion_formula(*options.formula); !parsed)
+                return usage_error(usage, "ungültige Formel: " + *options.formula + " (" + parsed.error + ")");
+        } else if (is_video && arg == "--top") {
+            if (auto e = in_range(arg, workbench::keys::top_count.range, options.top)) return *e;
         } else if (is_csv && arg == "--aggregation") {
             std::optional<std::string> token;
             if (auto e = value_option(arg, token)) return *e;

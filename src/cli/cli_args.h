@@ -20,6 +20,13 @@ struct CliOptions {
     // The file, data set and (for csv) fields, aggregation and accumulation the workbench
     // remembers for its last source; options given on the command line still win.
     bool from_settings = false;
+    // The workbench's switches for the data: no interpolation, recognised aggregates kept,
+    // categories left out, a conversion formula ("= Zahl/1000 GWh"); unset ones keep the settings.
+    std::optional<bool> interpolate;
+    std::optional<bool> exclude_aggregates;
+    std::vector<std::string> excluded;
+    std::optional<std::string> formula;
+    std::optional<int> top;  // video: the number of bars or slices
 
     // video: what and how; missing values come from the settings (remembered or default).
     std::string chart = "hist";               // "hist" or "pie"

@@ -46,7 +46,8 @@ Selection choose_selection(const CliOptions& given, std::ostream& err, ProgressP
 
 // The settings a selection is shown with: the workbench's remembered ones (filter, exclusions,
 // conversion, spreading, time sort, interpolation, display and video settings) or the defaults,
-// with the selection's fields, aggregation and accumulation.
+// with the selection's fields, aggregation and accumulation and the command line's data switches
+// (interpolation, aggregates, exclusions, formula, number of bars).
 workbench::Settings selection_settings(const core::DataSourcePtr& source, const Remembered* remembered,
                                        const Selection& selection, workbench::ColumnIndexCache& columns);
 

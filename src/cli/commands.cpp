@@ -8,12 +8,14 @@
 #include "core/detection.h"
 #include "core/error.h"
 #include "core/messages.h"
+#include "core/normalize.h"
 #include "core/paths.h"
 #include "core/readers/load_source.h"
 #include "core/readers/text_util.h"
 #include "core/settings_file.h"
 #include "core/wide_tables.h"
 #include "workbench/active_rows.h"
+#include "workbench/display_settings.h"
 #include "workbench/exclusion_store.h"
 #include "workbench/export_csv.h"
 #include "workbench/filters.h"
@@ -304,8 +306,9 @@ Selection choose_selection(const CliOptions& given, std::ostream& err, ProgressP
     return selection;
 }
 
-workbench::Settings selection_settings(const core::DataSourcePtr& source, const Remembered* remembered,
-                                       const Selection& selection, workbench::ColumnIndexCache& columns) {
+static workbench::Settings remembered_selection_settings(const core::DataSourcePtr& source,
+                                                         const Remembered* remembered, const Selection& selection,
+                                                         workbench::ColumnIndexCache& columns) {
     std::vector<std::string> families;
     const Json* ui = nullptr;
     if (remembered) {
@@ -343,6 +346,35 @@ workbench::Settings selection_settings(const core::DataSourcePtr& source, const 
 
 namespace {
 
+// The data switches given on the command line win over the remembered or default settings.
+void apply_data_switches(workbench::Settings& settings, const CliOptions& options) {
+    if (options.interpolate) settings.interpolate_missing_values = *options.interpolate;
+    if (options.exclude_aggregates) settings.exclude_aggregates = *options.exclude_aggregates;
+    for (const std::string& label : options.excluded) {
+        const std::string normalised = core::normalize_label(label);
+        if (std::find(settings.excluded_values.begin(), settings.excluded_values.end(), normalised) ==
+            settings.excluded_values.end())
+            settings.excluded_values.push_back(normalised);
+    }
+    if (options.formula) {
+        settings.conversion_formula = *options.formula;
+        // Checked when the command line was read, so it applies.
+        workbench::apply_conversion_formula(settings);
+    }
+    if (options.top) settings.top_count = std::to_string(*options.top);
+}
+
+}  // namespace
+
+workbench::Settings selection_settings(const core::DataSourcePtr& source, const Remembered* remembered,
+                                       const Selection& selection, workbench::ColumnIndexCache& columns) {
+    workbench::Settings settings = remembered_selection_settings(source, remembered, selection, columns);
+    apply_data_switches(settings, selection.options);
+    return settings;
+}
+
+namespace {
+
 int run_csv(const CliOptions& given, std::ostream& out, std::ostream& err, ProgressPrinter& progress) {
     Selection selection = choose_selection(given, err, progress);
     std::optional<fs::path> folder;
@@ -354,10 +386,10 @@ int run_csv(const CliOptions& given, std::ostream& out, std::ostream& err, Progr
         selection.source, selection.remembered ? &*selection.remembered : nullptr, selection, columns);
     workbench::ExportRequest request = workbench::export_request(selection.source, settings);
     request.folder = std::move(folder);
-    const core::ExportResult result = workbench::export_current(request, columns, progress_of(progress));
+    std::string notices;
+    const core::ExportResult result = workbench::export_current(request, columns, progress_of(progress), &notices);
     progress.finish();
-    if (const std::string notice = workbench::overwritten_rows_notice(result.overwritten_rows); !notice.empty())
-        err << "brivano_export: " << notice << "\n";
+    if (!notices.empty()) err << "brivano_export: " << notices << "\n";
     if (selection.options.json) {
         print_json(out, Json{{"csv_path", result.csv_path.string()},
                              {"meta_path", result.meta_path.string()},

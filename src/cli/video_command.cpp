@@ -151,7 +151,9 @@ int run_video_job_command(const CliOptions& given, std::ostream& out, std::ostre
     const workbench::ExportRequest request = workbench::export_request(selection.source, settings);
     workbench::PreviewBuild build = workbench::selection_snapshots(request, columns, progress_of(progress));
     progress.finish();
-    if (const std::string notice = workbench::overwritten_rows_notice(build.overwritten_rows); !notice.empty())
+    if (const std::string notice =
+            workbench::data_notices(build.overwritten_rows, build.sum_categories, build.interpolation);
+        !notice.empty())
         err << "brivano_export: " << notice << "\n";
 
     video::VideoJob job;

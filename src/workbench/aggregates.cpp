@@ -17,6 +17,10 @@ bool is_aggregate_label(std::string_view label) {
             return text.size() > prefix.size() && text.starts_with(prefix) && text[prefix.size()] == ' ';
         }))
         return true;
+    // Statistics portals' codes of the European Union and the euro area: "EU27_2020", "EU28", "EA20".
+    if ((text.starts_with("eu") || text.starts_with("ea")) && text.size() > 2 && text[2] >= '0' && text[2] <= '9' &&
+        text.substr(2).find_first_not_of("0123456789_") == std::string_view::npos)
+        return true;
     auto contained = [&](std::string_view part) { return text.find(part) != std::string_view::npos; };
     return among(AGGREGATE_TOKENS, contained) || among(AGGREGATE_PHRASES, contained) ||
            text.starts_with(AGGREGATE_START);

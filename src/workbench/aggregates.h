@@ -22,7 +22,8 @@ inline constexpr std::array<std::string_view, 6> AGGREGATE_TOKENS = {"summe",   
 inline constexpr std::array<std::string_view, 2> AGGREGATE_PHRASES = {"income countries", "income group"};
 inline constexpr std::string_view AGGREGATE_START = "owid_";
 
-// Whether a category label looks like a sum or an aggregate of other categories.
+// Whether a category label looks like a sum or an aggregate of other categories; also the codes of
+// the European Union and the euro area ("EU27_2020", "EU28", "EA20").
 bool is_aggregate_label(std::string_view label);
 
 }  // namespace brivano::workbench

@@ -103,7 +103,7 @@ PreviewBuild selection_snapshots(const ExportRequest& request, ColumnIndexCache&
 }
 
 core::ExportResult export_current(const ExportRequest& request, ColumnIndexCache& columns,
-                                  const core::ProgressCallback& progress) {
+                                  const core::ProgressCallback& progress, std::string* notices) {
     PreviewBuild build = selection_snapshots(request, columns, progress);
     ExportOptions options;
     options.accumulate = request.switches.accumulate;
@@ -117,6 +117,7 @@ core::ExportResult export_current(const ExportRequest& request, ColumnIndexCache
     core::ExportResult result = write_brivano_csv(*request.source, *build.data, request.time_field,
                                                   request.category_field, request.value_field, options);
     result.overwritten_rows = build.overwritten_rows;
+    if (notices) *notices = data_notices(build.overwritten_rows, build.sum_categories, build.interpolation);
     return result;
 }
 

@@ -72,8 +72,9 @@ core::ExportResult write_brivano_csv(const core::DataSource& source, const core:
 PreviewBuild selection_snapshots(const ExportRequest& request, ColumnIndexCache& columns,
                                  const core::ProgressCallback& progress = nullptr);
 
+// `notices` receives what the status line says about the data (see data_notices).
 core::ExportResult export_current(const ExportRequest& request, ColumnIndexCache& columns,
-                                  const core::ProgressCallback& progress = nullptr);
+                                  const core::ProgressCallback& progress = nullptr, std::string* notices = nullptr);
 
 // "Export erstellt: {csv}. {n} Kategorien, {m} Zeitpunkte. Filter: {summary}. Diese Quelle und
 // Auswahl sind für den nächsten Start gespeichert."

@@ -106,6 +106,18 @@ std::string overwritten_rows_notice(std::size_t rows) {
            std::string(sum) + "“ oder „" + std::string(average) + "“ wählen?";
 }
 
+std::string data_notices(std::size_t overwritten_rows, std::span<const std::string> sum_categories,
+                         const InterpolationNote& interpolation) {
+    std::string text;
+    for (const std::string& part : {overwritten_rows_notice(overwritten_rows), sum_categories_notice(sum_categories),
+                                    interpolation_notice(interpolation)}) {
+        if (part.empty()) continue;
+        if (!text.empty()) text += ' ';
+        text += part;
+    }
+    return text;
+}
+
 std::size_t PreviewCacheKeyHash::operator()(const PreviewCacheKey& key) const {
     std::size_t seed = 0;
     hash_into(seed, std::string_view(key.source_key));
@@ -188,6 +200,7 @@ PreviewSwitches preview_switches(const Settings& settings) {
     switches.spread = settings.spread_duplicate_times;
     switches.time_sort = settings.time_sort;
     switches.quick_preview_only = settings.quick_preview_only;
+    switches.exclude_sums = settings.exclude_aggregates;
     return switches;
 }
 
@@ -284,6 +297,8 @@ std::optional<PreviewResult> preview_from_cache(const PreviewRequest& request, c
     result.data = entry->data;
     result.spread_message = entry->spread_message;
     result.overwritten_rows = entry->overwritten_rows;
+    result.sum_categories = entry->sum_categories;
+    result.interpolation = entry->interpolation;
     result.timings = request.timings;
     result.timings.emplace_back(PHASE_CACHE, seconds_since_start);
     result.timing_text = format_phase_timings(result.timings);
@@ -292,7 +307,8 @@ std::optional<PreviewResult> preview_from_cache(const PreviewRequest& request, c
 
 PreviewBuild build_preview_data(const core::RowSet& given, std::string_view time_field, std::string_view category_field,
                                 std::string_view value_field, bool accumulate, std::string_view aggregation,
-                                bool spread, double value_factor, const core::ProgressCallback& progress) {
+                                bool spread, double value_factor, const core::ProgressCallback& progress,
+                                bool exclude_sums) {
     // A factor this close to 1 leaves the values as they are, as the conversion does.
     double factor = std::fabs(value_factor - 1.0) < 1e-9 ? 1.0 : value_factor;
     core::RowSet rows = given;
@@ -315,16 +331,22 @@ PreviewBuild build_preview_data(const core::RowSet& given, std::string_view time
         core::build_snapshot_data(rows, time_field, category_field, value_field, accumulate,
                                   core::resolve_aggregation(aggregation, value_field), progress, reading));
     build.overwritten_rows = build.data->overwritten_rows();
+    if (exclude_sums) {
+        const std::vector<std::uint32_t> sums = sum_categories(*build.data);
+        for (std::uint32_t c : sums) build.sum_categories.push_back(build.data->categories()[c]);
+        build.data = without_categories(build.data, sums);
+    }
     return build;
 }
 
 PreviewBuild build_full_preview(const core::RowSet& rows, std::string_view time_field, std::string_view category_field,
                                 std::string_view value_field, const PreviewSwitches& switches, double value_factor,
                                 const core::ProgressCallback& progress) {
-    PreviewBuild build = build_preview_data(rows, time_field, category_field, value_field, switches.accumulate,
-                                            switches.aggregation, switches.spread, value_factor, progress);
+    PreviewBuild build =
+        build_preview_data(rows, time_field, category_field, value_field, switches.accumulate, switches.aggregation,
+                           switches.spread, value_factor, progress, switches.exclude_sums);
     build.data = sort_snapshot_data_for_mode(build.data, switches.time_sort);
-    if (switches.interpolate) build.data = interpolate_snapshot_data(build.data);
+    if (switches.interpolate) build.data = interpolate_snapshot_data(build.data, &build.interpolation);
     return build;
 }
 
@@ -340,9 +362,9 @@ void run_preview(PreviewRequest request, PreviewCache& cache, const PreviewCallb
         throw_if_stopped(request.stop);
         if (!latest.rows.empty()) {
             const core::RowSet newest(rows.table(), latest.rows);
-            PreviewBuild quick =
-                build_preview_data(newest, request.time_field, request.category_field, request.value_field, false,
-                                   switches.aggregation, switches.spread, request.value_factor, progress);
+            PreviewBuild quick = build_preview_data(newest, request.time_field, request.category_field,
+                                                    request.value_field, false, switches.aggregation, switches.spread,
+                                                    request.value_factor, progress, switches.exclude_sums);
             PreviewResult partial;
             partial.request_id = request.id;
             partial.data = sort_snapshot_data_for_mode(quick.data, switches.time_sort);
@@ -359,23 +381,26 @@ void run_preview(PreviewRequest request, PreviewCache& cache, const PreviewCallb
     }
 
     auto started = Clock::now();
-    PreviewBuild full =
-        build_preview_data(rows, request.time_field, request.category_field, request.value_field, switches.accumulate,
-                           switches.aggregation, switches.spread, request.value_factor, progress);
+    PreviewBuild full = build_preview_data(rows, request.time_field, request.category_field, request.value_field,
+                                           switches.accumulate, switches.aggregation, switches.spread,
+                                           request.value_factor, progress, switches.exclude_sums);
     request.timings.emplace_back(PHASE_FULL, seconds_since(started));
     throw_if_stopped(request.stop);
     started = Clock::now();
     SharedSnapshots data = sort_snapshot_data_for_mode(full.data, switches.time_sort);
-    if (switches.interpolate) data = interpolate_snapshot_data(data);
+    InterpolationNote interpolation;
+    if (switches.interpolate) data = interpolate_snapshot_data(data, &interpolation);
     request.timings.emplace_back(PHASE_SORT, seconds_since(started));
     throw_if_stopped(request.stop);
 
-    cache.store(request.key, {data, full.spread_message, full.overwritten_rows});
+    cache.store(request.key, {data, full.spread_message, full.overwritten_rows, full.sum_categories, interpolation});
     PreviewResult result;
     result.request_id = request.id;
     result.data = std::move(data);
     result.spread_message = std::move(full.spread_message);
     result.overwritten_rows = full.overwritten_rows;
+    result.sum_categories = std::move(full.sum_categories);
+    result.interpolation = std::move(interpolation);
     result.timing_text = format_phase_timings(request.timings);
     result.timings = std::move(request.timings);
     if (callbacks.full) callbacks.full(std::move(result));

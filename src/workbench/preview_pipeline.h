@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -60,6 +61,12 @@ std::string partial_preview_message(std::string_view period_label);
 // "Einzelwerte" keeps the last of several rows of one period and category; said after the preview
 // and by the command line when it happened ("Hinweis: {rows} Zeilen ..."); empty for 0 rows.
 std::string overwritten_rows_notice(std::size_t rows);
+
+// What is said after the data is shown or written: the rows "Einzelwerte" dropped, the categories
+// excluded as sums of the others and the values interpolated; joined by a blank, empty when there
+// is nothing to say.
+std::string data_notices(std::size_t overwritten_rows, std::span<const std::string> sum_categories,
+                         const InterpolationNote& interpolation);
 
 // Everything a preview result depends on; two requests share a cache entry only when all of it
 // is equal. The load generation tells a re-loaded file from its earlier load even when its row
@@ -105,6 +112,8 @@ struct PreviewSwitches {
     bool spread = false;
     std::string time_sort = "Wert";
     bool quick_preview_only = false;
+    // Categories that are the sum of the others go, with the recognised aggregates.
+    bool exclude_sums = false;
 };
 
 // The switches as the settings hold them now.
@@ -148,6 +157,8 @@ struct PreviewResult {
     std::string partial_message;  // quick pass only
     std::string spread_message;   // a limited spreading, for the status line; empty otherwise
     std::size_t overwritten_rows = 0;
+    std::vector<std::string> sum_categories;  // excluded as the sum of the others
+    InterpolationNote interpolation;
     PhaseTimings timings;
 };
 
@@ -162,6 +173,8 @@ public:
         SharedSnapshots data;
         std::string spread_message;
         std::size_t overwritten_rows = 0;
+        std::vector<std::string> sum_categories;
+        InterpolationNote interpolation;
     };
     // A hit does not make an entry newer; only storing does.
     std::optional<Entry> find(const PreviewCacheKey& key) const;
@@ -205,11 +218,15 @@ struct PreviewBuild {
     std::string spread_message;
     // Rows that replaced an earlier one's value ("Einzelwerte"); later steps copy the data without it.
     std::size_t overwritten_rows = 0;
+    // Categories left out as the sum of the others (with `exclude_sums`).
+    std::vector<std::string> sum_categories;
+    // What the interpolation filled (the full build only).
+    InterpolationNote interpolation;
 };
 PreviewBuild build_preview_data(const core::RowSet& rows, std::string_view time_field, std::string_view category_field,
                                 std::string_view value_field, bool accumulate, std::string_view aggregation,
                                 bool spread, double value_factor = 1.0,
-                                const core::ProgressCallback& progress = nullptr);
+                                const core::ProgressCallback& progress = nullptr, bool exclude_sums = false);
 
 // What a worker reports: progress of the data core, and the results (a partial one first for
 // large inputs, then the full one).

@@ -132,7 +132,8 @@ bool is_sub_year_period(std::string_view period) {
     return calendar && calendar->form != core::PeriodForm::Year;
 }
 
-SharedSnapshots interpolate_snapshot_data(const SharedSnapshots& data) {
+SharedSnapshots interpolate_snapshot_data(const SharedSnapshots& data, InterpolationNote* note) {
+    if (note) *note = InterpolationNote{};
     if (!data || data->periods().size() < 3 || data->categories().empty()) return data;
     const auto& periods = data->periods();
     const std::size_t count = periods.size();
@@ -153,6 +154,14 @@ SharedSnapshots interpolate_snapshot_data(const SharedSnapshots& data) {
         for (const core::SnapshotEntry& entry : data->snapshot(p)) {
             const std::uint32_t left = last_index[entry.category];
             if (left != NONE && p - left > 1) {
+                if (note) {
+                    const std::size_t gap = p - left - 1;
+                    note->filled += gap;
+                    if (gap > note->longest_gap) {
+                        note->longest_gap = gap;
+                        note->category = data->categories()[entry.category];
+                    }
+                }
                 const double left_value = last_value[entry.category];
                 for (std::size_t q = left + 1; q < p; ++q) {
                     double fraction;
@@ -183,6 +192,72 @@ SharedSnapshots interpolate_snapshot_data(const SharedSnapshots& data) {
     }
     return std::make_shared<const core::SnapshotData>(core::SnapshotData::Unchecked{}, periods, std::move(filled),
                                                       data->categories(), data->aggregation());
+}
+
+std::string interpolation_notice(const InterpolationNote& note) {
+    if (note.filled == 0) return {};
+    return "Hinweis: " + std::to_string(note.filled) +
+           (note.filled == 1 ? " fehlender Wert interpoliert" : " fehlende Werte interpoliert") + ", längste Lücke " +
+           std::to_string(note.longest_gap) + (note.longest_gap == 1 ? " Zeitpunkt" : " Zeitpunkte") + " (" +
+           note.category + "). „Fehlende Zeitwerte interpolieren“ abschalten?";
+}
+
+std::vector<std::uint32_t> sum_categories(const core::SnapshotData& data) {
+    const std::size_t count = data.categories().size();
+    std::vector<std::uint32_t> eligible(count, 0), matched(count, 0);
+    for (const core::Snapshot& snapshot : data.snapshots()) {
+        // Three others besides the candidate.
+        if (snapshot.size() < 4) continue;
+        double total = 0.0;
+        for (const core::SnapshotEntry& entry : snapshot) total += entry.value;
+        if (!std::isfinite(total)) continue;
+        for (const core::SnapshotEntry& entry : snapshot) {
+            const double others = total - entry.value;
+            if (entry.value == 0.0 && others == 0.0) continue;
+            ++eligible[entry.category];
+            if (std::fabs(entry.value - others) <= 0.005 * std::max(std::fabs(entry.value), std::fabs(others)))
+                ++matched[entry.category];
+        }
+    }
+    std::vector<std::uint32_t> sums;
+    for (std::uint32_t c = 0; c < count; ++c)
+        if (eligible[c] > 0 && matched[c] * 10 >= eligible[c] * 9) sums.push_back(c);
+    return sums;
+}
+
+SharedSnapshots without_categories(const SharedSnapshots& data, std::span<const std::uint32_t> categories) {
+    if (!data || categories.empty()) return data;
+    constexpr std::uint32_t GONE = ~std::uint32_t{0};
+    std::vector<std::uint32_t> renumber(data->categories().size(), 0);
+    for (std::uint32_t c : categories) renumber[c] = GONE;
+    std::vector<std::string> kept;
+    for (std::uint32_t c = 0; c < renumber.size(); ++c) {
+        if (renumber[c] == GONE) continue;
+        renumber[c] = static_cast<std::uint32_t>(kept.size());
+        kept.push_back(data->categories()[c]);
+    }
+    std::vector<core::Snapshot> snapshots;
+    snapshots.reserve(data->snapshots().size());
+    for (const core::Snapshot& snapshot : data->snapshots()) {
+        core::Snapshot reduced;
+        reduced.reserve(snapshot.size());
+        for (const core::SnapshotEntry& entry : snapshot)
+            if (renumber[entry.category] != GONE) reduced.set(renumber[entry.category], entry.value);
+        snapshots.push_back(std::move(reduced));
+    }
+    auto reduced = std::make_shared<core::SnapshotData>(core::SnapshotData::Unchecked{}, data->periods(),
+                                                        std::move(snapshots), std::move(kept), data->aggregation());
+    reduced->set_overwritten_rows(data->overwritten_rows());
+    return reduced;
+}
+
+std::string sum_categories_notice(std::span<const std::string> labels) {
+    std::string text;
+    for (const std::string& label : labels) {
+        if (!text.empty()) text += ' ';
+        text += "„" + label + "“ ist die Summe der übrigen Kategorien und wird ausgeschlossen.";
+    }
+    return text;
 }
 
 double snapshot_max_value(const core::SnapshotData& data) {

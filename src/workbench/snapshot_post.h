@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,30 @@ SharedSnapshots sort_snapshot_data_for_mode(const SharedSnapshots& data, std::st
 // numeric positions (by index when both positions are equal), the fraction clamped to 0..1.
 // Nothing is extrapolated; a stored 0 is a known value. With fewer than 3 periods or no
 // categories the given data itself.
-SharedSnapshots interpolate_snapshot_data(const SharedSnapshots& data);
+// What an interpolation filled: the values in all, and the longest run of periods filled between
+// two known values of one category (the first such category on a tie).
+struct InterpolationNote {
+    std::size_t filled = 0;
+    std::size_t longest_gap = 0;
+    std::string category;
+};
+SharedSnapshots interpolate_snapshot_data(const SharedSnapshots& data, InterpolationNote* note = nullptr);
+
+// "Hinweis: 312 fehlende Werte interpoliert, längste Lücke 20 Zeitpunkte (Epidemic). „Fehlende
+// Zeitwerte interpolieren“ abschalten?"; empty when nothing was filled.
+std::string interpolation_notice(const InterpolationNote& note);
+
+// Categories whose value is the sum of the other categories' values (within 0.5 %) in at least
+// 90 % of the periods in which at least three others have values; the positions in the category
+// list, ascending. A period where both are 0 proves nothing and does not count.
+std::vector<std::uint32_t> sum_categories(const core::SnapshotData& data);
+
+// The data without the given categories (positions in its category list).
+SharedSnapshots without_categories(const SharedSnapshots& data, std::span<const std::uint32_t> categories);
+
+// "„All natural disasters“ ist die Summe der übrigen Kategorien und wird ausgeschlossen." per
+// label, joined by a blank; empty for none.
+std::string sum_categories_notice(std::span<const std::string> labels);
 
 // Where a period lies on a numeric axis: a spread label at its base plus slot / count; an ISO date
 // (YYYY-MM-DD) at its day number; a finite number (commas read as points) at itself; anything

@@ -187,6 +187,102 @@ TEST(BrivanoExport, RowsThatEinzelwerteDropsAreSaidOnStandardError) {
     }
 }
 
+// Deaths per disaster type, 1990 to 2009, with the total as a category of its own and an epidemic
+// known only in the first and the last year.
+std::string disasters_table() {
+    std::string text = "Entity,Year,Deaths\n";
+    for (int year = 1990; year < 2010; ++year) {
+        const int drought = 10 + year % 7, earthquake = 100 + year % 11, flood = 50 + year % 5, storm = 30 + year % 3;
+        int total = drought + earthquake + flood + storm;
+        const std::string y = std::to_string(year);
+        text += "Drought," + y + "," + std::to_string(drought) + "\n";
+        text += "Earthquake," + y + "," + std::to_string(earthquake) + "\n";
+        text += "Flood," + y + "," + std::to_string(flood) + "\n";
+        text += "Storm," + y + "," + std::to_string(storm) + "\n";
+        if (year == 1990 || year == 2009) {
+            const int epidemic = year == 1990 ? 1000 : 2000;
+            total += epidemic;
+            text += "Epidemic," + y + "," + std::to_string(epidemic) + "\n";
+        }
+        text += "All natural disasters," + y + "," + std::to_string(total) + "\n";
+    }
+    return text;
+}
+
+// The workbench's data switches on the command line, and the notes on what the data holds.
+TEST(BrivanoExport, DataSwitchesAndNotesOnSumsAndGaps) {
+    TempDir home, out;
+    const fs::path table = out / "disasters.csv";
+    write_file(table, disasters_table());
+    const std::string sums = "„All natural disasters“ ist die Summe der übrigen Kategorien und wird ausgeschlossen.";
+    const std::string gaps =
+        "Hinweis: 18 fehlende Werte interpoliert, längste Lücke 18 Zeitpunkte (Epidemic). „Fehlende Zeitwerte "
+        "interpolieren“ abschalten?";
+    struct Case {
+        std::vector<std::string> switches;
+        std::string err;                      // the note on standard error, empty for none
+        std::vector<std::string> categories;  // the export's rows, in order
+        std::string epidemic_1991;            // the Epidemic row's value for 1991
+    } cases[] = {
+        {{},
+         "brivano_export: " + sums + " " + gaps + "\n",
+         {"Drought", "Earthquake", "Epidemic", "Flood", "Storm"},
+         "1052.6316"},  // 1000 + 1000 / 19
+        {{"--no-interpolate"},
+         "brivano_export: " + sums + "\n",
+         {"Drought", "Earthquake", "Epidemic", "Flood", "Storm"},
+         "0"},
+        {{"--keep-aggregates"},
+         "brivano_export: " + gaps + "\n",
+         {"All natural disasters", "Drought", "Earthquake", "Epidemic", "Flood", "Storm"},
+         "1052.6316"},
+        {{"--exclude", "Flood", "--exclude", "Storm"},
+         "brivano_export: " + gaps + "\n",  // with two types gone, the total is no sum of the rest: shown
+         {"All natural disasters", "Drought", "Earthquake", "Epidemic"},
+         "1052.6316"},
+        {{"--formula", "= Zahl/1000 Tsd."},
+         "brivano_export: " + sums + " " + gaps + "\n",
+         {"Drought", "Earthquake", "Epidemic", "Flood", "Storm"},
+         "1.0526"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"csv", "--time", "Year", "--category", "Entity", "--value", "Deaths"};
+        args.insert(args.end(), c.switches.begin(), c.switches.end());
+        for (const std::string& rest : {std::string("--out"), out.path().string(), table.string()})
+            args.push_back(rest);
+        ProcessResult run = run_export(args, home.path());
+        const std::string name = c.switches.empty() ? "(Standard)" : c.switches.front();
+        ASSERT_EQ(run.status, 0) << name << ": " << run.err;
+        if (c.err.empty()) {
+            EXPECT_EQ(run.err.find("Hinweis"), std::string::npos) << name << ": " << run.err;
+        } else {
+            EXPECT_EQ(run.err, c.err) << name;
+        }
+        const std::vector<std::string> rows = lines_of(read_file(out / "disasters_disasters.csv_Entity_by_Year.csv"));
+        std::vector<std::string> categories;
+        std::string epidemic;
+        for (size_t i = 1; i < rows.size(); ++i) {
+            std::string row = rows[i];
+            if (!row.empty() && row.back() == '\r') row.pop_back();
+            categories.push_back(row.substr(0, row.find(',')));
+            if (categories.back() == "Epidemic") {
+                // name, 1990, 1991, ...
+                const size_t first = row.find(',', row.find(',') + 1);
+                epidemic = row.substr(first + 1, row.find(',', first + 1) - first - 1);
+            }
+        }
+        EXPECT_EQ(categories, c.categories) << name;
+        EXPECT_EQ(epidemic, c.epidemic_1991) << name;
+    }
+    ProcessResult bad = run_export({"csv", "--formula", "= Zahl/0", table.string()}, home.path());
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("ungültige Formel: = Zahl/0 (Division durch 0 ist nicht erlaubt.)"), std::string::npos)
+        << bad.err;
+    ProcessResult top_for_csv = run_export({"csv", "--top", "5", table.string()}, home.path());
+    EXPECT_EQ(top_for_csv.status, 2);
+    EXPECT_NE(top_for_csv.err.find("unbekannte Option: --top"), std::string::npos) << top_for_csv.err;
+}
+
 #ifdef BRIVANO_CLI_VIDEO
 TEST(BrivanoExport, VideoOutputsNeverOverwriteAndMatchTheirFormat) {
     TempDir home, out;
@@ -362,7 +458,10 @@ TEST(BrivanoExport, CsvReadsWideTables) {
     write_file(home / "cache" / "brivano_settings.json", brivano::core::dump_json(doc));
     ProcessResult remembered = run_export({"csv", "--from-settings", "--out", (home / "aus").string()}, home.path());
     ASSERT_EQ(remembered.status, 0) << remembered.err;
-    EXPECT_EQ(remembered.err, "");  // no "fields are missing" warning
+    // No "fields are missing" warning; only the note on Italy's empty 2020 cell, filled in.
+    EXPECT_EQ(remembered.err,
+              "brivano_export: Hinweis: 1 fehlender Wert interpoliert, längste Lücke 1 Zeitpunkt (Italien). "
+              "„Fehlende Zeitwerte interpolieren“ abschalten?\n");
     // The same file as without the remembered settings: both are the workbench's export.
     EXPECT_EQ(read_file(home / "aus" / "zeilen_zeilen.csv_Kategorie_by_Jahr.csv"), body);
 

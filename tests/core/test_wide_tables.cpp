@@ -4,6 +4,7 @@
 
 #include "core/brivano_csv.h"
 #include "core/detection.h"
+#include "core/readers/csv_reader.h"
 #include "core/readers/load_source.h"
 #include "core/readers/reader_test_util.h"
 #include "core/snapshots.h"
@@ -432,5 +433,32 @@ TEST(WideTables, BrivanoCsvRoundTripGivesTheSameSnapshots) {
         if (!c.sparse) {
             EXPECT_EQ(values_of(read_back), values_of(original));
         }
+    }
+}
+
+// The signs statistics offices write for missing values are no values, in long and in wide tables.
+TEST(MissingValueSigns, NoValueInLongAndWideTables) {
+    for (const char* sign : {".", "..", "...", ":", "x", "/", "…", ": c"}) {
+        SCOPED_TRACE(sign);
+        const std::string s = sign;
+        Table long_rows = delimited_rows_from_bytes("Jahr;Land;Wert\n2019;AT;1\n2020;AT;" + s +
+                                                    "\n2021;AT;3\n2019;DE;4\n2020;DE;5\n"
+                                                    "2021;DE;6\n2019;FR;7\n2020;FR;8\n2021;FR;9\n");
+        SnapshotData from_long = build_snapshot_data(long_rows, "Jahr", "Land", "Wert", false, Aggregation::None);
+        EXPECT_EQ(values_of(from_long)["2020"], (std::map<std::string, double>{{"DE", 5}, {"FR", 8}}));
+
+        DataSource wide;
+        wide.path = "breit.csv";
+        wide.dataset = "breit.csv";
+        wide.rows = std::make_shared<const Table>(
+            delimited_rows_from_bytes("Land;2019;2020;2021\nAT;1;" + s + ";3\nDE;4;5;6\nFR;7;8;9\nIT;10;11;12\n"));
+        DataSourcePtr source = shared(std::move(wide));
+        std::vector<FieldSuggestion> found = inspect_source(*source);
+        ASSERT_FALSE(found.empty());
+        ASSERT_EQ(found.front().wide.shape, WideShape::PeriodsInColumns) << found.front().reason;
+        DataSourcePtr long_source = source_for_suggestion(source, found.front());
+        SnapshotData from_wide = snapshots_of(*long_source, found.front());
+        EXPECT_EQ(values_of(from_wide)["2020"], (std::map<std::string, double>{{"DE", 5}, {"FR", 8}, {"IT", 11}}));
+        EXPECT_EQ(values_of(from_wide)["2021"].size(), 4u);
     }
 }

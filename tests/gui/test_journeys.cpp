@@ -569,6 +569,53 @@ TEST(Journey, RememberedSelectionFollowsAMovedFile) {
     EXPECT_EQ(bar_labels(bench).size(), 4u);
 }
 
+// Deaths per disaster type with the total as a category and an epidemic known only in the first
+// and the last year: the total goes as the sum of the others, the gap is filled and said, and
+// "Summen/Aggregate automatisch ausblenden" brings the total back.
+TEST(Journey, SumsAndFilledGapsAreSaidInTheStatusLine) {
+    WorkbenchBench bench;
+    const fs::path file = bench.dir / "katastrophen.csv";
+    {
+        std::ofstream out(file);
+        out << "Entity,Year,Deaths\n";
+        for (int year = 1990; year < 2010; ++year) {
+            const int drought = 10 + year % 7, flood = 50 + year % 5, storm = 30 + year % 3;
+            int total = drought + flood + storm;
+            out << "Drought," << year << ',' << drought << "\nFlood," << year << ',' << flood << "\nStorm," << year
+                << ',' << storm << '\n';
+            if (year == 1990 || year == 2009) {
+                total += 1000;
+                out << "Epidemic," << year << ",1000\n";
+            }
+            out << "All natural disasters," << year << ',' << total << '\n';
+        }
+    }
+    ASSERT_TRUE(bench.load(file));
+    ASSERT_EQ(bench.model().get(keys::category_field), "Entity");
+    const auto& data = bench.preview().preview_data();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->categories(), (std::vector<std::string>{"Drought", "Epidemic", "Flood", "Storm"}));
+    EXPECT_EQ(data->value("1995", "Epidemic"), 1000.0);
+    const QString status = bench.app->status().status_var.get();
+    EXPECT_TRUE(status.contains(
+        QStringLiteral("„All natural disasters“ ist die Summe der übrigen Kategorien und wird ausgeschlossen.")))
+        << status.toStdString();
+    EXPECT_TRUE(
+        status.contains(QStringLiteral("Hinweis: 18 fehlende Werte interpoliert, längste Lücke 18 Zeitpunkte "
+                                       "(Epidemic). „Fehlende Zeitwerte interpolieren“ abschalten?")))
+        << status.toStdString();
+
+    QAction* hide = bench.window->command(Command::HideAggregates);
+    ASSERT_TRUE(hide->isChecked());
+    QSignalSpy shown(&bench.preview(), &PreviewController::preview_shown);
+    hide->trigger();
+    ASSERT_TRUE(WorkbenchBench::wait_for_complete_preview(shown));
+    const auto& all = bench.preview().preview_data();
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->categories().front(), "All natural disasters");
+    EXPECT_FALSE(bench.app->status().status_var.get().contains(QStringLiteral("Summe der übrigen")));
+}
+
 // Every section opens at 820×640, also when a long path stands in its texts.
 TEST(Journey, SettingsWindowKeepsItsSizeWithLongPaths) {
     WorkbenchBench bench;

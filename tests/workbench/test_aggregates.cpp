@@ -39,6 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
         AggregateCase{"OWID_WRL", true}, AggregateCase{"x OWID_WRL", false},
         // case folding is the full one: "GESAMTSTRASSE" and "Straße" fold alike
         AggregateCase{"GESAMTSTRASSE", true}, AggregateCase{"Deutschland", false}, AggregateCase{"", false},
-        AggregateCase{"   ", false}));
+        AggregateCase{"   ", false},
+        // the portals' codes of the European Union and the euro area, not countries or other codes
+        AggregateCase{"EU27_2020", true}, AggregateCase{"EU28", true}, AggregateCase{"EA20", true},
+        AggregateCase{"ea19", true}, AggregateCase{"EU", false}, AggregateCase{"EA", false}, AggregateCase{"EE", false},
+        AggregateCase{"EUR", false}, AggregateCase{"EU27X", false}, AggregateCase{"ES", false}));
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The preview's data pipeline: request and cache key, the cache, the quick and the full build,
 // the display factor read without copying rows, and stopping a superseded request.
+#include "core/brivano_csv.h"
 #include "core/error.h"
 #include "core/snapshots.h"
 #include "support/table_builder.h"
@@ -287,4 +288,30 @@ TEST(BuildPreviewData, ALimitedSpreadingIsReportedWithTheResult) {
     ASSERT_EQ(delivered.partial.size(), 1u);
     EXPECT_EQ(delivered.partial[0].spread_message, full.spread_message);
     EXPECT_EQ(cache.find(request->key)->spread_message, full.spread_message);
+}
+
+// The signs statistics offices write for missing values give no value: between two known values
+// the interpolation fills the period, at the first period the export writes 0.
+TEST(MissingValueSigns, FilledBetweenKnownValuesAndZeroAtTheEdge) {
+    for (const char* sign : {".", "..", "...", ":", "x", "/", "…", ": c"}) {
+        SCOPED_TRACE(sign);
+        auto table = make_table({"Jahr", "Land", "Wert"}, {{"2019", "AT", sign},
+                                                           {"2020", "AT", "2"},
+                                                           {"2021", "AT", sign},
+                                                           {"2022", "AT", "4"},
+                                                           {"2019", "DE", "5"},
+                                                           {"2020", "DE", "6"},
+                                                           {"2021", "DE", "7"},
+                                                           {"2022", "DE", "8"}});
+        PreviewSwitches switches;
+        switches.interpolate = true;
+        PreviewBuild build = build_full_preview(*table, "Jahr", "Land", "Wert", switches, 1.0);
+        ASSERT_EQ(build.data->periods(), (std::vector<std::string>{"2019", "2020", "2021", "2022"}));
+        EXPECT_FALSE(build.data->snapshot(0).contains(*build.data->category_index("AT")));
+        EXPECT_EQ(build.data->value("2021", "AT"), 3.0);
+        EXPECT_EQ(build.interpolation.filled, 1u);
+        const std::vector<std::string> headers = build.data->periods();
+        EXPECT_EQ(brivano::core::brivano_csv_text(*build.data, headers),
+                  "\xEF\xBB\xBFname,2019,2020,2021,2022\r\nAT,0,2,3,4\r\nDE,5,6,7,8\r\n");
+    }
 }

@@ -143,6 +143,84 @@ TEST(Interpolation, MonthsAndQuartersAreMeasuredInDays) {
     EXPECT_DOUBLE_EQ(interpolate_snapshot_data(years)->value("2001", "A"), 1.0);
 }
 
+// The note counts every filled value and names the longest run of filled periods.
+TEST(Interpolation, NoteSaysHowManyAndTheLongestGap) {
+    auto data = data_of({"2000", "2001", "2002", "2003", "2004", "2005"}, {"Drought", "Epidemic", "Flood"},
+                        {{"2000", "Epidemic", 10},
+                         {"2004", "Epidemic", 50},  // 2001..2003: three filled
+                         {"2000", "Flood", 1},
+                         {"2002", "Flood", 3},  // 2001: one filled
+                         {"2004", "Flood", 5},  // 2003: one filled
+                         {"2005", "Drought", 7}});
+    InterpolationNote note;
+    SharedSnapshots filled = interpolate_snapshot_data(data, &note);
+    EXPECT_EQ(note.filled, 5u);
+    EXPECT_EQ(note.longest_gap, 3u);
+    EXPECT_EQ(note.category, "Epidemic");
+    EXPECT_DOUBLE_EQ(filled->value("2002", "Epidemic"), 30.0);
+    EXPECT_EQ(interpolation_notice(note),
+              "Hinweis: 5 fehlende Werte interpoliert, längste Lücke 3 Zeitpunkte (Epidemic). „Fehlende Zeitwerte "
+              "interpolieren“ abschalten?");
+    EXPECT_EQ(interpolation_notice({1, 1, "Flood"}),
+              "Hinweis: 1 fehlender Wert interpoliert, längste Lücke 1 Zeitpunkt (Flood). „Fehlende Zeitwerte "
+              "interpolieren“ abschalten?");
+    // Nothing filled, nothing said; a note handed in is reset.
+    InterpolationNote none{9, 9, "x"};
+    interpolate_snapshot_data(data_of({"1", "2", "3"}, {"A"}, {{"1", "A", 1}, {"2", "A", 2}}), &none);
+    EXPECT_EQ(none.filled, 0u);
+    EXPECT_EQ(interpolation_notice(none), "");
+}
+
+// A total found by its arithmetic: equal to the others' sum within 0.5 % in at least 90 % of the
+// periods where at least three others have values.
+TEST(SumCategories, TotalsFoundByTheirArithmetic) {
+    // Ten periods; "All" is the sum of Drought, Flood and Storm in nine (one off by 10 %), the
+    // rate is an average that equals no sum.
+    std::vector<std::string> periods;
+    std::vector<std::tuple<std::string, std::string, double>> entries;
+    for (int year = 2000; year < 2010; ++year) {
+        const std::string p = std::to_string(year);
+        periods.push_back(p);
+        const double drought = 10 + year % 7, flood = 20 + year % 5, storm = 5 + year % 3;
+        entries.push_back({p, "Drought", drought});
+        entries.push_back({p, "Flood", flood});
+        entries.push_back({p, "Storm", storm});
+        const double sum = drought + flood + storm;
+        entries.push_back({p, "All", year == 2003 ? sum * 1.1 : sum * 1.004});
+        entries.push_back({p, "Rate", sum / 4});
+    }
+    auto data = data_of(periods, {"All", "Drought", "Flood", "Rate", "Storm"}, entries);
+    EXPECT_EQ(sum_categories(*data), (std::vector<uint32_t>{}));  // with the rate, "All" is no sum
+    auto without_rate = without_categories(data, std::vector<uint32_t>{3});
+    ASSERT_EQ(without_rate->categories(), (std::vector<std::string>{"All", "Drought", "Flood", "Storm"}));
+    EXPECT_EQ(sum_categories(*without_rate), (std::vector<uint32_t>{0}));
+    auto reduced = without_categories(without_rate, sum_categories(*without_rate));
+    EXPECT_EQ(reduced->categories(), (std::vector<std::string>{"Drought", "Flood", "Storm"}));
+    EXPECT_EQ(reduced->value("2004", "Flood"), 24.0);
+    EXPECT_EQ(reduced->snapshot(4).size(), 3u);
+
+    // Two periods off in ten: below 90 %.
+    std::vector<std::tuple<std::string, std::string, double>> twice = entries;
+    for (auto& [p, c, v] : twice)
+        if (c == "All" && p == "2007") v *= 2;
+    auto off = without_categories(data_of(periods, {"All", "Drought", "Flood", "Rate", "Storm"}, twice),
+                                  std::vector<uint32_t>{3});
+    EXPECT_TRUE(sum_categories(*off).empty());
+
+    // Only two others: nothing to prove.
+    auto small =
+        data_of({"1", "2"}, {"A", "B", "Summe"},
+                {{"1", "A", 1}, {"1", "B", 2}, {"1", "Summe", 3}, {"2", "A", 2}, {"2", "B", 2}, {"2", "Summe", 4}});
+    EXPECT_TRUE(sum_categories(*small).empty());
+    // Zeros everywhere prove nothing either.
+    auto zeros = data_of({"1"}, {"A", "B", "C", "D"}, {{"1", "A", 0}, {"1", "B", 0}, {"1", "C", 0}, {"1", "D", 0}});
+    EXPECT_TRUE(sum_categories(*zeros).empty());
+
+    EXPECT_EQ(sum_categories_notice(std::vector<std::string>{"All natural disasters"}),
+              "„All natural disasters“ ist die Summe der übrigen Kategorien und wird ausgeschlossen.");
+    EXPECT_EQ(sum_categories_notice(std::vector<std::string>{}), "");
+}
+
 TEST(Interpolation, NothingToDo) {
     auto two = data_of({"2000", "2005"}, {"A"}, {{"2000", "A", 1}});
     EXPECT_EQ(interpolate_snapshot_data(two).get(), two.get());

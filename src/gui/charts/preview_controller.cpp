@@ -352,8 +352,10 @@ void PreviewController::show_preview(const wb::PreviewResult& result,
     QString done = done_status_.isEmpty() ? QString::fromUtf8(texts::PREVIEW_READY) : done_status_;
     if (const auto& pictures = pictures_.pictures(); pictures && !pictures_.folder().empty())
         done += QLatin1Char(' ') + bar_picture_status(*pictures, shown_labels_);
-    // Rows that "Einzelwerte" dropped are said, not kept silent.
-    if (const std::string notice = wb::overwritten_rows_notice(result.overwritten_rows); !notice.empty())
+    // Rows that "Einzelwerte" dropped, sums left out and values filled in are said, not kept silent.
+    if (const std::string notice =
+            wb::data_notices(result.overwritten_rows, result.sum_categories, result.interpolation);
+        !notice.empty())
         done += QLatin1Char(' ') + qs(notice);
     status_.finish_progress(done);
     done_status_.clear();

@@ -70,6 +70,11 @@ Json brivano_metadata(const DataSource& source, std::string_view time_field, std
     meta["accumulate"] = accumulate;
     meta["aggregation"] = std::string(aggregation);
     for (const auto& [key, value] : extra.items()) meta[key] = value;
+    if (!source.fixed_parts.empty()) {
+        Json fixed = Json::object();
+        for (const auto& [name, value] : source.fixed_parts) fixed[name] = value;
+        meta["fixed_parts"] = std::move(fixed);
+    }
     meta["rows_written"] = rows_written;
     meta["period_count"] = period_count;
     return meta;

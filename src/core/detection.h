@@ -22,6 +22,12 @@ struct WideReading {
     WideShape shape = WideShape::None;
     uint32_t key_column = 0;
     std::vector<uint32_t> data_columns;
+    // Key cells of comma-joined codes ("PC_ACT,T,Y15-74,AT", under a header such as
+    // "unit,sex,age,geo\time"): `key_parts` codes, of which `first_part` to `last_part` vary between
+    // rows and name the category. 0 parts: the whole cell is the label.
+    uint32_t key_parts = 0;
+    uint32_t first_part = 0;
+    uint32_t last_part = 0;
     bool operator==(const WideReading&) const = default;
 };
 

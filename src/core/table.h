@@ -170,6 +170,9 @@ struct DataSource {
     std::string path;     // the file as it was opened
     std::string dataset;  // table/view name for SQLite, file name with extension otherwise
     std::shared_ptr<const Table> rows;
+    // What every row of a wide table's coded key has in common ("unit" → "PC_ACT"), named once
+    // here instead of in every label; empty for other sources.
+    std::vector<std::pair<std::string, std::string>> fixed_parts;
 
     const std::vector<std::string>& fields() const;
     size_t row_count() const { return rows ? rows->row_count() : 0; }

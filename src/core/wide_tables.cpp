@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace brivano::core {
@@ -76,6 +77,67 @@ bool is_label_column(const Table& table, const ColumnProfile& p, std::span<const
     return named * 4 >= p.labels * 3;
 }
 
+// The comma-separated parts of a text.
+std::vector<std::string_view> comma_parts(std::string_view text) {
+    std::vector<std::string_view> parts;
+    for (size_t start = 0;;) {
+        const size_t comma = text.find(',', start);
+        parts.push_back(text.substr(start, comma == text.npos ? text.npos : comma - start));
+        if (comma == text.npos) return parts;
+        start = comma + 1;
+    }
+}
+
+// The statistics portals' key column: its header names the codes before a backslash
+// ("unit,sex,age,geo\time") and every key cell holds as many comma-joined codes. Sets the parts of
+// the reading (the codes that vary between rows, or the last one when none does) and gives the
+// names of the codes; nothing for any other column.
+std::optional<std::vector<std::string_view>> coded_key(const Table& table, WideReading& reading) {
+    const std::string& header = table.fields()[reading.key_column];
+    const size_t backslash = header.find('\\');
+    if (backslash == std::string::npos || header.find(',') > backslash) return std::nullopt;
+    std::vector<std::string_view> names = comma_parts(std::string_view(header).substr(0, backslash));
+    std::vector<std::string_view> first;
+    std::vector<bool> varies(names.size(), false);
+    for (size_t r = 0; r < table.row_count(); ++r) {
+        const Cell& key = table.cell(r, reading.key_column);
+        if (!has_content(key)) continue;
+        if (!key.is_text()) return std::nullopt;
+        std::vector<std::string_view> parts = comma_parts(key.text());
+        if (parts.size() != names.size()) return std::nullopt;
+        if (first.empty()) {
+            first = parts;
+            continue;
+        }
+        for (size_t i = 0; i < parts.size(); ++i) varies[i] = varies[i] || parts[i] != first[i];
+    }
+    if (first.empty()) return std::nullopt;
+    reading.key_parts = static_cast<uint32_t>(names.size());
+    reading.first_part = reading.last_part = reading.key_parts - 1;
+    const auto begin = std::find(varies.begin(), varies.end(), true);
+    if (begin != varies.end()) {
+        reading.first_part = static_cast<uint32_t>(begin - varies.begin());
+        reading.last_part = static_cast<uint32_t>(varies.rend() - std::find(varies.rbegin(), varies.rend(), true) - 1);
+    }
+    return names;
+}
+
+// The label of a key cell: the cell itself, or the varying codes of a coded key (a part of the
+// cell's own text, so nothing is copied).
+Cell key_label(const Cell& key, const WideReading& reading) {
+    if (reading.key_parts == 0 || !key.is_text()) return key;
+    const std::string_view text = key.text();
+    size_t begin = 0;
+    for (uint32_t i = 0; i < reading.first_part; ++i) begin = text.find(',', begin) + 1;
+    size_t end = begin;
+    for (uint32_t i = reading.first_part; i <= reading.last_part; ++i) {
+        end = text.find(',', end);
+        if (end == text.npos || i == reading.last_part) break;
+        ++end;
+    }
+    return Cell::from_text(text.substr(begin, end == text.npos ? text.npos : end - begin));
+}
+
 // Calls emit(time, category, value) for each long row of the reading, in row then column order,
 // until it returns false. `headers` are the data columns' header texts.
 template <class Emit>
@@ -83,8 +145,9 @@ void walk_long_rows(const Table& table, const WideReading& reading, std::span<co
                     Emit&& emit) {
     const size_t rows = table.row_count();
     for (size_t r = 0; r < rows; ++r) {
-        const Cell& key = table.cell(r, reading.key_column);
-        if (!has_content(key)) continue;
+        const Cell& whole_key = table.cell(r, reading.key_column);
+        if (!has_content(whole_key)) continue;
+        const Cell key = key_label(whole_key, reading);
         for (size_t j = 0; j < reading.data_columns.size(); ++j) {
             const Cell& cell = table.cell(r, reading.data_columns[j]);
             if (!has_content(cell)) continue;
@@ -165,10 +228,15 @@ std::vector<FieldSuggestion> _wide_suggestions(const Table& table, std::span<con
                 !is_label_column(table, label, sample))
                 continue;
             if (++tried > WIDE_READINGS_PER_SHAPE) break;
-            const std::string& name = fields[label.column];
-            add(scored_reading(
-                table, WideReading{WideShape::PeriodsInColumns, static_cast<uint32_t>(label.column), period_columns},
-                "", name, free_name(WIDE_PERIOD_FIELD, name), name, free_name(WIDE_VALUE_FIELD, name)));
+            WideReading reading{WideShape::PeriodsInColumns, static_cast<uint32_t>(label.column), period_columns};
+            std::string name = fields[label.column];
+            if (auto names = coded_key(table, reading)) {
+                name.clear();
+                for (uint32_t i = reading.first_part; i <= reading.last_part; ++i)
+                    name += (name.empty() ? "" : ",") + std::string((*names)[i]);
+            }
+            add(scored_reading(table, std::move(reading), "", name, free_name(WIDE_PERIOD_FIELD, name), name,
+                               free_name(WIDE_VALUE_FIELD, name)));
         }
     }
     std::stable_sort(found.begin(), found.end(),
@@ -232,6 +300,20 @@ DataSourcePtr source_for_suggestion(const DataSourcePtr& source, const FieldSugg
     derived->kind = source->kind;
     derived->path = source->path;
     derived->dataset = source->dataset;
+    if (reading.key_parts > 0) {
+        // The codes every row shares: those before and after the varying ones.
+        const std::string& header = wide->fields()[reading.key_column];
+        const std::vector<std::string_view> names = comma_parts(std::string_view(header).substr(0, header.find('\\')));
+        for (size_t r = 0; r < wide->row_count(); ++r) {
+            const Cell& key = wide->cell(r, reading.key_column);
+            if (!has_content(key) || !key.is_text()) continue;
+            const std::vector<std::string_view> parts = comma_parts(key.text());
+            for (uint32_t i = 0; i < parts.size() && i < names.size(); ++i)
+                if (i < reading.first_part || i > reading.last_part)
+                    derived->fixed_parts.emplace_back(std::string(names[i]), std::string(parts[i]));
+            break;
+        }
+    }
     // The long cells point into the wide table's text: the long table holds the wide one.
     derived->rows = std::shared_ptr<const Table>(table.release(), [wide](const Table* t) { delete t; });
     return derived;

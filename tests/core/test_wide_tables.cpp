@@ -462,3 +462,62 @@ TEST(MissingValueSigns, NoValueInLongAndWideTables) {
         EXPECT_EQ(values_of(from_wide)["2021"].size(), 4u);
     }
 }
+
+// The European statistics portal's wide TSV: a key of comma-joined codes under "unit,sex,age,geo\time",
+// values with flags ("3.0 p"), ":" and ": c" for missing or confidential values.
+TEST(WideTables, PortalTsvWithCodedKeys) {
+    struct Case {
+        std::string name;
+        std::string text;
+        std::string category_field;
+        std::vector<std::string> periods;
+        Values values;
+        std::vector<std::pair<std::string, std::string>> fixed;
+    } cases[] = {
+        {"country codes vary",
+         "unit,sex,age,geo\\time\t2021 \t2020 \t2019 \n"
+         "PC_ACT,T,Y15-74,AT\t3.0 p\t:\t4.5 \n"
+         "PC_ACT,T,Y15-74,BE\t: c\t5.8 \t5.4 \n"
+         "PC_ACT,T,Y15-74,DE\t3.6 \t3.9 \t3.2 \n"
+         "PC_ACT,T,Y15-74,EU27_2020\t7.0 \t7.2 \t6.7 \n",
+         "geo",
+         {"2019", "2020", "2021"},
+         {{"2019", {{"AT", 4.5}, {"BE", 5.4}, {"DE", 3.2}, {"EU27_2020", 6.7}}},
+          {"2020", {{"BE", 5.8}, {"DE", 3.9}, {"EU27_2020", 7.2}}},
+          {"2021", {{"AT", 3.0}, {"DE", 3.6}, {"EU27_2020", 7.0}}}},
+         {{"unit", "PC_ACT"}, {"sex", "T"}, {"age", "Y15-74"}}},
+        {"months, and sex and country vary",
+         "unit,s_adj,sex,geo\\time\t2021M02 \t2021M01 \n"
+         "PC_ACT,SA,F,AT\t5.1 \t5.0 \n"
+         "PC_ACT,SA,M,AT\t6.1 \t6.0 \n"
+         "PC_ACT,SA,F,DE\t3.1 \t3.0 \n"
+         "PC_ACT,SA,M,DE\t4.1 \t4.0 \n",
+         "sex,geo",
+         {"2021-01", "2021-02"},
+         {{"2021-01", {{"F,AT", 5.0}, {"M,AT", 6.0}, {"F,DE", 3.0}, {"M,DE", 4.0}}},
+          {"2021-02", {{"F,AT", 5.1}, {"M,AT", 6.1}, {"F,DE", 3.1}, {"M,DE", 4.1}}}},
+         {{"unit", "PC_ACT"}, {"s_adj", "SA"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataSource wide;
+        wide.path = "portal.tsv";
+        wide.dataset = "portal.tsv";
+        wide.rows = std::make_shared<const Table>(delimited_rows_from_bytes(c.text));
+        DataSourcePtr source = shared(std::move(wide));
+        std::vector<FieldSuggestion> found = inspect_source(*source);
+        ASSERT_FALSE(found.empty());
+        const FieldSuggestion& s = found.front();
+        ASSERT_EQ(s.wide.shape, WideShape::PeriodsInColumns) << s.reason;
+        EXPECT_EQ(s.category_field, c.category_field);
+        DataSourcePtr long_source = source_for_suggestion(source, s);
+        EXPECT_EQ(long_source->fixed_parts, c.fixed);
+        SnapshotData data = snapshots_of(*long_source, s);
+        EXPECT_EQ(data.periods(), c.periods);
+        EXPECT_EQ(values_of(data), c.values);
+        // The metadata names what every row shares once.
+        const Json meta = brivano_metadata(*long_source, s.time_field, s.category_field, s.value_field, false, "none",
+                                           1, 1);
+        for (const auto& [name, value] : c.fixed) EXPECT_EQ(meta["fixed_parts"][name], value) << name;
+    }
+}

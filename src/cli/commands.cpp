@@ -108,7 +108,14 @@ core::DataSource load(const CliOptions& options, std::ostream& err, ProgressPrin
     std::optional<std::string> dataset = options.dataset;
     // A folder is refused by the load whatever its name says.
     if (!fs::is_directory(options.file, ec)) dataset = checked_dataset(options, err);
-    return core::load_source({options.file, dataset, std::nullopt, progress_of(progress), {}});
+    core::DataSource source = core::load_source({options.file, dataset, std::nullopt, progress_of(progress), {}});
+    // Title lines and notes around the table are not read; the user learns how many.
+    const core::SkippedLines skipped = source.rows ? source.rows->skipped_lines() : core::SkippedLines{};
+    if (const std::string notice = core::skipped_lines_notice(skipped.above, skipped.below); !notice.empty()) {
+        progress.finish();
+        err << "brivano_export: Hinweis: " << notice << "\n";
+    }
+    return source;
 }
 
 void print_json(std::ostream& out, const Json& value) { out << core::dump_json(value) << "\n"; }

@@ -81,4 +81,13 @@ std::string sqlite_too_many_rows_message(const std::string& dataset, int64_t row
            " Zeilen; mehr liest das Programm nicht.";
 }
 
+std::string skipped_lines_notice(int64_t above, int64_t below) {
+    auto lines = [](int64_t n) { return std::to_string(n) + (n == 1 ? " Zeile" : " Zeilen"); };
+    if (above > 0 && below > 0)
+        return lines(above) + " über der Tabelle und " + std::to_string(below) + " darunter übersprungen.";
+    if (above > 0) return lines(above) + " über der Tabelle übersprungen.";
+    if (below > 0) return lines(below) + " unter der Tabelle übersprungen.";
+    return {};
+}
+
 }  // namespace brivano::core

@@ -39,6 +39,11 @@ inline constexpr const char* UNEXPECTED_FAILURE_MESSAGE = "Unerwarteter interner
 // nicht." with the rows written with dots between thousands.
 std::string sqlite_too_many_rows_message(const std::string& dataset, int64_t rows);
 
+// What a load left out around a delimited table: "5 Zeilen über der Tabelle und 3 darunter
+// übersprungen.", "1 Zeile über der Tabelle übersprungen.", "3 Zeilen unter der Tabelle
+// übersprungen."; empty when nothing was left out.
+std::string skipped_lines_notice(int64_t above, int64_t below);
+
 // "{path} ist eine Pipe (FIFO), keine Datei." and the like for whatever a path names that is no
 // regular file (a folder, a device, a socket).
 std::string not_a_file_message(const std::string& path, std::filesystem::file_type type);

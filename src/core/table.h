@@ -105,6 +105,14 @@ private:
     size_t index_;
 };
 
+// Lines of a delimited text that lie outside its table and were not read as rows: title lines
+// above it, notes below it (counted as records: a quoted field over several lines is one).
+struct SkippedLines {
+    int64_t above = 0;
+    int64_t below = 0;
+    bool operator==(const SkippedLines&) const = default;
+};
+
 // The rows of a loaded table: field names once, cells row-major, text in an arena owned here.
 // Not copyable, because cells point into the arena; share it through std::shared_ptr<const Table>.
 class Table {
@@ -118,6 +126,7 @@ public:
 
     const std::vector<std::string>& fields() const { return fields_; }
     size_t width() const { return fields_.size(); }
+    const SkippedLines& skipped_lines() const { return skipped_lines_; }
     size_t row_count() const { return width() == 0 ? 0 : cells_.size() / width(); }
     bool empty() const { return row_count() == 0; }
     std::optional<size_t> field_index(std::string_view name) const;
@@ -143,11 +152,13 @@ public:
     std::string_view adopt(std::string buffer);
     std::string_view adopt(std::unique_ptr<char[]> buffer, size_t size);
     void shrink_to_fit() { cells_.shrink_to_fit(); }
+    void set_skipped_lines(SkippedLines skipped) { skipped_lines_ = skipped; }
 
     static const Cell& null_cell();
 
 private:
     std::vector<std::string> fields_;
+    SkippedLines skipped_lines_;
     std::vector<Cell, UninitializedAllocator<Cell>> cells_;
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::vector<std::unique_ptr<std::string>> adopted_;

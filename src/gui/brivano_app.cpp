@@ -127,6 +127,7 @@ void BrivanoApp::create_controllers(std::filesystem::path settings_path) {
     connect(sources_, &SourceController::clear_charts_requested, preview_, &PreviewController::clear_charts);
     connect(sources_, &SourceController::preview_cache_clear_requested, preview_, &PreviewController::source_changed);
     connect(sources_, &SourceController::refresh_requested, preview_, &PreviewController::refresh_charts);
+    connect(sources_, &SourceController::preview_note_requested, preview_, &PreviewController::add_status_note);
     connect(filters_, &FilterController::refresh_requested, preview_, &PreviewController::refresh_charts);
     auto source = [sources = sources_]() -> const core::DataSource* { return sources->source().get(); };
     music_ = new MusicController(*settings_, status_, *messages_, source, &window, this);

@@ -473,6 +473,26 @@ TEST(BrivanoExport, CsvReadsWideTables) {
     EXPECT_NE(wrong.err.find("Feld nicht gefunden: Land"), std::string::npos) << wrong.err;
 }
 
+TEST(BrivanoExport, LinesAroundTheTableAreSaidOnStandardError) {
+    TempDir home, out;
+    // Five title lines above the table, three notes below it, as statistics offices publish.
+    const std::string file = (fs::path(BRIVANO_TEST_DATA) / "readers" / "genesis_kreise.csv").string();
+    const std::string notice = "brivano_export: Hinweis: 5 Zeilen über der Tabelle und 3 darunter übersprungen.\n";
+
+    ProcessResult inspect = run_export({"inspect", file}, home.path());
+    ASSERT_EQ(inspect.status, 0) << inspect.err;
+    EXPECT_EQ(inspect.err, notice);
+    std::vector<std::string> lines = lines_of(inspect.out);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[2], "Felder: Jahr, Kreis, Einwohner je km²");
+    EXPECT_EQ(lines[3], "Zeilen: 9");
+    EXPECT_EQ(lines[4].rfind("Zeit: Jahr, Kategorie: Kreis, Wert: Einwohner je km²", 0), 0u) << lines[4];
+
+    ProcessResult csv = run_export({"csv", "--out", out.path().string(), file}, home.path());
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.err, notice);
+}
+
 TEST(BrivanoExport, FailuresAndUsageErrors) {
     TempDir home;
     write_file(home / "alt.xls", "x");

@@ -42,13 +42,17 @@ void halves_match_one_go(const std::string& bytes) {
     Table in_halves, in_one_go;
     std::string_view text = in_halves.adopt(bytes);
     std::string_view same_text = in_one_go.adopt(bytes);
-    Dialect dialect;
+    DelimitedShape shape;
     try {
-        dialect = sniff_dialect(text);
+        shape = sniff_table(text);
     } catch (const Error&) {
         return;
     }
-    size_t line_end = text.find('\n', split);
+    // Both read the table without the lines above it; the end below is found by each its own way.
+    text = text.substr(shape.start);
+    same_text = same_text.substr(shape.start);
+    if (split <= shape.start) return;
+    size_t line_end = text.find('\n', split - shape.start);
     if (line_end == std::string_view::npos) return;
     size_t at = line_end + 1;
     int64_t lines = count_text_lines(text);
@@ -56,10 +60,12 @@ void halves_match_one_go(const std::string& bytes) {
     int64_t total = std::max<int64_t>(0, lines - 1);
     brivano::core::ReadRequest request;
     brivano::core::MemoryBudget halves_budget(size_t{256} << 20), one_go_budget(size_t{256} << 20);
-    if (!build_rows_in_halves(in_halves, text, dialect, at, lines_to_split, lines, request, halves_budget, total))
-        return;
-    build_rows(in_one_go, same_text, dialect, request, one_go_budget, total, static_cast<size_t>(total));
-    if (!same(in_halves, in_one_go)) std::abort();
+    std::optional<int64_t> cut_in_halves = build_rows_in_halves(in_halves, text, shape.dialect, at, lines_to_split,
+                                                                lines, request, halves_budget, total, shape.full_width);
+    if (!cut_in_halves) return;
+    int64_t cut_in_one_go = build_rows(in_one_go, same_text, shape.dialect, request, one_go_budget, total,
+                                       static_cast<size_t>(total), shape.full_width);
+    if (*cut_in_halves != cut_in_one_go || !same(in_halves, in_one_go)) std::abort();
 }
 
 // A budget only refuses: under a small one the text reads as without it, or fails as too large;

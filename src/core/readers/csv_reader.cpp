@@ -222,7 +222,17 @@ Table rows_from_checked(Table table, std::string_view all, TextCheck check, cons
     std::string_view text = all.substr(skip);
     bool open_last_line = !text.empty() && text.back() != '\n' && text.back() != '\r';
     int64_t lines = check.line_ends + (open_last_line ? 1 : 0);
-    Dialect dialect = sniff_dialect(text);
+    const DelimitedShape shape = sniff_table(text);
+    const Dialect& dialect = shape.dialect;
+    if (shape.start > 0) {
+        // The title lines above the table are not read: the text begins at its header.
+        const int64_t ends_above = count_line_ends(text.substr(0, shape.start));
+        lines -= ends_above;
+        check.split_ends -= ends_above;
+        skip += shape.start;
+        text = all.substr(skip);
+    }
+    SkippedLines skipped{shape.lines_above, 0};
 
     int64_t total = std::max<int64_t>(0, lines - 1);
     if (limit) total = std::min(total, *limit);
@@ -238,13 +248,18 @@ Table rows_from_checked(Table table, std::string_view all, TextCheck check, cons
             size_t split = line_end + 1;
             int64_t lines_to_split = check.split_ends + count_line_ends(text.substr(middle, split - middle)) -
                                      (text[middle - 1] == '\r' && text[middle] == '\n' ? 1 : 0);
-            if (build_rows_in_halves(table, text, dialect, split, lines_to_split, lines, bounded, budget, total))
+            if (std::optional<int64_t> below = build_rows_in_halves(table, text, dialect, split, lines_to_split, lines,
+                                                                    bounded, budget, total, shape.full_width)) {
+                skipped.below = *below;
+                table.set_skipped_lines(skipped);
                 return table;
+            }
         }
     }
     // Every row needs at least one character and a line end, and one text line at least.
     size_t row_bound = std::min<size_t>(static_cast<size_t>(total), (text.size() + 1) / 2);
-    build_rows(table, text, dialect, bounded, budget, total, row_bound);
+    skipped.below = build_rows(table, text, dialect, bounded, budget, total, row_bound, shape.full_width);
+    table.set_skipped_lines(skipped);
     return table;
 }
 

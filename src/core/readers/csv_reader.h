@@ -21,11 +21,13 @@ inline constexpr const char* CSV_HEADER_TOO_LONG =
 
 // Reads delimited text (CSV, TSV, TXT): UTF-8, leading byte-order marks skipped, ill-formed bytes
 // as U+FFFD; text with a UTF-16 byte-order mark (little or big endian, as spreadsheets export
-// "Unicode text") is decoded first. The dialect is detected on the start of the text; the first
-// record is the header (its cells unchanged are the field names), every further non-empty record
-// a row. Cells are text exactly as in the file; header fields beyond a short record have no value
-// (Null cells), cells beyond the header are dropped. Progress: "CSV/Text-Zeilen laden" after the
-// first row and after every 5000th, with the number of text lines less the header as total.
+// "Unicode text") is decoded first. The dialect and the table's place are detected on the start
+// of the text; title lines above the table and notes below it are left out and counted in the
+// table's skipped_lines() (see dialect.cpp). The table's first record is the header (its cells
+// unchanged are the field names), every further non-empty record a row. Cells are text exactly as
+// in the file; header fields beyond a short record have no value (Null cells), cells beyond the
+// header are dropped. Progress: "CSV/Text-Zeilen laden" after the first row and after every
+// 5000th, with the number of text lines from the header on, less the header, as total.
 // The file, the header and the rows are charged to the budget (Error(TooLarge) past it).
 Table _load_delimited_rows(const ReadRequest& request);
 Table _load_delimited_rows(const ReadRequest& request, MemoryBudget& budget);

@@ -37,6 +37,51 @@ Cell text_cell(std::string_view text) {
     return Cell::from_text(text);
 }
 
+// Finds where the table ends while its rows come: at the last row with at least `full` fields and
+// the rows with a delimiter (two fields or more) right after it; what follows (a rule line, the
+// signs, a copyright) are notes below the table. The second half of a text read on its own does
+// not know the rows before it, so it also counts its leading rows with a delimiter.
+class TableEnd {
+public:
+    // `after_full`: the rows follow a row that fills the table (the header does).
+    TableEnd(size_t full, bool after_full) : full_(full), open_(after_full) {}
+
+    void row(size_t fields) {
+        ++rows_;
+        const bool split = fields >= 2;
+        if (split && leading_open_)
+            ++leading_;
+        else
+            leading_open_ = false;
+        if (full_ > 0 && fields >= full_) {
+            seen_full_ = true;
+            open_ = true;
+            end_ = rows_;
+        } else if (split && open_) {
+            end_ = rows_;
+        } else {
+            open_ = false;
+        }
+    }
+    // The rows that belong to the table when these rows begin right after the header.
+    size_t kept() const { return full_ == 0 ? rows_ : end_; }
+    // The same for two halves read one after the other: this one, then `next`.
+    size_t kept_with(const TableEnd& next) const {
+        if (full_ == 0) return rows_ + next.rows_;
+        if (next.seen_full_) return rows_ + next.end_;
+        return open_ ? rows_ + next.leading_ : end_;
+    }
+
+private:
+    size_t full_;
+    bool open_;
+    bool seen_full_ = false;
+    bool leading_open_ = true;
+    size_t rows_ = 0;
+    size_t end_ = 0;
+    size_t leading_ = 0;
+};
+
 // The first record only: names that point into the text, or into `table` for transient ones.
 struct HeaderSink {
     Table& table;
@@ -142,7 +187,8 @@ struct ChargedStore {
 template <class Store>
 class RowWriter {
 public:
-    RowWriter(const HeaderLayout& layout, Cell* rows, size_t capacity, Store& store, const std::stop_token& stop)
+    RowWriter(const HeaderLayout& layout, Cell* rows, size_t capacity, Store& store, const std::stop_token& stop,
+              TableEnd end)
         : layout_(layout),
           width_(layout.width()),
           columns_(layout.columns()),
@@ -150,7 +196,8 @@ public:
           base_(rows),
           capacity_(capacity),
           store_(store),
-          stop_(stop) {}
+          stop_(stop),
+          end_(end) {}
 
     void begin_record() {
         column_ = 0;
@@ -175,12 +222,14 @@ public:
             layout_.place(line_, row_, Table::null_cell());
         else
             std::fill(row_ + std::min(column_, columns_), row_ + width_, Cell());
+        end_.row(column_);
         if (++rows_ % STOP_EVERY == 0 && stop_.stop_requested()) throw Cancelled();
         return true;
     }
 
     size_t rows() const { return rows_; }
     bool overflow() const { return overflow_; }
+    const TableEnd& table_end() const { return end_; }
 
 private:
     const HeaderLayout& layout_;
@@ -190,6 +239,7 @@ private:
     size_t capacity_;
     Store& store_;
     std::stop_token stop_;
+    TableEnd end_;
     Cell* row_ = nullptr;
     size_t column_ = 0;
     size_t rows_ = 0;
@@ -201,7 +251,8 @@ private:
 // written straight into the row (or, when header names repeat, through the header layout).
 class RowSink {
 public:
-    RowSink(Table& table, const ReadRequest& request, MemoryBudget& budget, int64_t total, size_t row_bound)
+    RowSink(Table& table, const ReadRequest& request, MemoryBudget& budget, int64_t total, size_t row_bound,
+            size_t full_width)
         : table_(table),
           request_(request),
           limit_(request.limit),
@@ -210,7 +261,8 @@ public:
           row_bound_(row_bound),
           header_{table, budget, {}, 0},
           room_(table, budget),
-          store_{table, budget} {}
+          store_{table, budget},
+          end_(full_width, true) {}
 
     void begin_record() {
         column_ = 0;
@@ -250,12 +302,14 @@ public:
             layout_.append(table_, line_, Table::null_cell());
             line_.clear();
         }
+        end_.row(column_);
         report_row(request_, ++rows_, total_);
         return !(limit_ && rows_ >= *limit_);
     }
 
     int64_t rows() const { return rows_; }
     size_t capacity() const { return room_.capacity(); }
+    const TableEnd& table_end() const { return end_; }
 
 private:
     Table& table_;
@@ -269,6 +323,7 @@ private:
     HeaderSink header_;
     RowRoom room_;
     ChargedStore store_;
+    TableEnd end_;
     HeaderLayout layout_;
     size_t columns_ = 0;
     size_t column_ = 0;
@@ -279,21 +334,27 @@ private:
 
 }  // namespace
 
-void build_rows(Table& table, std::string_view text, const Dialect& dialect, const ReadRequest& request,
-                MemoryBudget& budget, int64_t total, size_t row_bound) {
-    RowSink sink(table, request, budget, total, row_bound);
-    tokenize_csv(text, dialect, sink);
-    if (static_cast<size_t>(sink.rows()) * 5 < sink.capacity() * 4) table.shrink_to_fit();
+int64_t build_rows(Table& table, std::string_view text, const Dialect& dialect, const ReadRequest& request,
+                   MemoryBudget& budget, int64_t total, size_t row_bound, size_t full_width) {
+    RowSink sink(table, request, budget, total, row_bound, full_width);
+    TokenizeEnd end = tokenize_csv(text, dialect, sink);
+    // A limit that stopped the reading leaves the end of the table unknown.
+    const bool read_to_end = text.find_first_not_of("\r\n", end.offset) == std::string_view::npos;
+    const size_t rows = static_cast<size_t>(sink.rows());
+    const size_t kept = read_to_end ? sink.table_end().kept() : rows;
+    if (kept < rows) table.truncate_rows(kept);
+    if (kept * 5 < sink.capacity() * 4) table.shrink_to_fit();
+    return static_cast<int64_t>(rows - kept);
 }
 
-bool build_rows_in_halves(Table& table, std::string_view text, const Dialect& dialect, size_t split,
-                          int64_t lines_to_split, int64_t lines, const ReadRequest& request, MemoryBudget& budget,
-                          int64_t total) {
+std::optional<int64_t> build_rows_in_halves(Table& table, std::string_view text, const Dialect& dialect, size_t split,
+                                            int64_t lines_to_split, int64_t lines, const ReadRequest& request,
+                                            MemoryBudget& budget, int64_t total, size_t full_width) {
     HeaderSink header{table, budget, {}, 0};
     TokenizeEnd header_end = tokenize_csv(text, dialect, header);
     if (header.cells.empty() || header_end.open_quote || header_end.offset >= split || split >= text.size()) {
         budget.release(header.bytes);
-        return false;
+        return std::nullopt;
     }
     // Every record ends with a line end except perhaps the last of the text, so the text lines
     // bound the rows of each part.
@@ -307,13 +368,14 @@ bool build_rows_in_halves(Table& table, std::string_view text, const Dialect& di
     RowRoom room(table, budget);
     if (!room.try_reserve(first_bound + second_bound)) {
         budget.release(header.bytes);
-        return false;  // one after another the rows can grow as they come
+        return std::nullopt;  // one after another the rows can grow as they come
     }
     Cell* rows = table.append_rows_for_overwrite(first_bound + second_bound).data();
     const size_t width = layout.width();
 
     LocalStore second_store;
-    RowWriter<LocalStore> second(layout, rows + first_bound * width, second_bound, second_store, request.stop);
+    RowWriter<LocalStore> second(layout, rows + first_bound * width, second_bound, second_store, request.stop,
+                                 TableEnd(full_width, false));
     std::exception_ptr second_error;
     std::thread helper;
     try {
@@ -326,10 +388,10 @@ bool build_rows_in_halves(Table& table, std::string_view text, const Dialect& di
         });
     } catch (const std::system_error&) {
         table.truncate_rows(0);
-        return false;  // no second thread to be had
+        return std::nullopt;  // no second thread to be had
     }
     ChargedStore first_store{table, budget};
-    RowWriter<ChargedStore> first(layout, rows, first_bound, first_store, request.stop);
+    RowWriter<ChargedStore> first(layout, rows, first_bound, first_store, request.stop, TableEnd(full_width, true));
     TokenizeEnd first_end;
     std::exception_ptr first_error;
     try {
@@ -344,7 +406,7 @@ bool build_rows_in_halves(Table& table, std::string_view text, const Dialect& di
         // The serial reading charges what it makes itself.
         table.truncate_rows(0);
         budget.release(header.bytes + room.capacity() * width * sizeof(Cell));
-        return false;
+        return std::nullopt;
     }
     budget.charge(second_store.bytes(), "Zelltexte");
 
@@ -352,14 +414,15 @@ bool build_rows_in_halves(Table& table, std::string_view text, const Dialect& di
     size_t first_rows = first.rows(), second_rows = second.rows();
     if (first_rows < first_bound)
         std::copy(rows + first_bound * width, rows + (first_bound + second_rows) * width, rows + first_rows * width);
-    table.truncate_rows(first_rows + second_rows);
+    const size_t kept = first.table_end().kept_with(second.table_end());
+    table.truncate_rows(kept);
     second_store.hand_to(table);
 
     // The reports the rows would have given one after another.
     int64_t all = static_cast<int64_t>(first_rows + second_rows);
     if (all > 0) request.report(ROWS_ACTION, 1, total);
     for (int64_t row = PROGRESS_EVERY; row <= all; row += PROGRESS_EVERY) request.report(ROWS_ACTION, row, total);
-    return true;
+    return all - static_cast<int64_t>(kept);
 }
 
 }  // namespace brivano::core

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "core/error.h"
@@ -28,6 +29,21 @@ namespace brivano::core {
 // with a blank. When the sample ends inside the text, its last record may be cut and is not
 // counted (unless it is the only one). Empty lines are no records. Doubled quotes inside quoted
 // fields are always one quote, whatever the sample holds.
+//
+// Where the table lies
+// --------------------
+// Statistics offices put title lines above the table ("GENESIS-Tabelle: 12613-0005",
+// "Stand: 28.02.2025") and notes below it (a rule line, the signs, "© ..."); those lines have
+// fewer fields than the table. For a candidate, the table's field count is that of the longest run
+// of consecutive records with the same field count (two records and two fields at least; of
+// equally long runs the first). The table begins at the first record with at least that many
+// fields; the records with a delimiter (two fields or more) right above it belong to it too, so
+// that a header shorter than its rows (rows ending in a delimiter) stays the header. The records
+// above are skipped. The table's end is found while its rows are read (csv_rows.cpp).
+// The candidate chosen by the rules above wins when its table begins at the first record: a file
+// whose first line is its header reads as it always did. Otherwise the candidate with the longest
+// run wins (ties by the same preference), and the lines above its table are skipped; this also
+// reads files whose title lines leave no candidate qualifying above.
 
 namespace {
 
@@ -60,8 +76,7 @@ struct Verdict {
     size_t records = 0;
 };
 
-Verdict judge(std::vector<size_t> widths, bool drop_last) {
-    if (drop_last && widths.size() > 1) widths.pop_back();
+Verdict judge(const std::vector<size_t>& widths) {
     Verdict verdict;
     verdict.records = widths.size();
     if (widths.empty()) return verdict;
@@ -79,9 +94,56 @@ Verdict judge(std::vector<size_t> widths, bool drop_last) {
 // a beats b when its share matching/records is greater.
 bool better(const Verdict& a, const Verdict& b) { return a.matching * b.records > b.matching * a.records; }
 
+struct Run {
+    size_t width = 0;
+    size_t length = 0;
+};
+
+// The longest run of consecutive records with the same field count, two of each at least.
+std::optional<Run> longest_run(const std::vector<size_t>& widths) {
+    std::optional<Run> best;
+    for (size_t i = 0; i < widths.size();) {
+        size_t j = i + 1;
+        while (j < widths.size() && widths[j] == widths[i]) ++j;
+        if (widths[i] >= 2 && j - i >= 2 && (!best || j - i > best->length)) best = Run{widths[i], j - i};
+        i = j;
+    }
+    return best;
+}
+
+// The table's first record, and the fields a row needs to fill the table: the run's count, or
+// the header's when that is shorter (cells beyond the header are not read).
+struct TableTop {
+    size_t record = 0;
+    size_t full_width = 0;
+};
+
+TableTop table_top(const std::vector<size_t>& widths, const Run& run) {
+    size_t first = 0;
+    while (widths[first] < run.width) ++first;  // the run itself has such records
+    while (first > 0 && widths[first - 1] >= 2) --first;
+    return {first, std::min(run.width, widths[first])};
+}
+
+struct Candidate {
+    Dialect dialect;
+    Verdict verdict;
+    std::optional<Run> run;
+    std::vector<size_t> widths;
+};
+
+// Stops after a given number of records.
+struct RecordCounter {
+    size_t wanted = 0;
+    size_t seen = 0;
+    void begin_record() {}
+    void field(std::string_view, bool) {}
+    bool end_record() { return ++seen < wanted; }
+};
+
 }  // namespace
 
-Dialect sniff_dialect(std::string_view text) {
+DelimitedShape sniff_table(std::string_view text) {
     // The first DIALECT_SAMPLE_CHARS characters: count UTF-8 lead bytes.
     size_t chars = 0, cut = 0;
     while (cut < text.size()) {
@@ -94,11 +156,9 @@ Dialect sniff_dialect(std::string_view text) {
     std::string_view sample = text.substr(0, cut);
     bool truncated = cut < text.size();
 
-    if (sample.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos) return Dialect{};
+    if (sample.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos) return DelimitedShape{};
 
-    bool found = false;
-    Dialect best;
-    Verdict best_verdict;
+    std::vector<Candidate> candidates;
     for (char quote : QUOTES) {
         for (char delimiter : PREFERENCE) {
             Dialect dialect{delimiter, quote, false};
@@ -109,17 +169,38 @@ Dialect sniff_dialect(std::string_view text) {
                 shape = Shape{};
                 tokenize_csv(sample, dialect, shape);
             }
-            Verdict verdict = judge(std::move(shape.widths), truncated);
-            if (!verdict.qualifies) continue;
-            if (!found || better(verdict, best_verdict)) {
-                found = true;
-                best = dialect;
-                best_verdict = verdict;
-            }
+            std::vector<size_t> widths = std::move(shape.widths);
+            if (truncated && widths.size() > 1) widths.pop_back();
+            Verdict verdict = judge(widths);
+            std::optional<Run> run = longest_run(widths);
+            candidates.push_back({dialect, verdict, run, std::move(widths)});
         }
     }
-    if (!found) throw Error(DIALECT_ERROR);
-    return best;
+
+    // A file whose first line is the header of its table reads as it always did.
+    const Candidate* chosen = nullptr;
+    for (const Candidate& c : candidates)
+        if (c.verdict.qualifies && (!chosen || better(c.verdict, chosen->verdict))) chosen = &c;
+    if (chosen) {
+        std::optional<TableTop> top;
+        if (chosen->run) top = table_top(chosen->widths, *chosen->run);
+        if (!top || top->record == 0) return DelimitedShape{chosen->dialect, 0, 0, top ? top->full_width : 0};
+    }
+
+    // Lines above the table: the longest run decides, and they are left out.
+    chosen = nullptr;
+    for (const Candidate& c : candidates)
+        if (c.run && (!chosen || c.run->length > chosen->run->length)) chosen = &c;
+    if (!chosen) throw Error(DIALECT_ERROR);
+    TableTop top = table_top(chosen->widths, *chosen->run);
+    size_t start = 0;
+    if (top.record > 0) {
+        RecordCounter above{top.record};
+        start = tokenize_csv(sample, chosen->dialect, above).offset;
+    }
+    return DelimitedShape{chosen->dialect, static_cast<int64_t>(top.record), start, top.full_width};
 }
+
+Dialect sniff_dialect(std::string_view text) { return sniff_table(text).dialect; }
 
 }  // namespace brivano::core

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace brivano::gui {
 
@@ -184,6 +185,13 @@ void PreviewController::remember_selection() {
 
 void PreviewController::refresh_charts() { refresh_charts_saying({}); }
 
+void PreviewController::add_status_note(const QString& note) { status_note_ = note; }
+
+QString PreviewController::with_status_note(QString done) {
+    if (!status_note_.isEmpty()) done += QLatin1Char(' ') + std::exchange(status_note_, QString());
+    return done;
+}
+
 void PreviewController::refresh_charts_saying(const QString& done) {
     stop_animation();
     done_status_ = done;
@@ -302,7 +310,7 @@ void PreviewController::show_preview(const wb::PreviewResult& result,
             return;
         }
         clear_charts(QString::fromUtf8(texts::NO_DRAWABLE_VALUES));
-        status_.finish_progress(QString::fromUtf8(texts::NO_PREVIEW_VALUES));
+        status_.finish_progress(with_status_note(QString::fromUtf8(texts::NO_PREVIEW_VALUES)));
         emit preview_shown(false);
         return;
     }
@@ -357,7 +365,7 @@ void PreviewController::show_preview(const wb::PreviewResult& result,
             wb::data_notices(result.overwritten_rows, result.sum_categories, result.interpolation);
         !notice.empty())
         done += QLatin1Char(' ') + qs(notice);
-    status_.finish_progress(done);
+    status_.finish_progress(with_status_note(done));
     done_status_.clear();
     if (settings.auto_play) start_animation(0);
     emit preview_shown(false);

@@ -84,6 +84,9 @@ public:
     // The same; its complete preview leaves `done` on the status line instead of "Diagramm-Vorschau
     // bereit.", so that what caused the refresh stays readable.
     void refresh_charts_saying(const QString& done);
+    // A remark about the source (the lines its load skipped) that the status line of the next
+    // finished preview says behind its own text, once; an empty one drops a remark not yet said.
+    void add_status_note(const QString& note);
     void clear_preview_cache();
     // A new source is current: cached results and running requests of the old one are worthless.
     void source_changed();
@@ -153,6 +156,8 @@ private:
     // not the ones held, or `again` when the folder was set anew).
     void want_bar_pictures(bool again = false);
     void bar_pictures_changed();
+    // `done` with the status note behind it, which is then said.
+    QString with_status_note(QString done);
 
     ChartSurface& charts_;
     SettingsController& settings_;
@@ -181,6 +186,7 @@ private:
     std::string url_text_;
     int preview_index_ = 0;
     QString done_status_;
+    QString status_note_;
 
     CategoryListModel category_list_;
     // Presentations of recently delivered data sets, for cache hits.

@@ -1,6 +1,7 @@
 #include "gui/workbench/source_controller.h"
 
 #include "core/error.h"
+#include "core/messages.h"
 #include "core/readers/load_source.h"
 #include "core/readers/sqlite_reader.h"
 #include "core/wide_tables.h"
@@ -47,6 +48,27 @@ constexpr const char* ALL_FILES_PATTERN = "*.*";
 #else
 constexpr const char* ALL_FILES_PATTERN = "*";
 #endif
+
+QString rows_considered(const core::DataSource& source) {
+    return QStringLiteral("%1 Zeilen werden für die Analyse betrachtet.")
+        .arg(static_cast<qulonglong>(source.row_count()));
+}
+
+QString rows_analysed(const core::DataSource& source) {
+    return QStringLiteral("%1 Zeilen wurden analysiert.").arg(static_cast<qulonglong>(source.row_count()));
+}
+
+// The lines a delimited source left out around its table, as a sentence; empty when none.
+QString skipped_lines_note(const core::DataSource& source) {
+    if (!source.rows) return {};
+    const core::SkippedLines& skipped = source.rows->skipped_lines();
+    return qs(core::skipped_lines_notice(skipped.above, skipped.below));
+}
+
+// A status text with the load's note behind it.
+QString with_note(const QString& text, const QString& note) {
+    return note.isEmpty() ? text : text + QLatin1Char(' ') + note;
+}
 
 QString chooser_filters() {
     return QStringList{
@@ -99,6 +121,7 @@ void SourceController::load_last_file() {
 
 void SourceController::load_file(const QString& path, const std::optional<QString>& dataset) {
     file_var.set(path);
+    load_note_.clear();
     status_.start_analysis_notice(QString::fromUtf8(texts::LOADING_NOTICE),
                                   wb::load_estimate_seconds(path.toStdString()));
     status_.start_progress(QString::fromUtf8(texts::LOADING_PROGRESS));
@@ -128,12 +151,21 @@ void SourceController::load_file(const QString& path, const std::optional<QStrin
 }
 
 void SourceController::after_failed_load() {
-    // The source that stays current is shown again as it was.
+    // The source that stays current is shown again as it was; without one, the window is back
+    // where it was before the first load.
     file_var.set(source_ ? qs(current_ref_.path) : QString::fromUtf8(texts::NO_FILE_LOADED));
     if (source_) {
         dataset_var.set(qs(current_ref_.dataset));
+        status_.row_count_var.set(rows_analysed(*source_));
         emit refresh_requested();
+    } else {
+        status_.row_count_var.set(QString());
+        emit clear_charts_requested(QString::fromUtf8(texts::INITIAL_CHART_MESSAGE));
     }
+}
+
+void SourceController::after_failed_inspect() {
+    if (loaded_) status_.row_count_var.set(rows_considered(*loaded_));
 }
 
 void SourceController::_set_source(core::DataSourcePtr source, std::vector<std::string> datasets) {
@@ -207,9 +239,9 @@ void SourceController::finish_set_source(std::optional<core::Json> selection) {
 
     // 11.–13.
     status_.summary_var.set(qs(wb::loaded_summary(current_ref_.path, current_ref_.dataset)));
-    status_.row_count_var.set(QStringLiteral("%1 Zeilen werden für die Analyse betrachtet.")
-                                  .arg(static_cast<qulonglong>(source_->row_count())));
-    status_.finish_progress(QString::fromUtf8(texts::SOURCE_LOADED));
+    status_.row_count_var.set(rows_considered(*source_));
+    load_note_ = skipped_lines_note(*loaded_);
+    status_.finish_progress(with_note(QString::fromUtf8(texts::SOURCE_LOADED), load_note_));
     inspect_current();
 }
 
@@ -224,14 +256,19 @@ void SourceController::inspect_current() {
                                   wb::inspect_estimate_seconds(static_cast<int64_t>(loaded_->row_count())));
     status_.start_progress(QString::fromUtf8(texts::ANALYSING_PROGRESS));
     core::DataSourcePtr source = loaded_;
-    tasks_.run(INSPECT_TASK, [this, source](const TaskContext& context) -> std::function<void()> {
-        auto found = core::inspect_source(*source, context.progress_callback());
-        return [this, source, found = std::move(found)] {
-            // A result for a source that is no longer current would put its fields on another file.
-            if (source != loaded_) return;
-            _show_suggestions(found);
-        };
-    });
+    TaskRunner::Options options;
+    options.on_failed = [this] { after_failed_inspect(); };
+    tasks_.run(
+        INSPECT_TASK,
+        [this, source](const TaskContext& context) -> std::function<void()> {
+            auto found = core::inspect_source(*source, context.progress_callback());
+            return [this, source, found = std::move(found)] {
+                // A result for a source that is no longer current would put its fields on another file.
+                if (source != loaded_) return;
+                _show_suggestions(found);
+            };
+        },
+        std::move(options));
 }
 
 void SourceController::choose_dataset(const QString& name) {
@@ -245,13 +282,13 @@ void SourceController::_show_suggestions(const std::vector<core::FieldSuggestion
         restore_with_wide_fields(*deferred);
     suggestion_rows_.setStringList({});
     status_.stop_analysis_blink(true);
-    if (source_)
-        status_.row_count_var.set(
-            QStringLiteral("%1 Zeilen wurden analysiert.").arg(static_cast<qulonglong>(source_->row_count())));
+    if (source_) status_.row_count_var.set(rows_analysed(*source_));
+    // The load's note stays readable behind what the detection leads to.
+    const QString note = std::exchange(load_note_, QString());
 
     if (suggestions_.empty()) {
         const QString none = QString::fromUtf8(texts::NO_FIELD_COMBINATION);
-        status_.finish_progress(none);
+        status_.finish_progress(with_note(none, note));
         emit clear_charts_requested(none);
         selection_from_settings_ = false;
         QTimer::singleShot(OPEN_SETTINGS_DELAY_MS, this,
@@ -264,6 +301,7 @@ void SourceController::_show_suggestions(const std::vector<core::FieldSuggestion
     rows.reserve(static_cast<qsizetype>(suggestions_.size()));
     for (const auto& suggestion : suggestions_) rows << qs(wb::suggestion_row_text(suggestion));
     suggestion_rows_.setStringList(rows);
+    emit preview_note_requested(note);
 
     const SettingsModel& model = settings_.model();
     wb::FieldTriple chosen{model.get(wb::keys::time_field), model.get(wb::keys::category_field),

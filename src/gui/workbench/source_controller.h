@@ -107,13 +107,18 @@ signals:
     void settings_window_requested(const QString& section);
     // A detection result was shown (after the suggestion, if any, was applied).
     void suggestions_shown();
+    // A remark about the load (lines it skipped around the table) for the status line of the
+    // preview that follows the detection; empty when there is none (after "Datei untersuchen").
+    void preview_note_requested(const QString& note);
 
 private:
     void finish_set_source(std::optional<core::Json> selection);
     void _show_suggestions(const std::vector<core::FieldSuggestion>& suggestions);
     void select_suggestion_row(std::optional<size_t> row);
     std::optional<size_t> selected_suggestion_row() const;
+    // A load or detection that failed leaves nothing saying that it still runs.
     void after_failed_load();
+    void after_failed_inspect();
     // Makes `reading` (the loaded source or a long reading of it) the source the fields are read
     // from; the lists follow, and what was computed for the other one is dropped.
     void use_reading(core::DataSourcePtr reading);
@@ -142,6 +147,8 @@ private:
     bool awaiting_answer_ = false;
     // Counts installs, so that an answer given for a source that is no longer current is dropped.
     uint64_t install_generation_ = 0;
+    // What the installed load skipped, until the detection's outcome says it once more.
+    QString load_note_;
 
     QStringListModel fields_;
     QStringListModel datasets_;

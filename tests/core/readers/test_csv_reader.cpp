@@ -4,14 +4,21 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/messages.h"
+#include "core/normalize.h"
 #include "core/readers/csv_reader.h"
 #include "core/readers/csv_tokenizer.h"
 #include "core/readers/dialect.h"
+#include "core/readers/load_source.h"
 #include "core/readers/reader_test_util.h"
 #include "core/readers/text_util.h"
 #include "support/temp_dir.h"
 
 using namespace brivano::core;
+
+namespace brivano::core {
+void PrintTo(const SkippedLines& s, std::ostream* os) { *os << "{above " << s.above << ", below " << s.below << "}"; }
+}  // namespace brivano::core
 using brivano::test::Cells;
 using brivano::test::ProgressLog;
 using brivano::test::Report;
@@ -272,6 +279,147 @@ TEST(DelimitedReader, LineCountForTheProgressTotal) {
         EXPECT_EQ(count_text_lines(c.text), c.lines) << c.text;
 }
 
+// ---------------------------------------------------------------- lines around the table
+
+// A table as statistics offices publish it: title lines above, notes below.
+const std::string TITLES =
+    "GENESIS-Tabelle: 12613-0005\nBevölkerungsdichte: Kreisfreie Städte, Stichtag 31.12.\n"
+    "Fortschreibung des Bevölkerungsstandes\nNordrhein-Westfalen\nStand: 28.02.2025\n";
+const std::string TABLE =
+    "Jahr;Kreis;Wert\n2021;Köln;5.979,4\n2021;Münster;.\n2022;Köln;6.012,8\n2022;Münster;1.048,2\n";
+const std::string NOTES =
+    "__________\nZeichenerklärung: . = Zahlenwert unbekannt, – = nichts vorhanden\n© Statistisches Landesamt, 2025\n";
+
+struct AroundCase {
+    const char* name;
+    std::string text;
+    SkippedLines skipped;
+    std::string notice;
+};
+void PrintTo(const AroundCase& c, std::ostream* os) { *os << c.name; }
+
+class LinesAroundTheTable : public testing::TestWithParam<AroundCase> {};
+
+TEST_P(LinesAroundTheTable, AreSkippedAndSaid) {
+    const AroundCase& c = GetParam();
+    Table t = delimited_rows_from_bytes(c.text);
+    EXPECT_EQ(t.fields(), (std::vector<std::string>{"Jahr", "Kreis", "Wert"}));
+    EXPECT_EQ(table_rows(t), (std::vector<Cells>{{"2021", "Köln", "5.979,4"},
+                                                 {"2021", "Münster", "."},
+                                                 {"2022", "Köln", "6.012,8"},
+                                                 {"2022", "Münster", "1.048,2"}}));
+    EXPECT_EQ(t.skipped_lines(), c.skipped);
+    EXPECT_EQ(skipped_lines_notice(t.skipped_lines().above, t.skipped_lines().below), c.notice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinesAroundTheTable,
+    testing::Values(
+        AroundCase{"above_and_below",
+                   TITLES + TABLE + NOTES,
+                   {5, 3},
+                   "5 Zeilen über der Tabelle und 3 darunter übersprungen."},
+        AroundCase{"above_only", TITLES + TABLE, {5, 0}, "5 Zeilen über der Tabelle übersprungen."},
+        AroundCase{"below_only", TABLE + NOTES, {0, 3}, "3 Zeilen unter der Tabelle übersprungen."},
+        AroundCase{"one_each",
+                   "Stand: 28.02.2025\n" + TABLE + "© Statistisches Landesamt, 2025\n",
+                   {1, 1},
+                   "1 Zeile über der Tabelle und 1 darunter übersprungen."},
+        AroundCase{"one_above", "Stand: 28.02.2025\n" + TABLE, {1, 0}, "1 Zeile über der Tabelle übersprungen."},
+        AroundCase{
+            "one_below", TABLE + "© Statistisches Landesamt, 2025", {0, 1}, "1 Zeile unter der Tabelle übersprungen."},
+        AroundCase{"none", TABLE, {0, 0}, ""},
+        // Empty lines are no lines of the file's content, here as everywhere.
+        AroundCase{"crlf_and_empty_lines",
+                   "\r\n" + TITLES + "\r\n\r\n" + TABLE + "\r\n" + NOTES + "\r\n",
+                   {5, 3},
+                   "5 Zeilen über der Tabelle und 3 darunter übersprungen."},
+        // A quoted title over two text lines is one line, as the table's own lines are read.
+        AroundCase{"quoted_title_over_two_lines",
+                   "\"Bevölkerungsdichte\nnach Kreisen\"\nStand: 28.02.2025\n" + TABLE,
+                   {2, 0},
+                   "2 Zeilen über der Tabelle übersprungen."},
+        // A title with the delimiter but fewer fields than the table, and notes with the
+        // delimiter after the rule line.
+        AroundCase{"delimiters_in_titles_and_notes",
+                   "Tabelle 1; Stand 2025\nKreisfreie Städte\n" + TABLE +
+                       "__________\nZeichen: . = unbekannt; – = nichts vorhanden\n",
+                   {2, 2},
+                   "2 Zeilen über der Tabelle und 2 darunter übersprungen."}),
+    [](const testing::TestParamInfo<AroundCase>& info) { return info.param.name; });
+
+TEST(LinesAroundTheTable, StatisticsOfficeExportInWindows1252) {
+    const std::filesystem::path file = brivano::test::READER_DATA / "genesis_kreise.csv";
+    DataSource source = load_source(brivano::test::request_of(file));
+    const Table& t = *source.rows;
+    EXPECT_EQ(t.fields(), (std::vector<std::string>{"Jahr", "Kreis", "Einwohner je km²"}));
+    ASSERT_EQ(t.row_count(), 9u);
+    EXPECT_EQ(table_rows(t)[0], (Cells{"2021", "Köln", "5.979,4"}));
+    EXPECT_EQ(table_rows(t)[1], (Cells{"2021", "Düsseldorf", "2.869,1"}));
+    EXPECT_EQ(table_rows(t)[8], (Cells{"2023", "Münster", "1.052,7"}));
+    // German numbers read as numbers, "." as no value.
+    EXPECT_EQ(to_number(t.cell(0, 2)), 5979.4);
+    EXPECT_EQ(to_number(t.cell(2, 2)), std::nullopt);
+    EXPECT_EQ(t.skipped_lines(), (SkippedLines{5, 3}));
+
+    // Without the title lines and the notes it is the same table, and nothing is said.
+    std::string bytes = brivano::test::read_file(file);
+    size_t header = 0;
+    for (int line = 0; line < 5; ++line) header = bytes.find("\r\n", header) + 2;
+    std::string table_alone = bytes.substr(header, bytes.find("__________") - header);
+    Table alone = delimited_rows_from_bytes(table_alone);
+    EXPECT_EQ(alone.fields(), t.fields());
+    EXPECT_EQ(table_rows(alone), table_rows(t));
+    EXPECT_EQ(alone.skipped_lines(), (SkippedLines{0, 0}));
+}
+
+// A file whose first line is its header reads as it always did, short rows included; a row with a
+// delimiter is never taken for a note.
+TEST(LinesAroundTheTable, ShortRowsOfTheTableStayRows) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> fields;
+        std::vector<Cells> rows;
+        SkippedLines skipped;
+    };
+    const std::vector<std::string> jkw = {"Jahr", "Kreis", "Wert"};
+    const Case cases[] = {
+        {"short_first_row",
+         "Jahr;Kreis;Wert\n2021;Köln\n2021;Bonn;2\n2022;Köln;3\n",
+         jkw,
+         {{"2021", "Köln", std::nullopt}, {"2021", "Bonn", "2"}, {"2022", "Köln", "3"}},
+         {0, 0}},
+        {"short_first_row_under_a_title",
+         "Stand: 28.02.2025\nJahr;Kreis;Wert\n2021;Köln\n2021;Bonn;2\n2022;Köln;3\n",
+         jkw,
+         {{"2021", "Köln", std::nullopt}, {"2021", "Bonn", "2"}, {"2022", "Köln", "3"}},
+         {1, 0}},
+        // Rows ending in a delimiter have one field more than their header.
+        {"header_shorter_than_its_rows", "a;b\n1;2;\n3;4;\n", {"a", "b"}, {{"1", "2"}, {"3", "4"}}, {0, 0}},
+        {"short_last_row",
+         "Jahr;Kreis;Wert\n2021;Köln;1\n2022;Köln;2\n2023;Köln\n",
+         jkw,
+         {{"2021", "Köln", "1"}, {"2022", "Köln", "2"}, {"2023", "Köln", std::nullopt}},
+         {0, 0}},
+        {"short_last_row_then_a_note",
+         "Jahr;Kreis;Wert\n2021;Köln;1\n2022;Köln;2\n2023;Köln\n© Amt\n",
+         jkw,
+         {{"2021", "Köln", "1"}, {"2022", "Köln", "2"}, {"2023", "Köln", std::nullopt}},
+         {0, 1}},
+    };
+    for (const Case& c : cases) {
+        Table t = delimited_rows_from_bytes(c.text);
+        EXPECT_EQ(t.fields(), c.fields) << c.name;
+        EXPECT_EQ(table_rows(t), c.rows) << c.name;
+        EXPECT_EQ(t.skipped_lines(), c.skipped) << c.name;
+    }
+}
+
+TEST(LinesAroundTheTable, TitlesWithoutATableStillFail) {
+    EXPECT_THROW(delimited_rows_from_bytes("GENESIS-Tabelle: 12613-0005\nStand: 28.02.2025\n© Amt, 2025\n"), Error);
+}
+
 // ---------------------------------------------------------------- work split in halves
 
 TEST(TextCheck, HalvesGiveTheSameResultWhereverTheySplit) {
@@ -309,6 +457,7 @@ void expect_same_as_one_after_another(const std::string& text) {
             ASSERT_TRUE(a.type == b.type && a.text() == b.text()) << "row " << r << " column " << c;
         }
     EXPECT_EQ(halves_log.reports, serial_log.reports);
+    EXPECT_EQ(halves.skipped_lines(), serial.skipped_lines());
 }
 
 TEST(DelimitedReader, BigTextReadInHalves) {
@@ -334,6 +483,40 @@ TEST(DelimitedReader, BigTextWithAQuotedFieldAcrossTheMiddle) {
     for (int i = 0; i < 200; ++i) quoted += "eine lange Notiz, Zeile " + std::to_string(i) + "\n";
     quoted += "\",0\n";
     expect_same_as_one_after_another("Name,Text,Zahl\n" + filler + quoted + filler);
+}
+
+TEST(DelimitedReader, BigTextWithLinesAroundTheTableReadInHalves) {
+    // The middle falls among the table's rows, among short rows with a delimiter after its last
+    // full row (which stay rows), and among the notes below it.
+    const std::string titles = "GENESIS-Tabelle: 12613-0005\r\nStand: 28.02.2025\r\n";
+    const std::string header = "Jahr;Kreis;Wert\r\n";
+    auto full_rows = [](int n) {
+        std::string rows;
+        for (int i = 0; i < n; ++i) rows += "2021;Kreis " + std::to_string(i) + ";" + std::to_string(i) + ",5\r\n";
+        return rows;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t rows;
+        SkippedLines skipped;
+    };
+    const Case cases[] = {
+        {"among_full_rows", titles + header + full_rows(400000) + "__________\r\n© Amt, 2025\r\n", 400000, {2, 2}},
+        {"among_short_rows",
+         titles + header + full_rows(350) + repeat_lines("2021;kurz\r\n", 1000000) + "© Amt\r\n",
+         1000350,
+         {2, 1}},
+        {"among_notes", titles + header + full_rows(350) + repeat_lines("Anmerkung\r\n", 1000000), 350, {2, 1000000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_same_as_one_after_another(c.text);
+        Table t = delimited_rows_from_bytes(c.text);
+        EXPECT_EQ(t.fields(), (std::vector<std::string>{"Jahr", "Kreis", "Wert"}));
+        EXPECT_EQ(t.row_count(), c.rows);
+        EXPECT_EQ(t.skipped_lines(), c.skipped);
+    }
 }
 
 TEST(DelimitedReader, ReadsAFileAndReportsAMissingOne) {

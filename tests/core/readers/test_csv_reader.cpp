@@ -202,9 +202,8 @@ TEST(DelimitedReader, TextThatIsNoUtf8IsWindows1252UnlessMarkedAsUtf8) {
     EXPECT_EQ(table_rows(utf8), (std::vector<Cells>{{"Bär", "1"}}));
     // UTF-8 with one stray Windows-1252 byte: only that byte is read as Windows-1252, also where
     // it stands right before a valid sequence or at the very end.
-    Table mixed = delimited_rows_from_bytes("Tier;Wert\nBär;1\nCaf\xE9;2\n\xE4\xC3\xA4;3\nSchlu\xDF");
-    EXPECT_EQ(table_rows(mixed),
-              (std::vector<Cells>{{"Bär", "1"}, {"Café", "2"}, {"ää", "3"}, {"Schluß", std::nullopt}}));
+    Table mixed = delimited_rows_from_bytes("Tier;Wert\nBär;1\nCaf\xE9;2\n\xE4\xC3\xA4;3\n4;Schlu\xDF");
+    EXPECT_EQ(table_rows(mixed), (std::vector<Cells>{{"Bär", "1"}, {"Café", "2"}, {"ää", "3"}, {"4", "Schluß"}}));
 }
 
 TEST(DelimitedReader, NulPaddingAtTheEndIsIgnored) {

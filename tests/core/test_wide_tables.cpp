@@ -516,8 +516,8 @@ TEST(WideTables, PortalTsvWithCodedKeys) {
         EXPECT_EQ(data.periods(), c.periods);
         EXPECT_EQ(values_of(data), c.values);
         // The metadata names what every row shares once.
-        const Json meta = brivano_metadata(*long_source, s.time_field, s.category_field, s.value_field, false, "none",
-                                           1, 1);
+        const Json meta =
+            brivano_metadata(*long_source, s.time_field, s.category_field, s.value_field, false, "none", 1, 1);
         for (const auto& [name, value] : c.fixed) EXPECT_EQ(meta["fixed_parts"][name], value) << name;
     }
 }

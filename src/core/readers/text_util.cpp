@@ -1,6 +1,7 @@
 #include "core/readers/text_util.h"
 
 #include "core/readers/byte_scan.h"
+#include "core/unicode.h"
 
 #include <cstdint>
 #include <cstring>
@@ -68,9 +69,13 @@ size_t valid_utf8_prefix(std::string_view text) {
     return text.size();
 }
 
-std::optional<std::string> repair_utf8(std::string_view text) {
-    size_t good = valid_utf8_prefix(text);
-    if (good == text.size()) return std::nullopt;
+namespace {
+
+// `text` from its first ill-formed byte on, valid sequences copied and each ill-formed part handed
+// to `bad_part(out, first byte, maximal ill-formed length)`, which appends its replacement and
+// says how many bytes it consumed.
+template <class BadPart>
+std::string repaired(std::string_view text, size_t good, BadPart&& bad_part) {
     std::string out;
     out.reserve(text.size() + text.size() / 8 + 16);
     out.append(text.substr(0, good));
@@ -83,11 +88,21 @@ std::optional<std::string> repair_utf8(std::string_view text) {
             out.append(reinterpret_cast<const char*>(p), n);
             p += n;
         } else {
-            out.append("\xEF\xBF\xBD");
-            p += bad;
+            p += bad_part(out, *p, bad);
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::optional<std::string> repair_utf8(std::string_view text) {
+    size_t good = valid_utf8_prefix(text);
+    if (good == text.size()) return std::nullopt;
+    return repaired(text, good, [](std::string& out, unsigned char, size_t bad) {
+        out.append("\xEF\xBF\xBD");
+        return bad;
+    });
 }
 
 void append_windows_1252(std::string& out, unsigned char byte) {
@@ -95,42 +110,15 @@ void append_windows_1252(std::string& out, unsigned char byte) {
                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                           0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    const uint32_t c = byte >= 0x80 && byte < 0xA0 ? HIGH[byte - 0x80] : byte;
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    unicode::append_utf8(out, byte >= 0x80 && byte < 0xA0 ? HIGH[byte - 0x80] : byte);
 }
 
 std::string windows_1252_where_not_utf8(std::string_view text) {
-    size_t good = valid_utf8_prefix(text);
-    std::string out;
-    out.reserve(text.size() + text.size() / 8 + 16);
-    out.append(text.substr(0, good));
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + good;
-    const auto* end = reinterpret_cast<const unsigned char*>(text.data()) + text.size();
-    while (p < end) {
-        if (*p < 0x80) {
-            out.push_back(static_cast<char>(*p++));
-            continue;
-        }
-        size_t bad = 0;
-        size_t n = sequence_length(p, end, bad);
-        if (n > 0) {
-            out.append(reinterpret_cast<const char*>(p), n);
-            p += n;
-        } else {
-            // Only the first byte is known to be foreign: the next may start a valid sequence.
-            append_windows_1252(out, *p++);
-        }
-    }
-    return out;
+    // Only the first byte is known to be foreign: the next may start a valid sequence.
+    return repaired(text, valid_utf8_prefix(text), [](std::string& out, unsigned char byte, size_t) {
+        append_windows_1252(out, byte);
+        return size_t{1};
+    });
 }
 
 std::string_view trim_space(std::string_view text) {
